@@ -1,0 +1,178 @@
+#pragma once
+
+#include "EngineNotice.h"
+#include "FlowSnapshot.h"
+#include "ShowDefinition.h"
+#include "SongTimeMap.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zarn::player {
+
+// The engine's playback state: where the playhead stands in musical time, the flow
+// control it is in, the fade and volume. Deterministic and single-threaded: the caller
+// serialises access, moves time with Advance(), and collects what happened (notices,
+// OSC cues, fade completions) with TakeOutput() to deliver it outside its lock.
+class PlaybackCore
+{
+public:
+    struct CueDispatch
+    {
+        FlowEvent cue;
+        uint32_t delayMs = 0;
+        bool execute = true; // false: held back until playback starts
+    };
+    struct Completion
+    {
+        std::function<void()> function;
+        uint64_t generation = 0;
+    };
+    struct Output
+    {
+        std::vector<EngineNotice> notices;
+        std::vector<CueDispatch> cues;
+        std::vector<Completion> completions;
+        bool Empty() const { return notices.empty() && cues.empty() && completions.empty(); }
+    };
+
+    static constexpr double kPlayheadInterval = 0.030;
+    static constexpr double kVolumeInterval = 0.050;
+    static constexpr double kCueLookahead = 0.050;
+
+    explicit PlaybackCore(std::shared_ptr<const ShowDefinition> show);
+
+    const ShowDefinition& Show() const { return *show_; }
+    const SongTimeMap& TimeMapOf(const std::string& song) const; // throws std::invalid_argument
+    const FlowSnapshot& Flow() const { return flow_; }
+    // Playback takes up a new state of the change log; the playhead stays where it is.
+    void SetFlow(FlowSnapshot flow);
+    void SetAttacca(const std::string& song, uint8_t state);
+
+    void Play();
+    void Stop();
+    void Pause();
+    void Continue();
+    void FlowControlExit();
+    void NextSong();
+    void PrevSong();
+    void LoadSong(const std::string& song);
+    void LoadSongAtTime(const std::string& song, uint32_t tick);
+    void Seek(uint32_t tick);
+    bool SeekToBar(const std::string& barText);
+    void SeekToNextMeasure();
+    void SeekToPreviousMeasure();
+    void SeekRight();
+    void SeekLeft();
+    void Advance(double seconds);
+
+    void Fade(std::function<void()> completion, double seconds);
+    void FadeTo(std::function<void()> completion, double seconds, double target);
+    void CancelFade();
+    uint64_t FadeGeneration() const { return fadeGeneration_; }
+    // Drops every pending completion (shutdown).
+    void InvalidateCompletions() { ++fadeGeneration_; fade_.reset(); }
+
+    void SetVolume(double gain);
+    double Volume() const { return volume_; }
+    double FadeGain() const { return fadeGain_; }
+    double OutputGain() const { return volume_ * fadeGain_; }
+    void SetOscProcessing(bool on);
+    bool OscProcessing() const { return oscOn_; }
+
+    bool IsPlaying() const { return playing_; }
+    bool IsPaused() const { return paused_; }
+    bool IsFaded() const { return faded_; }
+    bool IsStopped() const { return !playing_ && !paused_ && !faded_; }
+    bool IsHolding() const { return holding_; }
+
+    const std::string& CurrentSong() const;
+    int CurrentSongIndex() const { return song_; }
+    double Position() const { return pos_; }
+    uint32_t Tick() const;
+    uint32_t CurrentStartTick() const;
+    uint32_t StartTickOf(const std::string& song) const;
+    const std::vector<GridEntry>& CurrentGrid() const { return grid_; }
+    std::vector<GridEntry> GridOf(const std::string& song, bool applyClicks) const;
+    std::vector<FlowEvent> CurrentEvents(char code) const;
+    std::vector<ScaleRange> CurrentScales() const;
+    double CurrentScaleFactor() const { return scale_; }
+
+    Output TakeOutput();
+
+private:
+    const std::vector<FlowEvent>& Events() const;
+    void Notify(EngineEventKind kind, int value = 0, std::string text = {});
+    void NotifyVolume();
+    void NotifyPlayhead();
+    void EnterSong(int index, std::optional<uint32_t> tick, bool keepPlaying);
+    void RebuildSongCaches();
+    void ResetFlowState(bool announce);
+    void ActivateRangesAt(uint32_t tick);
+    void Activate(size_t index, int pass);
+    void Deactivate(size_t index);
+    void UpdateScale();
+    bool JumpTo(uint32_t tick);
+    bool ReleaseHold();
+    bool LeaveSkip();
+    bool LoopWouldRepeat(size_t index) const;
+    void AnnounceFlowState();
+    void ResetCueCursor(double tick, bool inclusive);
+    void ArriveAt(uint32_t tick, int phase);
+    bool HandleSongEnd(uint32_t tick);
+    void AdvancePosition(double seconds);
+    void DispatchCues();
+    void EnqueueCuesAt(uint32_t tick);
+    void AnnounceTimelineAt(uint32_t tick, bool force);
+    void StopTransport(bool announce);
+    void RestoreGain();
+    int NextPlayableSong(int from, int step) const;
+    std::vector<uint32_t> MarkerTicks() const;
+
+    std::shared_ptr<const ShowDefinition> show_;
+    std::vector<SongTimeMap> maps_;
+    FlowSnapshot flow_;
+
+    int song_ = -1;
+    double pos_ = 0.0;
+    bool playing_ = false;
+    bool paused_ = false;
+    bool faded_ = false;
+    bool holding_ = false;
+    uint32_t holdTick_ = 0;
+
+    std::vector<GridEntry> grid_;
+    std::vector<uint32_t> boundaries_;
+    std::vector<bool> active_;
+    std::vector<int> passes_;
+    bool exitRequested_ = false;
+    double scale_ = 1.0;
+    int jumpsWithoutTime_ = 0;
+
+    struct FadeState
+    {
+        double from = 1.0;
+        double to = 0.0;
+        double duration = 0.0;
+        double elapsed = 0.0;
+        bool haltAtEnd = false;
+        std::function<void()> completion;
+    };
+    std::optional<FadeState> fade_;
+    uint64_t fadeGeneration_ = 1;
+    double fadeGain_ = 1.0;
+    double volume_ = 1.0;
+    double sinceVolumeNotice_ = 0.0;
+    double sincePlayheadNotice_ = 0.0;
+
+    bool oscOn_ = false;
+    size_t cueCursor_ = 0;
+
+    Output out_;
+};
+
+} // namespace zarn::player
