@@ -1,0 +1,1 @@
+#include "MarkerListModel.h"
