@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -23,11 +24,21 @@ public:
     QString Problem() const { return problem_; }
     // Output of "pactl list short sink-inputs": one line per stream playing into the server.
     QString SinkInputs() const;
+    // Another null sink, named `name` (the device id) and described `description` (the name a
+    // device list shows; empty leaves PulseAudio's "Null Output"). False when it cannot be loaded.
+    bool LoadSink(const QString& name, const QString& description);
+    bool HasSink(const QString& name) const { return modules_.contains(name); }
+    // Unloads a sink LoadSink loaded; false when it was not loaded or cannot be unloaded.
+    bool UnloadSink(const QString& name);
+    // The sink each stream plays on, by the sink's name, one entry per stream (this server's
+    // streams are the test process's own).
+    QStringList StreamSinks() const;
 
 private:
     QString Pactl(const QStringList& args, bool* ok = nullptr) const;
 
     QTemporaryDir dir_;
+    QMap<QString, QString> modules_; // sink name -> module index
     pid_t server_ = -1;
     bool started_ = false;
     QString problem_;
