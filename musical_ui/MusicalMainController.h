@@ -23,6 +23,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -363,6 +364,10 @@ private:
     std::shared_ptr<ChangelogManagerController> changelogManager_;
     // Brings the callback's cues from the engine's threads to onEnqueueOscCommand.
     const std::unique_ptr<OscCueInbox> oscInbox_;
+    // Set while a start takes in the cues still on their way: they are held, not sent.
+    bool takingInHeldCues_ = false;
+    // How long a start waits for the engine to hand over what it held before the start.
+    static constexpr std::chrono::milliseconds kHandOverPatience{100};
     OscCueInbox::Gate oscCueConnection_;
     // Its command handler calls this controller's slots: it goes before the other fields.
     const std::unique_ptr<OscServerControl> oscServer_;

@@ -13,6 +13,7 @@
 #include "ZarnPlayerOscCallback.h"
 
 #include <QDir>
+#include <QScopedValueRollback>
 
 #include <cmath>
 #include <limits>
@@ -138,14 +139,28 @@ void MusicalMainController::ShowOscManager_()
 void MusicalMainController::onEnqueueOscCommand(CL::Osc osc, uint32_t delay)
 {
     FatalError::Guard([&] {
-        if (oscCallback_)
+        if (!oscCallback_)
+            return;
+        if (takingInHeldCues_)
+            oscCues_.Keep(osc, player_.get());
+        else
             oscCues_.Hold(osc, delay, player_.get(), *oscCallback_);
     });
 }
 
 void MusicalMainController::PlayQueuedOscEvents()
 {
-    FatalError::Guard([&] { oscCues_.SendCurrentSong(player_.get(), oscCallback_.get()); });
+    FatalError::Guard([&] {
+        // A stop just before this start (an OSC play stops first) hands its cues over on the
+        // engine's threads: still on their way, they would arrive while the show plays and go
+        // out beside the same cues held earlier. They join the queue first, so each goes once.
+        if (player_ && oscCallback_) {
+            player_->WaitForHandOvers(kHandOverPatience);
+            const QScopedValueRollback taking(takingInHeldCues_, true);
+            oscInbox_->DrainNow();
+        }
+        oscCues_.SendCurrentSong(player_.get(), oscCallback_.get());
+    });
 }
 
 void MusicalMainController::SendHeldCuesIfPlaying()

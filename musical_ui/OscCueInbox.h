@@ -44,6 +44,9 @@ public:
     using Gate = std::shared_ptr<std::atomic<bool>>;
     Gate Connect(ZarnPlayerOscCallback& callback);
 
+    // GUI thread: handles now what has been handed over so far, rather than at the wake.
+    void DrainNow() { Drain(); }
+
 private slots:
     void Drain();
 

@@ -29,6 +29,8 @@ struct QueuedOscCommand
 // when it was held: when playback starts, the cues of the song now current go out in the
 // order they were held and all others are dropped. Nothing but a start or an explicit clear
 // empties the queue (a stop or a song change by other means leaves it), and it has no limit.
+// A cue is held once: handed over again before a start (the playhead stopped on it twice), it
+// keeps its place and takes the newer copy.
 //
 // GUI thread only.
 class OscCueQueue
@@ -38,6 +40,9 @@ public:
     // crossed threads while playback started) it goes out at once with its own delay;
     // otherwise it is held. `engine` may be null.
     void Hold(const CL::Osc& osc, std::uint32_t delay, Interface* engine, PlayerOscCallback& sender);
+    // Holds the cue whether or not the engine plays: for a hand-over made before a start that
+    // the start itself is about to send.
+    void Keep(const CL::Osc& osc, Interface* engine);
 
     // Sends the current song's cues and drops the others, leaving the queue empty. A cue
     // held while no song was current goes with the show's first song (numeric order). Without

@@ -960,6 +960,17 @@ void AudioInterface::WaitForDeliveries()
     queueIdle_.wait(lock, [this] { return (pushed_ == popped_ && !delivering_) || stopping_; });
 }
 
+bool AudioInterface::WaitForHandOvers(std::chrono::milliseconds patience)
+{
+    std::unique_lock lock(queueMutex_);
+    if (std::this_thread::get_id() == deliveryThread_.get_id())
+        return false;
+    // Only what was queued before the call: notices that keep coming while the show plays
+    // must not hold the caller up.
+    const uint64_t target = pushed_;
+    return queueIdle_.wait_for(lock, patience, [&] { return stopping_ || popped_ - (delivering_ ? 1 : 0) >= target; });
+}
+
 void AudioInterface::DeliveryLoop()
 {
     while (true) {

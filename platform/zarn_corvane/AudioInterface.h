@@ -88,6 +88,7 @@ public:
     void ThrowIfThreadExceptions();
     // Blocks until everything queued for delivery so far has been handed out.
     void WaitForDeliveries();
+    bool WaitForHandOvers(std::chrono::milliseconds patience) override;
     // Engine threads alive in this process (clock and delivery threads of every engine).
     static int LiveEngineThreads();
     // Where the sound stands (for diagnostics and tests): empty when playing or silent by

@@ -12,6 +12,7 @@
 #include "zarn_core/ZarnEvent.h"
 #include "zarn_kit/NumericStringCompare.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -140,6 +141,14 @@ public:
     // --- OSC ---
     virtual void SetOscControlDefaultPort(uint16_t port) = 0;
     virtual void DoOscProcessing(bool on) = 0;
+    // Waits, at most `patience`, until what the engine's calls so far handed to its threads
+    // for delivery (notifications, cues held back for playback) has been handed out. True when
+    // it got there. An engine that hands everything over within the call has nothing to wait for.
+    virtual bool WaitForHandOvers(std::chrono::milliseconds patience)
+    {
+        (void)patience;
+        return true;
+    }
 
     // --- MIDI ---
     virtual std::vector<MidiEndPoint> GetMidiSources() = 0;

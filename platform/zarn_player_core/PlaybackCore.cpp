@@ -396,6 +396,14 @@ void PlaybackCore::AnnounceTimelineAt(uint32_t tick, bool force)
         Notify(EngineEventKind::PageNum, static_cast<int>(page->page));
 }
 
+void PlaybackCore::AnnounceRangeValues()
+{
+    // Said whether or not a range is in force, so the banner never waits for a change to
+    // learn what holds.
+    Notify(EngineEventKind::TempoScale, 0, SongTimeMap::ScaleText(scale_));
+    Notify(EngineEventKind::Transposition, CurrentTransposition());
+}
+
 void PlaybackCore::RestoreGain()
 {
     if (fadeGain_ != 1.0) {
@@ -432,6 +440,7 @@ void PlaybackCore::EnterSong(int index, std::optional<uint32_t> tick, bool keepP
     Notify(EngineEventKind::SongLoaded, 0, def.number);
     AnnounceTimelineAt(Tick(), true);
     ActivateRangesAt(Tick());
+    AnnounceRangeValues();
     NotifyPlayhead();
     if (keepPlaying && playing_) {
         ResetCueCursor(pos_, true);
@@ -468,6 +477,9 @@ void PlaybackCore::Play()
 
 void PlaybackCore::Stop()
 {
+    // Stopped at the song's start already: nothing moves, and the cues there were handed over
+    // when the playhead got there; handing them again would send them twice at the next start.
+    const bool stayed = IsStopped() && !holding_ && pos_ == double(CurrentStartTick());
     StopTransport(true);
     ResetFlowState(true);
     pos_ = CurrentStartTick();
@@ -475,7 +487,9 @@ void PlaybackCore::Stop()
     NotifyPlayhead();
     AnnounceTimelineAt(Tick(), true);
     ActivateRangesAt(Tick());
-    EnqueueCuesAt(Tick());
+    AnnounceRangeValues();
+    if (!stayed)
+        EnqueueCuesAt(Tick());
 }
 
 void PlaybackCore::Pause()
@@ -586,6 +600,7 @@ void PlaybackCore::Seek(uint32_t tick)
     NotifyPlayhead();
     AnnounceTimelineAt(tick, true);
     ActivateRangesAt(tick);
+    AnnounceRangeValues();
     if (playing_) {
         ResetCueCursor(tick, true);
         DispatchCues();
@@ -675,7 +690,7 @@ bool PlaybackCore::JumpTo(uint32_t tick)
     ++positionGeneration_;
     NotifyPlayhead();
     ResetCueCursor(tick, true);
-    ArriveAt(tick, 0);
+    ArriveAt(tick, 0, true);
     return true;
 }
 
@@ -687,11 +702,49 @@ bool PlaybackCore::LoopWouldRepeat(size_t i) const
     return e.intValue <= 0 || e.intValue > 1;
 }
 
-void PlaybackCore::ArriveAt(uint32_t tick, int phase)
+bool PlaybackCore::LoopRepeatsAt(uint32_t tick) const
+{
+    const auto& events = Events();
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (active_[i] && events[i].end == tick && events[i].IsLoop() && LoopWouldRepeat(i))
+            return true;
+    }
+    return false;
+}
+
+bool PlaybackCore::EndRangesAt(uint32_t tick)
+{
+    const auto& events = Events();
+    // Latest start first: ranges inside a loop that ends here are over before it goes round.
+    for (size_t i = events.size(); i-- > 0;) {
+        const FlowEvent& e = events[i];
+        if (!active_[i] || e.end != tick)
+            continue;
+        if (e.IsLoop() && LoopWouldRepeat(i)) {
+            ++passes_[i];
+            Notify(EngineEventKind::StatusFlowControl, passes_[i], FlowLabel(e.code));
+            if (JumpTo(e.start))
+                return true;
+        }
+        if (e.IsLoop())
+            exitRequested_ = false;
+        Deactivate(i);
+    }
+    return false;
+}
+
+void PlaybackCore::ArriveAt(uint32_t tick, int phase, bool landed)
 {
     const auto& events = Events();
     if (phase <= 0) {
-        AnnounceTimelineAt(tick, false);
+        // A loop covers [start, end): what stands on its end tick (a tempo, key or meter
+        // change, a marker, a caesura, a cue) belongs to the music after it, so a loop that
+        // goes round again leaves before any of it is announced or held.
+        if (LoopRepeatsAt(tick) && EndRangesAt(tick))
+            return;
+        // After a jump the banner shows the values where the playhead landed, not those it
+        // showed before the jump.
+        AnnounceTimelineAt(tick, landed);
         for (const auto& e : events) {
             if (e.code == flow_code::kMarker && e.start == tick)
                 Notify(EngineEventKind::Marker, static_cast<int>(tick));
@@ -705,22 +758,8 @@ void PlaybackCore::ArriveAt(uint32_t tick, int phase)
             }
         }
     }
-    if (phase <= 1) {
-        for (size_t i = events.size(); i-- > 0;) {
-            const FlowEvent& e = events[i];
-            if (!active_[i] || e.end != tick)
-                continue;
-            if (e.IsLoop() && LoopWouldRepeat(i)) {
-                ++passes_[i];
-                Notify(EngineEventKind::StatusFlowControl, passes_[i], FlowLabel(e.code));
-                if (JumpTo(e.start))
-                    return;
-            }
-            if (e.IsLoop())
-                exitRequested_ = false;
-            Deactivate(i);
-        }
-    }
+    if (phase <= 1 && EndRangesAt(tick))
+        return;
     if (HandleSongEnd(tick))
         return;
     for (size_t i = 0; i < events.size(); ++i) {
@@ -839,12 +878,15 @@ void PlaybackCore::DispatchCues()
     const SongFlow* flow = flow_.Find(def.number);
     if (flow && flow->attacca == 1 && NextPlayableSong(song_, 1) >= 0)
         blocker = std::min<double>(blocker, def.lengthTicks);
+    // A cue on the end tick of a loop that goes round again belongs to the pass that goes on,
+    // so it waits: that end blocks its own tick too.
+    double loopEnd = std::numeric_limits<double>::infinity();
     for (size_t i = 0; i < events.size(); ++i) {
         const FlowEvent& e = events[i];
         if ((e.code == flow_code::kCut || e.code == flow_code::kCaesura) && e.start > pos_)
             blocker = std::min<double>(blocker, e.start);
         if (e.IsLoop() && e.end > pos_ && (active_[i] || e.start > pos_) && LoopWouldRepeat(i))
-            blocker = std::min<double>(blocker, e.end);
+            loopEnd = std::min<double>(loopEnd, e.end);
     }
     const auto scales = CurrentScales();
     const SongTimeMap& map = maps_[static_cast<size_t>(song_)];
@@ -852,7 +894,7 @@ void PlaybackCore::DispatchCues()
         const FlowEvent& e = events[cueCursor_];
         if (e.code != flow_code::kOsc)
             continue;
-        if (e.start > blocker)
+        if (e.start > blocker || e.start >= loopEnd)
             break;
         const double seconds = e.start <= pos_ ? 0.0 : map.SecondsBetween(pos_, e.start, scales);
         if (seconds > kCueLookahead)

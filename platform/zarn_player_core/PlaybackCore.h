@@ -165,7 +165,12 @@ private:
     bool LoopWouldRepeat(size_t index) const;
     void AnnounceFlowState();
     void ResetCueCursor(double tick, bool inclusive);
-    void ArriveAt(uint32_t tick, int phase);
+    // `landed`: the position jumped here, so everything the banner shows is said again.
+    void ArriveAt(uint32_t tick, int phase, bool landed = false);
+    bool LoopRepeatsAt(uint32_t tick) const;
+    // Ends the ranges that end at `tick`; true when a loop went round again (the position moved).
+    bool EndRangesAt(uint32_t tick);
+    void AnnounceRangeValues();
     bool HandleSongEnd(uint32_t tick);
     void AdvancePosition(double seconds);
     void DispatchCues();

@@ -143,37 +143,46 @@ void ClickSynth::Render(float* out, int64_t frames, double fromTick, double tick
     TakeUpNewGrid();
     if (frames <= 0)
         return;
-    const double step = ticksPerFrame > 0 ? ticksPerFrame : 0.0; // also a NaN step: time held
-    // The musical time of this block's last frame, with the slack that counts a beat on it.
-    const double lastTick = fromTick + (static_cast<double>(frames - 1) + kOnsetSlack) * step;
+    const bool held = !(ticksPerFrame > 0); // also a NaN step
+    const double step = held ? 0.0 : ticksPerFrame;
 
     // A block that picks up where the last one left off (within about a frame: the caller
-    // may split blocks at tempo changes that fall between frames) goes on from the last
-    // block's end, exclusive, so no beat sounds twice or is lost in between.
-    const bool continues = continuing_ && std::abs(fromTick - (lastTick_ + lastStep_)) <= std::max(lastStep_, step) + 1e-6;
+    // may split blocks at tempo changes that fall between frames) goes on from what has
+    // sounded, so no beat sounds twice or is lost in between; any other block is a jump.
+    const bool continues = continuing_ && std::abs(fromTick - nextTick_) <= std::max(lastStep_, step) + 1e-6;
+    if (!continues) {
+        soundedTo_ = fromTick;
+        soundedAtEnd_ = false;
+    }
 
     int64_t rendered = 0;
-    if (grid_ && !grid_->beats.empty()) {
+    if (!held && grid_ && !grid_->beats.empty()) {
+        // The musical time of this block's last frame, with the slack that counts a beat on it.
+        const double lastTick = fromTick + (static_cast<double>(frames - 1) + kOnsetSlack) * step;
         const auto& beats = grid_->beats;
-        auto it = continues
-            ? std::upper_bound(beats.begin(), beats.end(), lastTick_, [](double t, const ClickBeat& b) { return t < b.tick; })
-            : std::lower_bound(beats.begin(), beats.end(), fromTick, [](const ClickBeat& b, double t) { return b.tick < t; });
+        auto it = soundedAtEnd_
+            ? std::upper_bound(beats.begin(), beats.end(), soundedTo_, [](double t, const ClickBeat& b) { return t < b.tick; })
+            : std::lower_bound(beats.begin(), beats.end(), soundedTo_, [](const ClickBeat& b, double t) { return b.tick < t; });
         for (; it != beats.end() && it->tick <= lastTick; ++it) {
-            int64_t offset = 0;
-            if (step > 0) {
-                const double at = std::ceil((it->tick - fromTick) / step - kOnsetSlack);
-                offset = std::clamp<int64_t>(static_cast<int64_t>(at), 0, frames - 1);
-            }
+            const double at = std::ceil((it->tick - fromTick) / step - kOnsetSlack);
+            const int64_t offset = std::clamp<int64_t>(static_cast<int64_t>(at), 0, frames - 1);
             // What rings before the onset first, so a click that ends there frees its voice.
             RenderVoices(out + 2 * rendered, offset - rendered, gain);
             rendered = offset;
             StartVoice(it->accent ? accentTone_ : beatTone_);
         }
+        soundedTo_ = lastTick;
+        soundedAtEnd_ = true;
+    } else if (!held) {
+        soundedTo_ = fromTick + (static_cast<double>(frames - 1) + kOnsetSlack) * step;
+        soundedAtEnd_ = true;
     }
+    // Held time (a caesura) sounds no beat: the beat on the held tick waits for the block that
+    // moves on, as the stems play it at the release. What rings meanwhile rings out.
     RenderVoices(out + 2 * rendered, frames - rendered, gain);
 
     continuing_ = true;
-    lastTick_ = lastTick;
+    nextTick_ = fromTick + static_cast<double>(frames) * step;
     lastStep_ = step;
 }
 

@@ -49,8 +49,8 @@ public:
     // whose musical time is at or past its tick. Blocks that continue one another (the next
     // starts where the last one ended) sound every beat once, and a click begun in one block
     // rings on into the next; a block that starts elsewhere is taken as a jump. A
-    // ticksPerFrame of 0 (musical time held) sounds a beat at fromTick once and lets the
-    // click ring.
+    // ticksPerFrame of 0 (musical time held) sounds no beat and lets the click ring: a beat
+    // on the held tick sounds on the first frame of the block that moves on from there.
     void Render(float* out, int64_t frames, double fromTick, double ticksPerFrame, float gain);
 
     // Render thread, after a jump: the next Render starts afresh at its fromTick (a beat
@@ -95,10 +95,14 @@ private:
     std::atomic<Grid*> pending_{nullptr};
     std::atomic<Grid*> retired_{nullptr};
 
-    // Where the last block ended: musical time of its last frame and its step.
+    // Where the last block left off: the musical time the next block continues from, the
+    // last block's step, and how far beats have sounded (up to soundedTo_, that tick itself
+    // included when soundedAtEnd_).
     bool continuing_ = false;
-    double lastTick_ = 0.0;
+    double nextTick_ = 0.0;
     double lastStep_ = 0.0;
+    double soundedTo_ = 0.0;
+    bool soundedAtEnd_ = false;
 };
 
 } // namespace zarn::audio

@@ -247,8 +247,8 @@ private slots:
     }
 
     // A jump: Reset fades a ringing click out within a few milliseconds, and the beat at the
-    // new place sounds on the first frame. Musical time held (a step of 0) sounds its beat
-    // once however many blocks it lasts.
+    // new place sounds on the first frame. Musical time held (a step of 0) sounds nothing:
+    // the beat it is held on sounds when time moves on.
     void resetAndHold()
     {
         const SongTimeMap map(FourFour120());
@@ -271,18 +271,27 @@ private slots:
         synth.Render(again.data(), 4800, 0.0, step, 1.0f);
         QCOMPARE(FirstNonZero(again, 0), int64_t(0));
 
-        // Held on beat 2's tick: one click, however many blocks.
-        synth.Reset();
-        std::vector<float> held(kRate * 2, 0.0f);
-        for (int i = 0; i < 10; ++i)
-            synth.Render(held.data() + i * 4800 * 2, 4800, 480.0, 0.0, 1.0f);
-        QCOMPARE(Onsets(held, 0.05f).size(), size_t(1));
-        QCOMPARE(FirstNonZero(held, 0), int64_t(0));
-        // Time moves on from the hold: the next beat, and not the held one again.
-        std::vector<float> on(kRate * 2, 0.0f);
-        synth.Render(on.data(), kRate, 480.0, step, 1.0f);
-        QCOMPARE(Onsets(on, 0.05f).size(), size_t(1));
-        QCOMPARE(FirstNonZero(on, 0), int64_t(24000));
+        // Held on beat 2's tick (a caesura): silence however many blocks, after a jump there
+        // and after playing up to it alike.
+        for (const bool playedUpToIt : {false, true}) {
+            synth.Reset();
+            if (playedUpToIt) {
+                std::vector<float> before(4800 * 2, 0.0f);
+                synth.Render(before.data(), 4800, 480.0 - 4800 * step, step, 1.0f);
+            }
+            std::vector<float> held(kRate * 2, 0.0f);
+            for (int i = 0; i < 10; ++i)
+                synth.Render(held.data() + i * 4800 * 2, 4800, 480.0, 0.0, 1.0f);
+            QCOMPARE(Peak(held, 4800, 9 * 4800), 0.0f);
+            QCOMPARE(Onsets(held, 0.05f).size(), size_t(0));
+            // Released: the held beat on the first frame that moves, with the music, then the next.
+            std::vector<float> on(kRate * 2, 0.0f);
+            synth.Render(on.data(), kRate, 480.0, step, 1.0f);
+            const auto onsets = Onsets(on, 0.05f);
+            QCOMPARE(onsets.size(), size_t(2));
+            QCOMPARE(FirstNonZero(on, 0), int64_t(0));
+            QCOMPARE(onsets[1] - onsets[0], int64_t(24000));
+        }
     }
 
     // A click edit reaches the render thread while it plays: SetGrid from another thread,
