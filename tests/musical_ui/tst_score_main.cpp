@@ -96,7 +96,9 @@ private slots:
     {
         InstallDemoScore(true);
         f_->Create();
-        // Past the vamp song 1 holds at bar 3, a little before page 2 (tick 7680, at 120 bpm).
+        // In the first of the two passes of song 1's vamp (bars 3-4, at 120 bpm), a little
+        // before page 2, which starts on the vamp's end tick (7680): the page belongs to the
+        // music after the vamp, so it turns when the second pass goes on, not at the loop-back.
         Engine()->Seek(7200);
         QTRY_COMPARE(CurrentIndex(), 0);
         f_->controller->Play_();
@@ -105,6 +107,10 @@ private slots:
         QTRY_VERIFY(Engine()->GetTickIndex() > 7400);
         QCOMPARE(CurrentIndex(), 0);
         f_->profile.clock->AdvanceMs(400);
+        QTRY_VERIFY(Engine()->GetTickIndex() < 4800);
+        QCOMPARE(CurrentIndex(), 0);
+        f_->profile.clock->AdvanceMs(4000);
+        QTRY_VERIFY(Engine()->GetTickIndex() > 7680);
         QTRY_COMPARE(CurrentIndex(), 1);
         QCOMPARE(Score()->property("counterText").toString(), QStringLiteral("Page 2 of 6"));
         QTRY_COMPARE(Score()->property("currentImage1").toString(), DemoPageUrl(2));

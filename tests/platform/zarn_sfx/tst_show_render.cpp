@@ -41,6 +41,7 @@ struct Rig
     std::unique_ptr<ShowRender> render;
     std::vector<float> stems;
     std::vector<float> click;
+    std::map<EngineEventKind, EngineNotice> latest;
     int64_t dropped = 0;   // frames rendered before `stems` was last cleared
     int64_t callStart = 0; // the output frame where the Render call under way began
 
@@ -64,8 +65,14 @@ struct Rig
     template <typename F> void Command(F command)
     {
         command();
-        core->TakeOutput();
+        Take();
         render->Prepare();
+    }
+    // The control thread's hand-out: the latest of each notice kind, as the banner shows it.
+    void Take()
+    {
+        for (const EngineNotice& n : core->TakeOutput().notices)
+            latest[n.kind] = n;
     }
     bool WaitReady()
     {
@@ -90,11 +97,12 @@ struct Rig
             targets.stems[0] = stems.data() + from;
             callStart = dropped + int64_t(from / 2);
             render->Render(n, targets);
-            core->TakeOutput();
+            Take();
             render->Prepare();
             at += n;
         }
     }
+    void PlayTo(int64_t frame, int block = 512) { Play(frame - Rendered(), block); }
     int64_t Rendered() const { return dropped + int64_t(stems.size() / 2); }
     void Clear()
     {
@@ -378,6 +386,78 @@ private slots:
                      qPrintable(QString("beat %1 of bar %2 at level %3").arg(grid[i].beat).arg(QString::fromStdString(grid[i].bar)).arg(level)));
         }
         QVERIFY(Peak(rig.stems, 0, rig.Rendered()) == 0.0f); // no stems: nothing but the click
+    }
+
+    // Through a vamp of three passes ending on a tempo and key change, a repeat ending on a
+    // meter and key change, a cut, a skip left early and a caesura: every click on its beat
+    // within a millisecond, the caesura's beat at the release and nothing during the hold;
+    // and the banner's tempo, key and meter those at the playhead in the middle of every
+    // stretch, on every pass. A loop's end tick belongs to the music after the loop.
+    void clickAndBannerFollowTheFlow()
+    {
+        Rig rig;
+        rig.Start(OneSong(R"("lengthTicks":23040,"tempos":[{"tick":0,"bpm":120},{"tick":7680,"bpm":90},{"tick":15840,"bpm":120}],)"
+                          R"("meters":[{"tick":0,"num":4,"den":4},{"tick":11520,"num":3,"den":4}],)"
+                          R"("keys":[{"tick":0,"sf":0,"mi":0},{"tick":7680,"sf":2,"mi":0},{"tick":11520,"sf":-3,"mi":1}])"),
+                  {{"1", {Ev('@', 3840, 7680, 3), Ev('A', 9600, 11520, 2), Ev('B', 12960, 14400), Ev('M', 17280, 18720),
+                          Ev('N', 20160)}}});
+        QVERIFY(rig.WaitReady());
+        // A song loaded says its tempo scale and transposition, so the banner never waits for them.
+        QCOMPARE(rig.latest[EngineEventKind::TempoScale].text, SongTimeMap::ScaleText(1.0));
+        QVERIFY(rig.latest.count(EngineEventKind::Transposition));
+        QCOMPARE(rig.latest[EngineEventKind::Transposition].value, 0);
+        rig.Command([&] { rig.core->Play(); });
+
+        const SongTimeMap& map = rig.core->TimeMapOf("1");
+        const auto grid = rig.core->GridOf("1", true);
+        std::vector<double> expected; // the frames the beats are heard at
+        int64_t at = 0;               // the output frame where the stretch under way began
+        auto frameOf = [&](uint32_t from, double tick) { return double(at) + map.SecondsBetween(from, tick, {}) * kRate; };
+        auto bannerIsTrue = [&](const char* where) {
+            const uint32_t tick = rig.core->Tick();
+            const QString place = QString("%1, tick %2").arg(where).arg(tick);
+            QVERIFY2(rig.latest[EngineEventKind::Tempo].text == SongTimeMap::TempoText(map.TempoAt(tick).bpm), qPrintable(place));
+            QVERIFY2(rig.latest[EngineEventKind::Key].text == SongTimeMap::KeyText(map.KeyAt(tick)), qPrintable(place));
+            QVERIFY2(rig.latest[EngineEventKind::Meter].text == SongTimeMap::MeterText(map.MeterAt(tick)), qPrintable(place));
+        };
+        // Plays [from, to) and, unless a command ends it, on into where the flow goes next.
+        auto stretch = [&](uint32_t from, uint32_t to, const char* name) {
+            for (const GridEntry& g : grid) {
+                if (g.tick >= from && g.tick < to)
+                    expected.push_back(frameOf(from, g.tick));
+            }
+            const auto end = std::llround(frameOf(from, to));
+            rig.PlayTo((at + end) / 2);
+            bannerIsTrue(name);
+            rig.PlayTo(end);
+            at = end;
+        };
+        stretch(0, 3840, "before the vamp");
+        for (const char* pass : {"vamp, pass 1", "vamp, pass 2", "vamp, pass 3"})
+            stretch(3840, 7680, pass);
+        stretch(7680, 11520, "repeat, pass 1");
+        stretch(9600, 11520, "repeat, pass 2");
+        stretch(11520, 12960, "after the repeat");
+        // The skip is left a little over half a second in, between two beats.
+        stretch(14400, 17808, "after the cut, into the skip");
+        QVERIFY(std::abs(rig.core->Position() - 17808) < 0.5);
+        rig.Command([&] { rig.core->Continue(); });
+        stretch(18720, 20160, "after the skip");
+        // Held at the caesura for 0.6 s: silence, then its beat with the release.
+        QVERIFY(rig.core->IsHolding());
+        const int64_t held = rig.Rendered();
+        rig.PlayTo(held + kRate * 6 / 10);
+        QCOMPARE(Peak(rig.click, held + kRate / 100, rig.Rendered()), 0.0f);
+        at = rig.Rendered();
+        rig.Command([&] { rig.core->Continue(); });
+        stretch(20160, 21600, "after the caesura");
+
+        const auto onsets = ClickOnsets(rig.click, 0.01f);
+        QCOMPARE(onsets.size(), expected.size());
+        for (size_t i = 0; i < onsets.size(); ++i) {
+            QVERIFY2(std::abs(double(onsets[i]) - expected[i]) <= kRate / 1000.0,
+                     qPrintable(QString("beat %1 at frame %2, not %3").arg(i).arg(onsets[i]).arg(expected[i])));
+        }
     }
 
     // Over ten minutes of play with vamps, a repeat, a cut, tempo scales (one inside a vamp)
