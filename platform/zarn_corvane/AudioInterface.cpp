@@ -493,6 +493,7 @@ void AudioInterface::ScheduleCuesLocked(int64_t frame)
         slot->sequence = ++cueSequence_;
         slot->generation = generation;
         slot->start = e.start;
+        slot->halts = haltCount_.load(std::memory_order_relaxed);
         slot->id.assign(e.id);
         slot->message.assign(e.oscMessage);
         slot->networkId.assign(e.oscNetworkId);
@@ -515,6 +516,11 @@ void AudioInterface::SendCue(uint32_t index, uint64_t sequence)
         return;
     if (slot.sequence != sequence) {
         slot.state.store(1, std::memory_order_release); // another cue's now
+        return;
+    }
+    if (slot.halts != haltCount_.load(std::memory_order_acquire)
+        && double(slot.start) > haltTick_.load(std::memory_order_relaxed)) {
+        slot.state.store(0, std::memory_order_release);
         return;
     }
     const CL::Osc cue(slot.start, slot.id, CL::OscProperties(slot.message, slot.networkId));
@@ -858,6 +864,15 @@ bool AudioInterface::QueueOutputLocked()
 {
     ScheduleCuesLocked(-1);
     cuesTimed_ = 0;
+    // Playback halted where it stands (a pause, a fade's end): cues timed for music not yet
+    // rendered must not go while it is silent, and playing on times them again. Those already
+    // rendered are in the device's buffer and go as it plays out.
+    const bool playing = core_->IsPlaying();
+    if (cuesRunning_ && !playing) {
+        haltTick_.store(core_->Position(), std::memory_order_relaxed);
+        haltCount_.fetch_add(1, std::memory_order_release);
+    }
+    cuesRunning_ = playing;
     core_->SwapOutput(taken_);
     auto& out = taken_;
     if (cueScheduler_) {

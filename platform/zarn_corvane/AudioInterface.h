@@ -307,6 +307,7 @@ private:
         uint64_t sequence = 0;
         uint32_t generation = 0;
         uint32_t start = 0;
+        uint64_t halts = 0; // haltCount_ when it was scheduled
         std::string id;
         std::string message;
         std::string networkId;
@@ -316,6 +317,11 @@ private:
     std::unique_ptr<zarn::audio::CueScheduler> cueScheduler_;
     const std::function<void(const CL::Osc&, std::chrono::steady_clock::time_point)> cueTap_;
     uint64_t cueSequence_ = 0;  // under mutex_
+    bool cuesRunning_ = false;   // under mutex_: the core played when its cues were last taken
+    // Where playback last halted without moving (a pause, a fade's end), and how many times it
+    // has: a cue scheduled before a halt for a tick past it is not sent (playing on sends it).
+    std::atomic<double> haltTick_{0.0};
+    std::atomic<uint64_t> haltCount_{0};
     size_t cuesTimed_ = 0;       // under mutex_: the core's pending cues already scheduled
     int64_t blockStartFrame_ = 0; // under mutex_: the block being rendered
     std::chrono::steady_clock::time_point blockTime_{};

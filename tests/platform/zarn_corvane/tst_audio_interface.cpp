@@ -16,6 +16,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 using E = notify::EngineEvent;
@@ -587,6 +588,48 @@ private slots:
         editor->Redo();
         f.engine->LoadNewChangeLog();
         QCOMPARE(playFromBeforeTheCut(), 6240u);
+    }
+
+    // Paused a moment before a cue (it is already timed, its frame not yet rendered) and
+    // played on: the cue goes once, with the music, not during the pause and again after it.
+    // Paused after its frame was rendered, it goes as the device plays that frame, once.
+    // Either way of the race with the output, each cue leaves exactly once.
+    void pausesAroundCuesSendEachCueOnce()
+    {
+        EngineFixture f;
+        f.manualClock = false;
+        f.sound = true; // the device (or the null output) is the clock, as in a show
+        f.WriteShow(false);
+        CL::ChangeLogData data;
+        data.version = cmn::ZARNVersion(1, 0);
+        data.networks.push_back(CL::NetworkPath("NETWORK0", "Lights", "127.0.0.1", 53000, 0));
+        constexpr int kCues = 16;
+        for (int k = 1; k <= kCues; ++k)
+            data.songs["1"].Insert(CL::Osc(uint32_t(240 * k), "S" + std::to_string(k), CL::OscProperties("/cue", "NETWORK0")));
+        CL::ChangeLogFile::Save(data, f.showFolder + "/pauses-1.0.logdata");
+        f.engine = f.MakeEngine();
+        f.engine->DoOscProcessing(true);
+        f.engine->Play();
+        // Pauses between 8 and 40 ms of musical time before each cue (960 ticks a second).
+        for (int k = 1; k <= kCues; ++k) {
+            const uint32_t pauseAt = uint32_t(240 * k) - uint32_t(8 + (k * 7) % 33);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (f.engine->GetTickIndex() < pauseAt && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            f.engine->Pause(false);
+            QVERIFY(f.engine->GetIsPaused());
+            f.engine->Play();
+        }
+        const auto sentCount = [&] { return f.Cues().size(); };
+        QTRY_VERIFY_WITH_TIMEOUT(sentCount() >= size_t(kCues), 10000);
+        f.engine->Stop();
+        std::map<std::string, int> times;
+        for (const auto& cue : f.Cues())
+            ++times[cue.id];
+        for (int k = 1; k <= kCues; ++k)
+            QVERIFY2(times["S" + std::to_string(k)] == 1,
+                     qPrintable(QString("cue %1 went %2 times").arg(k).arg(times["S" + std::to_string(k)])));
+        QCOMPARE(times.size(), size_t(kCues));
     }
 
     void realClockPlaysWithOrderedNotificationsOnAnEngineThread()
