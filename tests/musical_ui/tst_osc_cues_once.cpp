@@ -28,13 +28,16 @@ public:
     Desk()
     {
         socket_.bind(QHostAddress::LocalHost, 0);
-        connect(&socket_, &QUdpSocket::readyRead, this, [this] {
-            while (socket_.hasPendingDatagrams()) {
-                QByteArray datagram(int(socket_.pendingDatagramSize()), '\0');
-                socket_.readDatagram(datagram.data(), datagram.size());
-                ++received[QString::fromLatin1(datagram.constData())]; // the address ends at its NUL
-            }
-        });
+        connect(&socket_, &QUdpSocket::readyRead, this, &Desk::Drain);
+    }
+    // Reads what has arrived; on loopback a datagram is there once its send returned.
+    void Drain()
+    {
+        while (socket_.hasPendingDatagrams()) {
+            QByteArray datagram(int(socket_.pendingDatagramSize()), '\0');
+            socket_.readDatagram(datagram.data(), datagram.size());
+            ++received[QString::fromLatin1(datagram.constData())]; // the address ends at its NUL
+        }
     }
     int Port() const { return socket_.localPort(); }
     std::map<QString, int> received;
@@ -145,7 +148,7 @@ void TestOscCuesOnce::Send(const QString& command)
 // One step of a row: "osc:<address>" sent to the program (each followed by a state the next
 // step can wait for: the last of a run of commands tells), "play", "stop", "pause" (the
 // transport buttons), "next", "prev" (song), "seek:<tick>", "advance:<ms>" (the manual clock),
-// "wait:playing", "wait:stopped", "wait:paused".
+// "sent:<address>=<count>" (the desk has that many), "wait:playing", "wait:stopped", "wait:paused".
 void TestOscCuesOnce::Step(const QString& step)
 {
     const QString what = step.section(QLatin1Char(':'), 0, 0);
@@ -166,6 +169,11 @@ void TestOscCuesOnce::Step(const QString& step)
         Engine().Seek(arg.toUInt());
     } else if (what == QLatin1String("advance")) {
         f->profile.clock->AdvanceMs(arg.toDouble());
+    } else if (what == QLatin1String("sent")) {
+        // The manual clock renders seconds of music in moments, ahead of the cue thread:
+        // before a command that cancels what is not yet sent, what was due must have gone.
+        const QString cue = arg.section(QLatin1Char('='), 0, 0);
+        QTRY_COMPARE(desk->received[cue], arg.section(QLatin1Char('='), 1).toInt());
     } else if (step == QLatin1String("wait:playing")) {
         QTRY_VERIFY(Engine().GetIsPlaying());
     } else if (step == QLatin1String("wait:stopped")) {
@@ -189,20 +197,24 @@ void TestOscCuesOnce::eachCueOncePerPass_data()
         << QStringList{"osc:/zarn/stop", "osc:/zarn/stop", "osc:/zarn/stop", "osc:/zarn/play", "wait:playing"} << through;
     QTest::newRow("stop button three times, then play") << QStringList{"stop", "stop", "stop", "play", "wait:playing"} << through;
     QTest::newRow("OSC play while playing starts the song again")
-        << QStringList{"osc:/zarn/play", "wait:playing", "advance:1000", "osc:/zarn/play", "wait:playing"}
+        << QStringList{"osc:/zarn/play", "wait:playing", "advance:1000", "sent:/cue/1/go=1", "osc:/zarn/play", "wait:playing"}
         << With(through, "/cue/1/go", 1);
     QTest::newRow("stopped mid-song, then OSC play")
-        << QStringList{"play", "advance:2000", "osc:/zarn/stop", "wait:stopped", "osc:/zarn/play", "wait:playing"}
+        << QStringList{"play", "advance:2000", "sent:/cue/1/go=1", "osc:/zarn/stop", "wait:stopped", "osc:/zarn/play",
+                       "wait:playing"}
         << With(through, "/cue/1/go", 1);
     QTest::newRow("paused and resumed in the vamp")
-        << QStringList{"play", "advance:5000", "osc:/zarn/pause", "wait:paused", "osc:/zarn/pause", "wait:playing"} << through;
+        << QStringList{"play", "advance:5000", "sent:/cue/vamp-start/go=1", "osc:/zarn/pause", "wait:paused", "osc:/zarn/pause",
+                       "wait:playing"}
+        << through;
     QTest::newRow("paused and resumed by the buttons")
-        << QStringList{"play", "advance:12500", "pause", "pause", "wait:playing"} << through;
+        << QStringList{"play", "advance:12500", "sent:/cue/vamp-inside/go=2", "pause", "pause", "wait:playing"} << through;
     // Back before the vamp from its first pass: the vamp plays its three passes afresh.
     QTest::newRow("seek back over the vamp's start while playing")
-        << QStringList{"play", "advance:5000", "seek:3000", "wait:playing"} << With(through, "/cue/vamp-start/go", 1);
+        << QStringList{"play", "advance:5000", "sent:/cue/vamp-start/go=1", "seek:3000", "wait:playing"}
+        << With(through, "/cue/vamp-start/go", 1);
     QTest::newRow("seek back onto the start cue while playing")
-        << QStringList{"play", "advance:2000", "seek:0", "wait:playing"} << With(through, "/cue/1/go", 1);
+        << QStringList{"play", "advance:2000", "sent:/cue/1/go=1", "seek:0", "wait:playing"} << With(through, "/cue/1/go", 1);
     QTest::newRow("seek away and back to the start while stopped, then play")
         << QStringList{"seek:2000", "seek:0", "play", "wait:playing"} << through;
     QTest::newRow("another song and back, then play") << QStringList{"next", "prev", "play", "wait:playing"} << through;
@@ -220,10 +232,13 @@ void TestOscCuesOnce::eachCueOncePerPass()
     // On past the last cue, in steps the engine renders one after another.
     for (int i = 0; i < 28; ++i)
         f->profile.clock->AdvanceMs(1000);
-    // The last cue goes after all the others; a held one still on its way joins by then.
-    QTRY_COMPARE(desk->received[QStringLiteral("/cue/last/go")], 1);
-    Engine().WaitForHandOvers(std::chrono::seconds(5));
+    // Every cue handed out is sent by then, or on its way on the callback's threads (each
+    // after its delay, so not always in order): when those are idle, the desk has them all.
+    QVERIFY(Engine().WaitForHandOvers(std::chrono::seconds(10)));
     QCoreApplication::processEvents();
+    const auto& sender = *f->controller->GetOscCallback();
+    QTRY_VERIFY(sender.pendingSends() == 0 && sender.activeSendThreads() == 0);
+    desk->Drain();
     QVERIFY2(desk->received == expected,
              qPrintable(QStringLiteral("received %1\nexpected %2").arg(Describe(desk->received), Describe(expected))));
 }
