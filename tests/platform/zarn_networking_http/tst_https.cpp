@@ -250,14 +250,15 @@ private slots:
         QFETCH(QStringList, expected);
         ServerRootFixture root;
         Served served;
-        QTcpServer plain; // answers whatever it is sent with a plain HTTP error
+        // Answers whatever it is sent with a plain HTTP error, and leaves the closing to the
+        // client, whose handshake then fails on those bytes rather than on a closed connection.
+        QTcpServer plain;
         if (certificate.isEmpty()) {
             QVERIFY(plain.listen(QHostAddress::LocalHost, 0));
             connect(&plain, &QTcpServer::newConnection, &plain, [&plain] {
                 while (QTcpSocket* socket = plain.nextPendingConnection()) {
                     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-                    socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-                    socket->disconnectFromHost();
+                    socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
                 }
             });
             served.base = QStringLiteral("https://127.0.0.1:%1").arg(plain.serverPort());
