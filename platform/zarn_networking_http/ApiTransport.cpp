@@ -9,13 +9,62 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSslCertificate>
+#include <QSslError>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <exception>
 
 namespace zarn::networking {
+namespace {
+
+// Why no secure connection to the server at url was made, in words an operator can act on.
+// A certificate that fails Qt's checks ends the exchange before any request is sent, as long
+// as nobody ignores its errors: nothing in this client does.
+QString DescribeTlsFailure(const QUrl& url, const QList<QSslError>& errors, const QString& qtText)
+{
+    const QString server = url.port() < 0 ? url.host() : QStringLiteral("%1:%2").arg(url.host()).arg(url.port());
+    const auto has = [&](std::initializer_list<QSslError::SslError> kinds) -> const QSslError* {
+        for (const QSslError& error : errors) {
+            if (std::find(kinds.begin(), kinds.end(), error.error()) != kinds.end()) {
+                return &error;
+            }
+        }
+        return nullptr;
+    };
+    QString why;
+    if (has({QSslError::SelfSignedCertificate, QSslError::SelfSignedCertificateInChain,
+             QSslError::UnableToGetIssuerCertificate, QSslError::UnableToGetLocalIssuerCertificate,
+             QSslError::UnableToVerifyFirstCertificate, QSslError::CertificateUntrusted,
+             QSslError::CertificateRejected, QSslError::InvalidCaCertificate})) {
+        why = QStringLiteral("it is not issued by an authority this computer trusts");
+    } else if (const QSslError* mismatch = has({QSslError::HostNameMismatch})) {
+        const QSslCertificate certificate = mismatch->certificate();
+        QStringList names = certificate.subjectAlternativeNames().values(QSsl::DnsEntry)
+            + certificate.subjectAlternativeNames().values(QSsl::IpAddressEntry);
+        if (names.isEmpty()) {
+            names = certificate.subjectInfo(QSslCertificate::CommonName);
+        }
+        why = names.isEmpty() ? QStringLiteral("it is made out for another name than %1").arg(url.host())
+                              : QStringLiteral("it is made out for %1, not %2").arg(names.join(QStringLiteral(", ")), url.host());
+    } else if (const QSslError* expired = has({QSslError::CertificateExpired})) {
+        why = QStringLiteral("it expired on %1").arg(expired->certificate().expiryDate().toUTC().toString(Qt::ISODate).left(10));
+    } else if (const QSslError* early = has({QSslError::CertificateNotYetValid})) {
+        why = QStringLiteral("it is valid only from %1: check this computer's clock")
+                  .arg(early->certificate().effectiveDate().toUTC().toString(Qt::ISODate).left(10));
+    } else if (!errors.isEmpty()) {
+        why = errors.first().errorString();
+    }
+    if (why.isEmpty()) {
+        return QStringLiteral("No secure connection could be made to the server %1 (%2)").arg(server, qtText);
+    }
+    return QStringLiteral("Not connected to the server %1: its certificate is not trusted (%2)").arg(server, why);
+}
+
+} // namespace
 
 ApiTransport::ApiTransport(const QString& baseUrl)
     : base_(baseUrl)
@@ -199,8 +248,12 @@ ApiResponse ApiTransport::SendHttp(const QByteArray& method, const QString& targ
     stopPoll.setInterval(20);
     bool sinkFailed = false;
     std::exception_ptr sinkError;
+    QList<QSslError> sslErrors;
 
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // Kept for the message only: nothing here may ignore them.
+    QObject::connect(reply.get(), &QNetworkReply::sslErrors, &loop,
+                     [&](const QList<QSslError>& errors) { sslErrors += errors; });
     QObject::connect(&inactivity, &QTimer::timeout, &loop, [&] {
         result.timedOut = true;
         reply->abort();
@@ -299,6 +352,9 @@ ApiResponse ApiTransport::SendHttp(const QByteArray& method, const QString& targ
         return result;
     }
     result.transportError = reply->errorString();
+    if (reply->error() == QNetworkReply::SslHandshakeFailedError || !sslErrors.isEmpty()) {
+        result.transportError = DescribeTlsFailure(url, sslErrors, reply->errorString());
+    }
     if (result.transportError.isEmpty()) {
         result.transportError = QStringLiteral("No answer from the server");
     }

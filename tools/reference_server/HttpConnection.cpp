@@ -125,7 +125,7 @@ void HttpConnection::Answer()
     }
     const qsizetype query = request_.target.indexOf('?');
     requestPath_ = QUrl::fromPercentEncoding(query < 0 ? request_.target : request_.target.left(query));
-    request_.publicBase = QStringLiteral("http://127.0.0.1:%1").arg(server_.Port()) + options.basePath;
+    request_.publicBase = server_.PublicBase();
     if (!options.failPath.isEmpty() && requestPath_ == options.failPath) {
         SendError(500, QStringLiteral("Injected failure"));
         return;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTcpServer>
 
+#include <memory>
 #include <optional>
 
 namespace zarn::tools {
@@ -17,6 +18,10 @@ struct ReferenceServerOptions {
     std::optional<QByteArray> auth;
     quint16 port = 0;
     QString basePath; // e.g. "/api/v1": routes are served under it
+    // PEM files of the certificate (chain) and key: when set, HTTPS instead of HTTP, and the
+    // links handed out start with https://.
+    QString tlsCertificate;
+    QString tlsKey;
     // Test hooks, each naming one request path (without the query):
     QString failPath;  // answered 500
     QString slowPath;  // answered after slowMs
@@ -25,8 +30,8 @@ struct ReferenceServerOptions {
     QHash<QString, QString> canned; // path -> file whose bytes answer it (200, JSON)
 };
 
-// The show server over HTTP/1.1 on 127.0.0.1 only: one request per connection, answers with
-// Content-Length, files streamed in chunks as the socket drains.
+// The show server over HTTP/1.1 (or HTTPS) on 127.0.0.1 only: one request per connection,
+// answers with Content-Length, files streamed in chunks as the socket drains.
 class ReferenceServer : public QObject {
     Q_OBJECT
 
@@ -36,6 +41,9 @@ public:
     // Binds 127.0.0.1 on the port given (0: any free one). False with a reason on failure.
     bool Listen(QString* error);
     quint16 Port() const;
+    bool IsTls() const { return !options_.tlsCertificate.isEmpty(); }
+    // How clients reach the routes: scheme, 127.0.0.1, port and base path.
+    QString PublicBase() const;
 
     networking::ServerRequestHandler& Handler() { return handler_; }
     const ReferenceServerOptions& Options() const { return options_; }
@@ -45,7 +53,7 @@ private:
 
     ReferenceServerOptions options_;
     networking::ServerRequestHandler handler_;
-    QTcpServer server_;
+    std::unique_ptr<QTcpServer> server_;
 };
 
 } // namespace zarn::tools

@@ -1,4 +1,4 @@
-// reference_server --root DIR [--auth HEX] [--port N] [--base-path /api/v1]
+// reference_server --root DIR [--auth HEX] [--port N] [--base-path /api/v1] [--tls-cert PEM --tls-key PEM]
 // Serves a show server root on 127.0.0.1 and prints "LISTENING <port>" once it accepts.
 #include "ReferenceServer.h"
 
@@ -11,7 +11,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Serves a show server root over HTTP on 127.0.0.1."));
+    parser.setApplicationDescription(QStringLiteral("Serves a show server root over HTTP or HTTPS on 127.0.0.1."));
     parser.addHelpOption();
     const QCommandLineOption root(QStringLiteral("root"), QStringLiteral("Server root folder."), QStringLiteral("DIR"));
     const QCommandLineOption auth(QStringLiteral("auth"), QStringLiteral("Accepted credential (default: server.json's)."),
@@ -33,7 +33,12 @@ int main(int argc, char* argv[])
     const QCommandLineOption basePath(QStringLiteral("base-path"),
                                       QStringLiteral("Serve the routes under this path, e.g. /api/v1."),
                                       QStringLiteral("PATH"));
-    parser.addOptions({root, auth, port, basePath, failPath, slowPath, slowMs, cutPath, canned});
+    const QCommandLineOption tlsCert(QStringLiteral("tls-cert"),
+                                     QStringLiteral("Serve HTTPS with this PEM certificate (then its chain)."),
+                                     QStringLiteral("FILE"));
+    const QCommandLineOption tlsKey(QStringLiteral("tls-key"), QStringLiteral("The PEM private key of --tls-cert."),
+                                    QStringLiteral("FILE"));
+    parser.addOptions({root, auth, port, basePath, failPath, slowPath, slowMs, cutPath, canned, tlsCert, tlsKey});
     parser.process(app);
 
     if (!parser.isSet(root)) {
@@ -59,6 +64,12 @@ int main(int argc, char* argv[])
     if (!options.basePath.isEmpty() && !options.basePath.startsWith(QLatin1Char('/'))) {
         options.basePath.prepend(QLatin1Char('/'));
     }
+    if (parser.isSet(tlsCert) != parser.isSet(tlsKey)) {
+        std::fprintf(stderr, "reference_server: --tls-cert and --tls-key go together\n");
+        return 2;
+    }
+    options.tlsCertificate = parser.value(tlsCert);
+    options.tlsKey = parser.value(tlsKey);
     options.failPath = parser.value(failPath);
     options.slowPath = parser.value(slowPath);
     options.slowMs = parser.value(slowMs).toInt();

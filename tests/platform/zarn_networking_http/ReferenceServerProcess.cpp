@@ -61,5 +61,6 @@ void ReferenceServerProcess::Kill()
 
 QString ReferenceServerProcess::BaseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port_);
+    const bool tls = extra_.contains(QStringLiteral("--tls-cert"));
+    return QStringLiteral("%1://127.0.0.1:%2").arg(tls ? QStringLiteral("https") : QStringLiteral("http")).arg(port_);
 }

@@ -4,7 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-// The reference server as a child process on 127.0.0.1, started and stopped by the test.
+// The reference server as a child process on 127.0.0.1, started and stopped by the test;
+// over HTTPS when the extra arguments give it --tls-cert and --tls-key.
 class ReferenceServerProcess {
 public:
     ReferenceServerProcess(QString root, QStringList extraArguments = {});

@@ -9,7 +9,8 @@
 #include <memory>
 
 // One server over a fixture's root for a test: the reference server as a child process for the
-// transport "http", nothing for "file" (the root's file:// address). An empty base means the
+// transports "http" and "https" (the latter given its certificate in extra), nothing for "file"
+// (the root's file:// address). An empty base means the
 // server did not start; the reason is logged.
 struct Served {
     std::unique_ptr<ReferenceServerProcess> process;
