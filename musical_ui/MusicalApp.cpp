@@ -1,9 +1,9 @@
 #include "MusicalApp.h"
 
+#include "DialogController.h"
 #include "ErrorLogWriter.h"
 #include "FatalError.h"
 #include "GuardedGuiApplication.h"
-#include "DialogController.h"
 #include "Launcher.h"
 #include "QmlModuleLoader.h"
 #include "StartupAbandoned.h"

@@ -156,7 +156,9 @@ void ShowDownloaderController::Cancel_()
 {
     SetWindowVisibleLater(false);
     cancel_.exchange(true);
-    NoteCancelled();
+    // Too late for a download that has already fetched everything: that one stays complete.
+    if (!fetchedEveryFile_.load())
+        NoteCancelled();
     emit Cancelled();
 }
 
