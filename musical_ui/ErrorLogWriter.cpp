@@ -156,10 +156,16 @@ void ErrorLogWriter::WriteException(const std::exception& e)
 void ErrorLogWriter::WriteFile(const std::filesystem::path& file, const std::exception& e,
                                const std::string& application, const std::string& version)
 {
+    zarn::AtomicFile::Write(file, Compose(e, application, version));
+}
+
+std::string ErrorLogWriter::Compose(const std::exception& e, const std::string& application,
+                                    const std::string& version)
+{
     std::ostringstream text;
     {
         ErrorLogWriter writer(&text, application, version);
         writer.WriteException(e);
     }
-    zarn::AtomicFile::Write(file, text.str());
+    return text.str();
 }

@@ -1,10 +1,13 @@
 #include "MusicalApp.h"
 
+#include "DialogController.h"
 #include "ErrorLogWriter.h"
 #include "FatalError.h"
 #include "GuardedGuiApplication.h"
 #include "Launcher.h"
 #include "QmlModuleLoader.h"
+#include "StartupAbandoned.h"
+#include "zarn_core/AtomicFile.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -13,6 +16,8 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <system_error>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -39,8 +44,12 @@ MusicalApp::MusicalApp(int argc, char** argv, std::unique_ptr<zarn::PlayerFactor
     QString versionText;
     try {
         versionText = profile->GetVersionString() + QStringLiteral(" - ") + profile->GetVersionIdentifier();
-        errorLogFolder = profile->GetErrorLogFolder();
         applicationName = profile->displayName.toStdString();
+        try {
+            errorLogFolder = profile->GetErrorLogFolder();
+        } catch (const std::exception&) {
+            // The launcher finds the data folder unusable and says so; the log goes elsewhere.
+        }
 
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
@@ -54,8 +63,14 @@ MusicalApp::MusicalApp(int argc, char** argv, std::unique_ptr<zarn::PlayerFactor
         QGuiApplication::exec();
         FatalError::RethrowIfCaptured();
     } catch (const std::exception& e) {
-        WriteErrorLog(e, errorLogFolder, applicationName, versionText.toStdString());
         exitCode_ = 1;
+        const std::filesystem::path log = WriteErrorLog(e, errorLogFolder, applicationName, versionText.toStdString());
+        if (log.empty())
+            std::cerr << "The error log could not be written anywhere." << std::endl;
+        else
+            std::cerr << "The error log is at " << log.string() << std::endl;
+        if (!dynamic_cast<const StartupAbandoned*>(&e))
+            ShowFailure(e, log, applicationName);
     }
 }
 
@@ -91,15 +106,63 @@ void MusicalApp::OpenConsole()
     // Elsewhere standard output and error already reach the terminal that started us.
 }
 
-void MusicalApp::WriteErrorLog(const std::exception& e, const std::string& folder, const std::string& application,
-                               const std::string& version)
+std::filesystem::path MusicalApp::WriteErrorLog(const std::exception& e, const std::string& folder,
+                                              const std::string& application, const std::string& version)
 {
-    const std::filesystem::path path =
-        folder.empty() ? std::filesystem::path(kErrorLogFileName) : std::filesystem::path(folder) / kErrorLogFileName;
+    // The data folder first; where it cannot be written, the system's temporary folder, so
+    // the log of a failure is never lost with it.
+    std::vector<std::filesystem::path> places;
+    if (!folder.empty())
+        places.push_back(std::filesystem::path(folder) / kErrorLogFileName);
+    std::error_code ec;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(ec);
+    if (!ec)
+        places.push_back(temporary / kErrorLogFileName);
+    const std::string text = ErrorLogWriter::Compose(e, application, version);
+    for (const std::filesystem::path& path : places) {
+        try {
+            zarn::AtomicFile::Write(path, text);
+            return path;
+        } catch (const std::exception& failure) {
+            std::cerr << "The error log could not be written: " << failure.what() << std::endl;
+        }
+    }
+    return {};
+}
+
+void MusicalApp::EndFailedRun()
+{
+    QCoreApplication::exit(1);
+}
+
+void MusicalApp::ShowFailure(const std::exception& e, const std::filesystem::path& log, const std::string& application)
+{
+    // Without the application or its QML engine there is no window to show: standard error
+    // and the log are all there is.
+    if (!application_ || !engine_)
+        return;
+    const bool mainWindowOpened = launcher_ && launcher_->GetMainController();
+    // Its windows go first: the message is the one window left, and the run ends with it.
+    delete launcher_;
+    launcher_ = nullptr;
+
+    const std::string name = application.empty() ? std::string("The program") : application;
+    const std::string title = name + (mainWindowOpened ? " Has to Close" : " Could Not Start");
+    std::string text = e.what();
+    text += log.empty() ? std::string("\n\nThe error log could not be written.")
+                        : "\n\nThe details are in the error log: " + log.string();
     try {
-        ErrorLogWriter::WriteFile(path, e, application, version);
+        DialogController dialog(text, title, DialogController::Error, nullptr, engine_, nullptr, false, std::string(),
+                                false, true, false, "Acknowledge");
+        QObject* window = dialog.GetQmlObject();
+        if (!window)
+            return;
+        // OK closes the window too: either way the run ends, as a failure.
+        connect(window, SIGNAL(closing(QQuickCloseEvent*)), this, SLOT(EndFailedRun()));
+        QGuiApplication::exec();
+        FatalError::RethrowIfCaptured();
     } catch (const std::exception& failure) {
-        std::cerr << "The error log could not be written: " << failure.what() << std::endl;
+        std::cerr << "The error could not be shown: " << failure.what() << std::endl;
     }
 }
 

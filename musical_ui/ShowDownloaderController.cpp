@@ -44,21 +44,18 @@ ShowDownloaderController::ShowDownloaderController(QQmlApplicationEngine* engine
     if (!window)
         return; // the base has reported why
     connect(window, SIGNAL(cancel()), this, SLOT(Cancel_()));
-    connect(window, SIGNAL(downloadErrorAcknowledged()), this, SLOT(DownloadComplete_()));
     connect(window, SIGNAL(closing(QQuickCloseEvent*)), this, SIGNAL(Closing()));
     connect(this, SIGNAL(statusChanged(QString)), window, SIGNAL(statusChanged(QString)));
-    // Queued even when it comes from the GUI thread: the dialog shows before the window hides.
-    connect(this, SIGNAL(downloadError(QString)), window, SIGNAL(downloadError(QString)), Qt::QueuedConnection);
     connect(this, SIGNAL(totalProgressChanged(int,int)), window, SIGNAL(totalProgressChanged(int,int)));
     connect(this, SIGNAL(progressChanged(int,int)), window, SIGNAL(progressChanged(int,int)));
 }
 
 ShowDownloaderController::~ShowDownloaderController()
 {
-    StopWorker();
+    StopAndJoin();
 }
 
-void ShowDownloaderController::StopWorker()
+void ShowDownloaderController::StopAndJoin()
 {
     if (!worker_.joinable())
         return;
@@ -71,6 +68,11 @@ void ShowDownloaderController::Download(cmn::ShowRecord record, std::unique_ptr<
     if (worker_.joinable())
         worker_.join();
     fetchedEveryFile_ = false;
+    cancel_ = false;
+    {
+        const std::lock_guard lock(mutex_);
+        failure_.reset();
+    }
     WorkerArguments arguments{std::move(record), std::move(plan)};
     worker_ = std::thread([this](WorkerArguments work) { Work(std::move(work)); }, std::move(arguments));
 }
@@ -90,28 +92,54 @@ void ShowDownloaderController::Work(WorkerArguments arguments)
         cmn::ShowRecord result =
             zarn_download::PerformShowDownload(arguments.record.AuthenticationHash(), callbacks, &cancel_,
                                                std::string(), productNumber_, arguments.plan.get());
+        const std::lock_guard lock(mutex_);
+        record_ = std::move(result);
         // A cancel the library honoured leaves files behind; one that came after its last
-        // check costs only a needless "incomplete".
-        fetchedEveryFile_ = !cancel_.load();
-        cmn::ShowRecord copy;
-        {
-            const std::lock_guard lock(mutex_);
-            record_ = std::move(result);
-            copy = record_;
-        }
-        emit DownloadCompleteSignal(copy);
+        // check costs only a needless "cancelled".
+        fetchedEveryFile_ = !cancel_.load() && !failure_;
     } catch (const zarn_download::DownloadException& e) {
-        ReportError(e.what());
+        Fail({ShowDownloadFailure::FromDownloadKind(e.GetKind()), e.what()});
     } catch (const std::exception& e) {
         std::cerr << "An error occured: " << e.what() << std::endl;
-        ReportError(e.what());
+        Fail({ShowDownloadFailure::Reason::Other, e.what()});
         SetStatus("Error!");
     } catch (...) {
-        // Nothing may leave a thread of its own; the operator's OK still goes on.
+        // Nothing may leave a thread of its own; the launcher still hears of the end.
         std::cerr << "An error occured: unknown exception" << std::endl;
-        ReportError("The download stopped with an unknown error.");
+        Fail({ShowDownloadFailure::Reason::Other, "The download stopped with an unknown error."});
         SetStatus("Error!");
     }
+    if (!fetchedEveryFile_.load())
+        NoteCancelled();
+    cmn::ShowRecord copy;
+    {
+        const std::lock_guard lock(mutex_);
+        copy = record_;
+    }
+    emit DownloadCompleteSignal(copy);
+}
+
+void ShowDownloaderController::Fail(ShowDownloadFailure failure)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        if (!failure_)
+            failure_ = std::move(failure);
+    }
+    SetWindowVisibleLater(false);
+}
+
+void ShowDownloaderController::NoteCancelled()
+{
+    const std::lock_guard lock(mutex_);
+    if (!failure_)
+        failure_ = ShowDownloadFailure{ShowDownloadFailure::Reason::Cancelled, {}};
+}
+
+std::optional<ShowDownloadFailure> ShowDownloaderController::Failure() const
+{
+    const std::lock_guard lock(mutex_);
+    return failure_;
 }
 
 void ShowDownloaderController::SetWindowVisibleLater(bool visible)
@@ -128,17 +156,10 @@ void ShowDownloaderController::Cancel_()
 {
     SetWindowVisibleLater(false);
     cancel_.exchange(true);
+    // Too late for a download that has already fetched everything: that one stays complete.
+    if (!fetchedEveryFile_.load())
+        NoteCancelled();
     emit Cancelled();
-}
-
-void ShowDownloaderController::DownloadComplete_()
-{
-    cmn::ShowRecord copy;
-    {
-        const std::lock_guard lock(mutex_);
-        copy = record_;
-    }
-    emit DownloadCompleteSignal(copy);
 }
 
 void ShowDownloaderController::ReportStatus(const std::string& text)
@@ -201,8 +222,7 @@ void ShowDownloaderController::ReportProgress(std::string fileName, uint64_t rec
 
 void ShowDownloaderController::ReportError(std::string text)
 {
-    emit downloadError(QString::fromStdString(text));
-    SetWindowVisibleLater(false);
+    Fail({ShowDownloadFailure::Reason::Other, std::move(text)});
 }
 
 } // namespace zarn::qt

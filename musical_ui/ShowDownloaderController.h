@@ -4,6 +4,7 @@
 #include "IReportProgressCallback.h"
 #include "NetworkRecords.h"
 #include "QmlController.h"
+#include "ShowDownloadFailure.h"
 
 #include <QMetaType>
 #include <QString>
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -27,8 +29,9 @@ namespace zarn::qt {
 
 // The "Downloading Show" window (ShowDownloader.qml) and the worker that fetches a show's
 // missing files behind it. The library's callbacks become the window's status, bar and size
-// label; Cancel and the error dialog's acknowledgement lead to DownloadCompleteSignal, which
-// the launcher answers by deleting this controller and opening the main window.
+// label. The end of the worker, whether every file came, it was cancelled or it failed,
+// hides the window and is DownloadCompleteSignal, once per Download; Failure() then says why
+// a download that did not fetch everything ended. The launcher answers it.
 //
 // Threads: construction, Download, the slots and the destructor on the GUI thread; the
 // reports on the worker (or whichever thread calls them). Everything that reaches the window
@@ -55,25 +58,30 @@ public:
     void ReportProgress(std::string fileName, uint64_t received, uint64_t total) override;
     void SetStatus(std::string text);
     void SetExpectedTotal(int64_t bytes);
+    // A failure the library reports by its callback: kept as the download's failure (of no
+    // particular kind) and the window hidden; the worker's end still follows.
     void ReportError(std::string text);
 
     // True once a worker has returned from the library with every file of its plan in
     // place: not after a cancel or an error.
     bool FetchedEveryFile() const { return fetchedEveryFile_.load(); }
+    // Why the download ended without every file: the library's failure, or a cancel (by
+    // the window's button or StopAndJoin). Empty while it runs and after a full download.
+    std::optional<ShowDownloadFailure> Failure() const;
+    // Cancels a worker that still runs and waits for it; what it reported stays readable.
+    void StopAndJoin();
     std::string GetStatus() const;
 
 signals:
     void statusChanged(const QString& status);
     void progressChanged(int bytesReceived, int total);
     void totalProgressChanged(int bytesReceived, int total);
-    void downloadError(const QString& msg);
     void Cancelled();
     void Closing();
     void DownloadCompleteSignal(cmn::ShowRecord record);
 
 public slots:
     void Cancel_();
-    void DownloadComplete_();
 
 private:
     struct WorkerArguments {
@@ -83,7 +91,8 @@ private:
 
     void Work(WorkerArguments arguments);
     void SetWindowVisibleLater(bool visible);
-    void StopWorker();
+    void Fail(ShowDownloadFailure failure);
+    void NoteCancelled();
 
     const Clock clock_;
     const int productNumber_;
@@ -96,6 +105,7 @@ private:
     mutable std::mutex mutex_;
     std::string status_;
     cmn::ShowRecord record_;
+    std::optional<ShowDownloadFailure> failure_;
     std::chrono::steady_clock::time_point lastReport_;
     // Per file: {bytes received, bytes of the file} of its last report that passed.
     std::map<std::string, std::pair<uint64_t, uint64_t>> files_;

@@ -7,29 +7,46 @@
 
 namespace zarn::qt {
 
+ShowCheck CheckShowFiles(const std::string& apiBaseUrl, const std::string& credential, int productNumber,
+                         const std::string& showFolder, std::chrono::milliseconds timeout)
+{
+    using zarn::networking::NetworkApiInterface;
+    NetworkApiInterface api(apiBaseUrl);
+    api.SetCredential(credential, productNumber);
+    api.SetTimeout(timeout);
+    api.SetTimeLimit(timeout);
+    auto files = api.GetAllShowFiles();
+
+    ShowCheck check;
+    check.serverReached =
+        files.status != NetworkApiInterface::API_NETWORK_ERROR && files.status != NetworkApiInterface::API_TIMEOUT;
+    if (files.status != NetworkApiInterface::API_SUCCESS) {
+        check.failure = FileListFailureLine(files.message);
+        std::cerr << check.failure << std::flush;
+    }
+    if (!files.data) {
+        check.plan = std::make_unique<zarn::networking::DownloadPlan>();
+        return check;
+    }
+    try {
+        check.plan = zarn::networking::ValidateDownloadPlan(zarn::networking::GetDownloadPlan(*files.data), showFolder);
+    } catch (const std::invalid_argument& e) {
+        // A list naming a file outside the show folder is as unusable as no list: the show
+        // opens with what the folder holds.
+        check.failure = FileListFailureLine(e.what());
+        std::cerr << check.failure << std::flush;
+        check.plan = std::make_unique<zarn::networking::DownloadPlan>();
+    }
+    return check;
+}
+
 std::unique_ptr<zarn::networking::DownloadPlan> FetchDownloadPlan(const std::string& apiBaseUrl,
                                                                   const std::string& credential,
                                                                   int productNumber,
                                                                   const std::string& showFolder,
                                                                   std::chrono::milliseconds timeout)
 {
-    using zarn::networking::NetworkApiInterface;
-    NetworkApiInterface api(apiBaseUrl);
-    api.SetCredential(credential, productNumber);
-    api.SetTimeout(timeout);
-    auto files = api.GetAllShowFiles();
-    if (files.status != NetworkApiInterface::API_SUCCESS)
-        std::cerr << FileListFailureLine(files.message) << std::flush;
-    if (!files.data)
-        return std::make_unique<zarn::networking::DownloadPlan>();
-    try {
-        return zarn::networking::ValidateDownloadPlan(zarn::networking::GetDownloadPlan(*files.data), showFolder);
-    } catch (const std::invalid_argument& e) {
-        // A list naming a file outside the show folder is as unusable as no list: the show
-        // opens with what the folder holds.
-        std::cerr << FileListFailureLine(e.what()) << std::flush;
-        return std::make_unique<zarn::networking::DownloadPlan>();
-    }
+    return CheckShowFiles(apiBaseUrl, credential, productNumber, showFolder, timeout).plan;
 }
 
 std::string FileListFailureLine(const std::string& message)

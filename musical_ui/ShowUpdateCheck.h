@@ -10,16 +10,31 @@
 
 namespace zarn::qt {
 
-// A silent server delays the main window by this much at most.
-inline constexpr std::chrono::milliseconds kShowCheckTimeout{5000};
+// A silent or slow server delays the main window by this much at most: the check gives up
+// after it however the answer comes.
+inline constexpr std::chrono::milliseconds kShowCheckTimeout{3000};
+
+// What the start-up learnt from the show server before the main window opens.
+struct ShowCheck {
+    // The files of the installed show that the folder lacks or holds out of date; never null.
+    std::unique_ptr<zarn::networking::DownloadPlan> plan;
+    // True when the server answered at all (with a list or a refusal); false when it could
+    // not be reached or said nothing in time.
+    bool serverReached = false;
+    // Why no usable list came, in the words of the standard-error line; empty when one came.
+    std::string failure;
+};
 
 // What the start-up asks the show server before the main window opens.
 //
-// The files of the installed show that the folder lacks or holds out of date, as a plan to
-// fetch. A refused, silent or malformed answer writes "Getting file list failed: " and the
-// reason (without a line break) to standard error and is otherwise not an error: the plan
-// is built from whatever file list the answer holds, and is empty without one or when the
-// list names a file outside the show folder.
+// A refused, silent or malformed answer writes "Getting file list failed: " and the reason
+// (without a line break) to standard error and is otherwise not an error: the plan is built
+// from whatever file list the answer holds, and is empty without one or when the list names
+// a file outside the show folder.
+ShowCheck CheckShowFiles(const std::string& apiBaseUrl, const std::string& credential, int productNumber,
+                         const std::string& showFolder, std::chrono::milliseconds timeout = kShowCheckTimeout);
+
+// CheckShowFiles' plan alone.
 std::unique_ptr<zarn::networking::DownloadPlan> FetchDownloadPlan(const std::string& apiBaseUrl,
                                                                   const std::string& credential,
                                                                   int productNumber,

@@ -3,8 +3,9 @@ import QtQuick.Window
 import com.lanternhillstudios.zarn_ui
 
 // The "Downloading Show" window of the start-up: the download's latest status, one bar for
-// the whole download with its size, Cancel, and the error dialog. Its controller feeds it
-// through the signals below and shows and hides it; it holds no logic beyond formatting.
+// the whole download with its size, and Cancel. Its controller feeds it through the signals
+// below and shows and hides it; it holds no logic beyond formatting. What a failed download
+// says, and what may be done next, is the launcher's window.
 Window {
     id: root
 
@@ -15,14 +16,11 @@ Window {
     readonly property alias progressBar: bar
     readonly property alias sizeLabel: sizeText
     readonly property alias cancelButton: cancelButton
-    readonly property alias errorDialog: errorDialog
 
     signal cancel()
-    signal downloadError(msg: string)
     signal progressChanged(int bytesReceived, int total)
     signal totalProgressChanged(int bytesReceived, int total)
     signal statusChanged(status: string)
-    signal downloadErrorAcknowledged()
 
     // "received/total unit", in whole MB above 1 MiB, else whole kB; the total never reads 0.
     function sizeLabelText(bytesReceived, total) {
@@ -32,21 +30,7 @@ Window {
         return Math.floor(bytesReceived / 1024) + "/" + Math.max(Math.floor(total / 1024), 1) + " kB";
     }
 
-    // The dialog's OK and its title-bar close both go on with the start-up, once: OK closes
-    // the dialog too.
-    property bool errorAcknowledged: false
-    function acknowledgeError() {
-        if (errorAcknowledged)
-            return;
-        errorAcknowledged = true;
-        downloadErrorAcknowledged();
-    }
-
     onStatusChanged: (status) => { downloadStatus = status; }
-    onDownloadError: (msg) => {
-        errorDialog.text = msg;
-        errorDialog.visible = true;
-    }
     onTotalProgressChanged: (bytesReceived, total) => {
         bar.value = total > 0 ? bytesReceived / total : 0;
         sizeText.text = sizeLabelText(bytesReceived, total);
@@ -137,15 +121,5 @@ Window {
             text: "Cancel"
             onClicked: root.cancel()
         }
-    }
-
-    FlatDialogWindow {
-        id: errorDialog
-        objectName: "errorDialog"
-        title: "Error"
-        type: "ERROR"
-        visible: false
-        onAccepted: root.acknowledgeError()
-        onClosing: root.acknowledgeError()
     }
 }

@@ -96,6 +96,11 @@ void ApiTransport::SetTimeoutMs(int milliseconds)
     timeoutMs_ = milliseconds > 0 ? milliseconds : 1;
 }
 
+void ApiTransport::SetTimeLimitMs(int milliseconds)
+{
+    timeLimitMs_ = milliseconds > 0 ? milliseconds : 0;
+}
+
 ApiResponse ApiTransport::Send(const QByteArray& method, const QString& target, const HeaderList& headers,
                                const QByteArray& body)
 {
@@ -244,6 +249,9 @@ ApiResponse ApiTransport::SendHttp(const QByteArray& method, const QString& targ
     QTimer inactivity;
     inactivity.setSingleShot(true);
     inactivity.setInterval(timeoutMs_);
+    QTimer limit;
+    limit.setSingleShot(true);
+    bool overLimit = false;
     QTimer stopPoll;
     stopPoll.setInterval(20);
     bool sinkFailed = false;
@@ -258,6 +266,14 @@ ApiResponse ApiTransport::SendHttp(const QByteArray& method, const QString& targ
         result.timedOut = true;
         reply->abort();
     });
+    if (timeLimitMs_ > 0) {
+        limit.setInterval(timeLimitMs_);
+        QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
+            result.timedOut = true;
+            overLimit = true;
+            reply->abort();
+        });
+    }
     QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &inactivity, [&] { inactivity.start(); });
     QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &inactivity, [&] { inactivity.start(); });
     if (sink) {
@@ -304,10 +320,14 @@ ApiResponse ApiTransport::SendHttp(const QByteArray& method, const QString& targ
         stopPoll.start();
     }
     inactivity.start();
+    if (timeLimitMs_ > 0) {
+        limit.start();
+    }
     if (!reply->isFinished()) {
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     inactivity.stop();
+    limit.stop();
     stopPoll.stop();
 
     if (sinkError) {
@@ -324,7 +344,7 @@ ApiResponse ApiTransport::SendHttp(const QByteArray& method, const QString& targ
     if (result.timedOut) {
         result.httpStatus = 0;
         result.transportError = QStringLiteral("The server did not answer within %1 s")
-                                    .arg(QString::number(timeoutMs_ / 1000.0, 'g', 3));
+                                    .arg(QString::number((overLimit ? timeLimitMs_ : timeoutMs_) / 1000.0, 'g', 3));
         return result;
     }
     if (status.isValid()) {

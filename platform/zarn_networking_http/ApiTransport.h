@@ -27,7 +27,7 @@ using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
 // Sends requests under a base address: http(s):// over Qt Network, file:// straight to the
 // request handler of that server root. Every call blocks in a local event loop, bounded by
-// a timeout on inactivity, and works on any thread that has no other event loop running
+// a timeout on inactivity (and, where set, a limit on the whole request), and works on any thread that has no other event loop running
 // for it (the calling thread owns the network manager it creates).
 class ApiTransport {
 public:
@@ -41,6 +41,9 @@ public:
     QString PublicBase() const;
     void SetTimeoutMs(int milliseconds);
     int TimeoutMs() const { return timeoutMs_; }
+    // Bounds a whole request, however steadily its bytes come: for callers that must go on
+    // after a fixed wait. 0 (the default): no bound beyond the inactivity timeout.
+    void SetTimeLimitMs(int milliseconds);
 
     // target: path and query under the base, starting with '/'.
     ApiResponse Send(const QByteArray& method, const QString& target, const HeaderList& headers,
@@ -69,6 +72,7 @@ private:
     QString base_;
     QString localRoot_;
     int timeoutMs_ = 15000;
+    int timeLimitMs_ = 0;
     std::unique_ptr<ServerRequestHandler> handler_;
     std::unique_ptr<QNetworkAccessManager> manager_;
 };

@@ -2,8 +2,9 @@
 
 namespace zarn_download {
 
-DownloadException::DownloadException(const std::string& message)
+DownloadException::DownloadException(const std::string& message, Kind kind)
     : std::runtime_error(message)
+    , kind_(kind)
 {
 }
 

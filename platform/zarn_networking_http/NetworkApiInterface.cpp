@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -126,6 +127,11 @@ void NetworkApiInterface::SetCredential(const std::string& authHash, int product
 void NetworkApiInterface::SetTimeout(std::chrono::milliseconds timeout)
 {
     transport_->SetTimeoutMs(static_cast<int>(std::min<int64_t>(timeout.count(), std::numeric_limits<int>::max())));
+}
+
+void NetworkApiInterface::SetTimeLimit(std::chrono::milliseconds limit)
+{
+    transport_->SetTimeLimitMs(static_cast<int>(std::clamp<int64_t>(limit.count(), 0, std::numeric_limits<int>::max())));
 }
 
 std::optional<std::string> NetworkApiInterface::BaseUrlForCredential(const std::string& authHash)

@@ -43,6 +43,9 @@ public:
     // The show's authentication hash and the product number go with every request.
     void SetCredential(const std::string& authHash, int productNumber);
     void SetTimeout(std::chrono::milliseconds timeout);
+    // Ends each call after this long even while its answer still trickles in (API_TIMEOUT);
+    // zero: no bound beyond the timeout on inactivity.
+    void SetTimeLimit(std::chrono::milliseconds limit);
 
     const std::string& BaseUrl() const { return baseUrl_; }
 

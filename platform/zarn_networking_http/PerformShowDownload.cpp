@@ -13,10 +13,12 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <system_error>
 
 namespace zarn_download {
 
@@ -40,6 +42,18 @@ std::string AnswerMessage(const ApiResponse& response)
     const QString error = QJsonDocument::fromJson(response.body).object().value(QStringLiteral("error")).toString();
     const QString code = QStringLiteral("HTTP %1").arg(response.httpStatus);
     return (error.isEmpty() ? code : error + QStringLiteral(" (") + code + QStringLiteral(")")).toStdString();
+}
+
+// A write that failed for want of room: a full disk, a quota or a size limit. The file
+// writer gives the system's words for errno, nothing else.
+bool NoRoomLeft(const std::string& reason)
+{
+    for (const int code : {ENOSPC, EDQUOT, EFBIG}) {
+        if (reason == std::generic_category().message(code)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -94,8 +108,9 @@ ShowRecord PerformShowDownload(const std::string& authHash, std::shared_ptr<Down
             return record;
         }
         const DownloadPlanEntry& entry = plan->entries[index];
-        const auto fail = [&](const std::string& reason) -> DownloadException {
-            return DownloadException("Download of " + entry.path + " failed: " + reason);
+        const auto fail = [&](const std::string& reason,
+                              DownloadException::Kind kind = DownloadException::Kind::Other) -> DownloadException {
+            return DownloadException("Download of " + entry.path + " failed: " + reason, kind);
         };
         status("Downloading " + entry.path + " (" + std::to_string(index + 1) + " of " + std::to_string(count) + ")");
 
@@ -104,7 +119,8 @@ ShowRecord PerformShowDownload(const std::string& authHash, std::shared_ptr<Down
             throw fail("cannot create the folder " + QFileInfo(destination).absolutePath().toStdString());
         }
         const auto cannotWrite = [&](const zarn::AtomicFileError& error) {
-            return fail("cannot write " + entry.destination + ": " + error.Reason());
+            return fail("cannot write " + entry.destination + ": " + error.Reason(),
+                        NoRoomLeft(error.Reason()) ? DownloadException::Kind::DiskFull : DownloadException::Kind::Other);
         };
         // Every way out of this iteration but the commit below (a failure, a cancel, a
         // callback that throws) drops the temporary file with it.
@@ -147,20 +163,26 @@ ShowRecord PerformShowDownload(const std::string& authHash, std::shared_ptr<Down
             return record;
         }
         if (tooLong) {
-            throw fail("the server sent more than the " + std::to_string(entry.size) + " bytes it announced");
+            throw fail("the server sent more than the " + std::to_string(entry.size) + " bytes it announced",
+                       DownloadException::Kind::Damaged);
         }
         if (writeError) {
             throw cannotWrite(*writeError);
         }
         if (response.httpStatus != 200) {
-            throw fail(AnswerMessage(response));
+            throw fail(AnswerMessage(response), response.httpStatus == 0 ? DownloadException::Kind::Unreachable
+                                                                         : DownloadException::Kind::Other);
         }
+        // A connection cut short is the transport's failure above; a whole answer of the wrong
+        // length or content is not the file the list announced.
         if (received != entry.size) {
-            throw fail("received " + std::to_string(received) + " of " + std::to_string(entry.size) + " bytes");
+            throw fail("received " + std::to_string(received) + " of " + std::to_string(entry.size) + " bytes",
+                       DownloadException::Kind::Damaged);
         }
         const std::string digest = hash.HexDigest().toStdString();
         if (digest != entry.sha256) {
-            throw fail("the file is damaged (SHA-256 " + digest + " instead of " + entry.sha256 + ")");
+            throw fail("the file is damaged (SHA-256 " + digest + " instead of " + entry.sha256 + ")",
+                       DownloadException::Kind::Damaged);
         }
         try {
             part->Commit();

@@ -18,7 +18,8 @@ namespace zarn_download {
 // progress per chunk. The cancel flag is polled between chunks: on cancel the temporary
 // file is removed and the function returns without reporting an error. Any failure
 // (a write included) removes the temporary file, leaves the destination as it was and throws
-// DownloadException("Download of <path> failed: <reason>"); files finished before stay.
+// DownloadException("Download of <path> failed: <reason>") of the kind that says what went
+// wrong (no answer, a damaged file, no room on the disk, anything else); files finished before stay.
 // The fifth argument is unused and kept for the callers' shape. Returns the show's record.
 zarn::networking::ShowRecord PerformShowDownload(const std::string& authHash,
                                                  std::shared_ptr<zarn::networking::DownloadCallbacks> callbacks,

@@ -1,9 +1,21 @@
+// The run as main makes it: options, failures kept across the event loop, and the real
+// program driven through its windows (the window probe) as it fails to start, fails its
+// first download, or waits for a server that never answers.
 #include "FatalError.h"
+#include "FreeOscPort.h"
 #include "GuardedGuiApplication.h"
 #include "MusicalApp.h"
+#include "zarn_core/ShowStore.h"
 
+#include <QElapsedTimer>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
 #include <QtTest>
 
+#include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 namespace {
@@ -26,6 +38,197 @@ QString ReadAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
 }
 
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+bool Truncate(const QString& path, qint64 size)
+{
+    QFile file(path);
+    return file.exists() && file.resize(size);
+}
+
+// A local port with nobody listening: the connection is refused at once.
+quint16 ClosedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// The real program in a home of its own (data and temporary folders), with the window probe
+// loaded: what it reports is collected, and commands go to it on standard input.
+class ProgramRun
+{
+public:
+    ProgramRun()
+    {
+        QDir(home_.path()).mkpath(QStringLiteral("data/corvane"));
+        QDir(home_.path()).mkpath(QStringLiteral("tmp"));
+        QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { ReadOutput(); });
+        QObject::connect(&process_, &QProcess::readyReadStandardError,
+                         [this] { stderr_ += QString::fromLocal8Bit(process_.readAllStandardError()); });
+    }
+
+    ~ProgramRun()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(10000);
+        }
+    }
+
+    QString DataHome() const { return home_.filePath(QStringLiteral("data")); }
+    QString DataFolder() const { return DataHome() + QStringLiteral("/corvane"); }
+    QString ShowFolder() const { return DataFolder() + QStringLiteral("/lanterns"); }
+    QString TemporaryFolder() const { return home_.filePath(QStringLiteral("tmp")); }
+
+    // The demo show in its folder, served from `apiBase`, its OSC server on a free port.
+    bool InstallDemoShow(const QString& apiBase)
+    {
+        std::error_code ec;
+        std::filesystem::copy(CORVANE_DEMO_SHOW, ShowFolder().toStdString(), std::filesystem::copy_options::recursive,
+                              ec);
+        return !ec && RegisterShowOnly(apiBase);
+    }
+
+    // The demo show registered with an empty folder, as an installer leaves it.
+    bool RegisterShowOnly(const QString& apiBase)
+    {
+        QFile server(QStringLiteral(CORVANE_DEMO_ROOT "/server.json"));
+        if (!server.open(QIODevice::ReadOnly))
+            return false;
+        const QJsonObject root = QJsonDocument::fromJson(server.readAll()).object();
+        cmn::ShowRecord record;
+        record.id = root.value("record").toObject().value("id").toString().toStdString();
+        record.folder = record.id;
+        record.showName = root.value("record").toObject().value("showName").toString().toStdString();
+        record.customerName = root.value("record").toObject().value("customerName").toString().toStdString();
+        record.authHash = root.value("authHash").toString().toStdString();
+        record.apiBaseUrl = apiBase.toStdString();
+        cmn::ShowStore::Write(DataFolder().toStdString(), record.id, {record}, apiBase.toStdString());
+        // Tests run side by side: each program takes a port of its own for its OSC server.
+        UseFreeOscPort(DataFolder().toStdString());
+        return true;
+    }
+
+    bool Start()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), DataHome());
+        env.insert(QStringLiteral("TMPDIR"), TemporaryFolder());
+        env.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(CORVANE_WINDOW_PROBE_DIR));
+        env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("corvanewindowprobe"));
+        process_.setProcessEnvironment(env);
+        process_.setWorkingDirectory(home_.path());
+        clock_.start();
+        process_.start(QStringLiteral(CORVANE_EXECUTABLE), {QStringLiteral("-c")});
+        return process_.waitForStarted(30000);
+    }
+
+    // Starts the program and waits for the main window with a song loaded: the milliseconds
+    // it took, or -1.
+    qint64 TimeToShow()
+    {
+        if (!Start())
+            return -1;
+        return WaitFor(QStringLiteral("main\t"), 60000).isEmpty() ? -1 : seenAt_.value(QStringLiteral("main"), -1);
+    }
+
+    // The fields of the first report that starts with `prefix`, waiting for it up to `ms`.
+    QStringList WaitFor(const QString& prefix, int ms)
+    {
+        QStringList found;
+        const auto look = [&] {
+            for (const QString& line : lines_) {
+                if (line.startsWith(prefix)) {
+                    found = Fields(line);
+                    return true;
+                }
+            }
+            return false;
+        };
+        if (!look() && ms > 0 && !QTest::qWaitFor(look, ms))
+            found.clear();
+        return found;
+    }
+
+    // Every window reported, in order.
+    QStringList Windows() const
+    {
+        QStringList windows;
+        for (const QString& line : lines_) {
+            if (!line.startsWith(QLatin1String("done\t")) && !line.startsWith(QLatin1String("failed\t")))
+                windows << line;
+        }
+        return windows;
+    }
+
+    void Send(const QString& command) { process_.write((command + QLatin1Char('\n')).toUtf8()); }
+
+    bool IsRunning() const { return process_.state() == QProcess::Running; }
+
+    // The exit code once the program has ended within `ms`, else -1.
+    int Finish(int ms)
+    {
+        if (process_.state() != QProcess::NotRunning &&
+            !QTest::qWaitFor([this] { return process_.state() == QProcess::NotRunning; }, ms))
+            return -1;
+        ReadOutput();
+        stderr_ += QString::fromLocal8Bit(process_.readAllStandardError());
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
+
+    QString Stderr() const { return stderr_; }
+    QString Transcript() const { return lines_.join(QLatin1Char('\n')) + QStringLiteral("\n--- stderr:\n") + stderr_; }
+
+private:
+    static QStringList Fields(const QString& line)
+    {
+        QStringList fields = line.split(QLatin1Char('\t'));
+        for (QString& field : fields) {
+            QString plain;
+            for (qsizetype i = 0; i < field.size(); ++i) {
+                if (field[i] == QLatin1Char('\\') && i + 1 < field.size()) {
+                    const QChar next = field[++i];
+                    plain += next == QLatin1Char('n') ? QChar(QLatin1Char('\n'))
+                             : next == QLatin1Char('t') ? QChar(QLatin1Char('\t')) : next;
+                } else {
+                    plain += field[i];
+                }
+            }
+            field = plain;
+        }
+        return fields;
+    }
+
+    void ReadOutput()
+    {
+        output_ += process_.readAllStandardOutput();
+        qsizetype end = 0;
+        while ((end = output_.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(output_.left(end));
+            output_.remove(0, end + 1);
+            if (!line.startsWith(QLatin1String("probe\t")))
+                continue;
+            const QString report = line.mid(6);
+            lines_ << report;
+            const QString kind = report.section(QLatin1Char('\t'), 0, 0);
+            if (!seenAt_.contains(kind))
+                seenAt_.insert(kind, clock_.elapsed());
+        }
+    }
+
+    QTemporaryDir home_;
+    QProcess process_;
+    QElapsedTimer clock_;
+    QByteArray output_;
+    QStringList lines_;
+    QHash<QString, qint64> seenAt_;
+    QString stderr_;
+};
 } // namespace
 
 class TestMusicalApp : public QObject
@@ -78,43 +281,146 @@ private slots:
         zarn::qt::FatalError::RethrowIfCaptured();
     }
 
-    // The real program with an unusable data location: the log lands in the working
-    // directory without an application name, and the run reports failure.
-    void unusableDataFolderWritesTheLogAndFails()
+    // Every failure that ends the start: the real program shows one message window that
+    // names the file at fault and where the error log went, writes the log there, names it
+    // on standard error, and ends with 1 once the window is closed (OK or its title bar).
+    void startupFailureIsAWindowThenAFailedRun_data()
     {
-        QTemporaryDir dir;
-        const QString blocker = dir.filePath(QStringLiteral("not-a-folder"));
-        QFile file(blocker);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        const QString logPath = dir.filePath(QStringLiteral("zarn_corvane_error_log.txt"));
-        QFile stale(logPath);
-        QVERIFY(stale.open(QIODevice::WriteOnly));
-        stale.write("an earlier log\n");
-        stale.close();
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("named"); // the file the message names; "~" is the data home
+        QTest::addColumn<QString>("words"); // in the message besides, where the start-up words it
+        QTest::addColumn<bool>("logInTemporaryFolder");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("no show installed")
+            << "no show" << "\"~/corvane/shows.json\" does not exist" << "No show is installed" << false << "okButton";
+        QTest::newRow("shows.json truncated") << "shows.json" << "~/corvane/shows.json" << "" << false << "okButton";
+        QTest::newRow("show.json empty") << "show.json" << "~/corvane/lanterns/show.json" << "" << false << "title bar";
+        QTest::newRow("change log truncated") << "change log" << "lanterns-1.0.logdata" << "" << false << "okButton";
+        QTest::newRow("data folder is a file")
+            << "data folder" << "\"~/corvane\"" << "The data folder" << true << "okButton";
+    }
 
-        QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), blocker);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        program.setProcessEnvironment(env);
-        program.setWorkingDirectory(dir.path());
-        program.start(QStringLiteral(CORVANE_EXECUTABLE), {QStringLiteral("-c")});
-        QVERIFY(program.waitForFinished(30000));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 1);
+    void startupFailureIsAWindowThenAFailedRun()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, named);
+        QFETCH(QString, words);
+        QFETCH(bool, logInTemporaryFolder);
+        QFETCH(QString, answer);
+        ProgramRun run;
+        if (fault != "no show")
+            QVERIFY(run.InstallDemoShow(QStringLiteral("http://127.0.0.1:%1").arg(ClosedPort())));
+        if (fault == "shows.json")
+            QVERIFY(Truncate(run.DataFolder() + "/shows.json", 20));
+        if (fault == "show.json")
+            QVERIFY(Truncate(run.ShowFolder() + "/show.json", 0));
+        if (fault == "change log")
+            QVERIFY(Truncate(run.ShowFolder() + "/lanterns-1.0.logdata", 100));
+        if (fault == "data folder") {
+            QVERIFY(QDir(run.DataFolder()).removeRecursively());
+            QVERIFY(WriteFile(run.DataFolder(), "a file where the data folder belongs\n"));
+        }
+        const QString logPath = (logInTemporaryFolder ? run.TemporaryFolder() : run.DataFolder()) +
+                                QStringLiteral("/zarn_corvane_error_log.txt");
 
+        QVERIFY(run.Start());
+        const QStringList window = run.WaitFor(QStringLiteral("dialog\tCorvane Could Not Start"), 30000);
+        QVERIFY2(window.size() == 3, qPrintable(run.Transcript()));
+        const QString text = window[2];
+        QVERIFY2(text.contains(QString(named).replace(QLatin1Char('~'), run.DataHome())), qPrintable(text));
+        QVERIFY2(text.contains(words), qPrintable(text));
+        QVERIFY2(text.endsWith("The details are in the error log: " + logPath), qPrintable(text));
+        // One window, nothing behind it.
+        QCOMPARE(run.Windows().size(), 1);
+
+        // The window waits for the operator; the log is already written.
+        QVERIFY(run.IsRunning());
         const QString log = ReadAll(logPath);
         QVERIFY2(log.startsWith(QStringLiteral("Lantern Hill Studios Error Log\n")), qPrintable(log));
-        QVERIFY2(log.contains(QStringLiteral("\nApplication: \nVersion: ")), qPrintable(log));
-        QVERIFY(!log.contains(QStringLiteral("an earlier log")));
-        QVERIFY2(log.contains(QStringLiteral(": An EXCEPTION has been generated by the system.\n"
-                                             "\tException type: class std::filesystem::filesystem_error\n"
-                                             "\tException: ")),
-                 qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("\nApplication: Corvane\nVersion: ")), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral(": An EXCEPTION has been generated by the system.\n")), qPrintable(log));
+        QVERIFY2(log.contains(text.left(text.indexOf(QStringLiteral("\n\nThe details are in")))), qPrintable(log));
         QVERIFY(log.endsWith(QStringLiteral("\n\n")));
-        // The record is echoed to standard output as well.
-        QVERIFY(program.readAllStandardOutput().contains("An EXCEPTION has been generated by the system."));
+        QVERIFY2(run.Stderr().contains("The error log is at " + logPath + "\n"), qPrintable(run.Stderr()));
+        if (logInTemporaryFolder)
+            QVERIFY(!QFileInfo::exists(run.DataFolder() + "/zarn_corvane_error_log.txt"));
+
+        if (answer == "title bar")
+            run.Send("close\tCorvane Could Not Start");
+        else
+            run.Send("click\tCorvane Could Not Start\t" + answer);
+        QCOMPARE(run.Finish(30000), 1);
+    }
+
+    // A first download the server cannot serve, through the real program: the window says
+    // so, and Quit ends the run as a failure with the reason in the log, without a second
+    // window.
+    void unreachableFirstDownloadQuitsAsAFailure()
+    {
+        ProgramRun run;
+        QVERIFY(run.RegisterShowOnly(QStringLiteral("http://127.0.0.1:%1").arg(ClosedPort())));
+        QVERIFY(run.Start());
+        const QStringList prompt = run.WaitFor(QStringLiteral("prompt\tShow Download Failed"), 30000);
+        QVERIFY2(prompt.size() == 4, qPrintable(run.Transcript()));
+        QVERIFY2(prompt[2].startsWith("The show could not be downloaded: the server cannot be reached.\n\n"),
+                 qPrintable(prompt[2]));
+        QCOMPARE(prompt[3], QStringLiteral("Quit|Retry"));
+
+        run.Send("click\tShow Download Failed\tcancelButton");
+        QCOMPARE(run.Finish(30000), 1);
+        QCOMPARE(run.Windows().size(), 1);
+        const QString log = ReadAll(run.DataFolder() + "/zarn_corvane_error_log.txt");
+        QVERIFY2(log.contains("Quit after a failed show download. The show could not be downloaded: the server "
+                              "cannot be reached."),
+                 qPrintable(log));
+    }
+
+    // A server that takes the connection and never answers: the installed show opens once
+    // the check gives up, less than 4 s after a normal start would have, and the main window
+    // says the server could not be reached.
+    void silentServerDelaysTheShowByLessThanFourSeconds()
+    {
+        QTcpServer silent; // its connections wait in the backlog, never answered
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+
+        qint64 normal = 0;
+        for (int run = 0; run < 2; ++run) {
+            // The first start warms the caches; the slower of the two counts.
+            ProgramRun answered;
+            QVERIFY(answered.InstallDemoShow(QUrl::fromLocalFile(QStringLiteral(CORVANE_DEMO_ROOT)).toString()));
+            const qint64 took = answered.TimeToShow();
+            QVERIFY2(took > 0, qPrintable(answered.Transcript()));
+            QVERIFY2(answered.WaitFor(QStringLiteral("dialog\tServer Not Reached"), 0).isEmpty(),
+                     qPrintable(answered.Transcript()));
+            answered.Send("close\tmain");
+            QCOMPARE(answered.Finish(30000), 0);
+            normal = std::max(normal, took);
+        }
+
+        ProgramRun run;
+        QVERIFY(run.InstallDemoShow(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort())));
+        const qint64 delayed = run.TimeToShow();
+        QVERIFY2(delayed > 0, qPrintable(run.Transcript()));
+        qInfo("start to the show in the main window: %lld ms with an answering server, %lld ms with a silent one",
+              static_cast<long long>(normal), static_cast<long long>(delayed));
+        QVERIFY2(delayed - normal < 4000, qPrintable(QString::number(delayed - normal)));
+
+        // Behind the edition's performance notice, which never gives way to another: the
+        // operator acknowledges it first.
+        if (run.WaitFor(QStringLiteral("dialog\tServer Not Reached"), 0).isEmpty()) {
+            const QStringList performance = run.WaitFor(QStringLiteral("dialog\t"), 10000);
+            QVERIFY2(performance.size() == 3, qPrintable(run.Transcript()));
+            run.Send("click\t" + performance[1] + "\tacknowledgeBox");
+            run.Send("click\t" + performance[1] + "\tokButton");
+        }
+        const QStringList reached = run.WaitFor(QStringLiteral("dialog\tServer Not Reached"), 10000);
+        QVERIFY2(reached.size() == 3, qPrintable(run.Transcript()));
+        QVERIFY2(reached[2].startsWith("The show's server could not be reached, so the show was not checked for "
+                                       "updates. The installed show is open.\n\nGetting file list failed: The "
+                                       "server did not answer within 3 s"),
+                 qPrintable(reached[2]));
+        run.Send("close\tmain");
+        QCOMPARE(run.Finish(30000), 0);
     }
 };
 

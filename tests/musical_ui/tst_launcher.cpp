@@ -1,8 +1,10 @@
 // The launcher from the start-up check to the one main window: a server that refuses, the
-// download window over the reference server (a slow file to cancel or close under, a failing
-// file), a complete fetch over file:// with its notice, a second completion, and a change
-// log too new to read, directly and after a download.
+// download window over the reference server and every way a first download can fail (each
+// with Retry against a working server and Quit), an update that fails over a complete
+// installed show, a complete fetch over file:// with its notice, a second completion, and a
+// change log too new to read, directly and after a download.
 #include "DialogController.h"
+#include "FatalError.h"
 #include "FreeOscPort.h"
 #include "Launcher.h"
 #include "MainWindowFixture.h"
@@ -11,6 +13,7 @@
 #include "ReferenceServerProcess.h"
 #include "ShowDownloaderController.h"
 #include "ShowInstaller.h"
+#include "StartupAbandoned.h"
 #include "TestPlayerProfile.h"
 #include "TransportFakeEngine.h"
 #include "zarn_core/ShowStore.h"
@@ -19,17 +22,22 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
+
+#include <sys/resource.h>
 
 using zarn::qt::Launcher;
 
@@ -87,6 +95,69 @@ QString Property(QObject* object, const char* name)
     return object ? object->property(name).toString() : QString();
 }
 
+// A local port nobody listens on at the time of the call.
+quint16 FreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QByteArray FileBytes(const std::filesystem::path& path)
+{
+    QFile file(QString::fromStdString(path.string()));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The visible windows other than `except`.
+QStringList OtherVisibleWindows(QWindow* except)
+{
+    QStringList others;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && window != except)
+            others << window->title() + QLatin1Char('/') + Property(window, "title");
+    }
+    return others;
+}
+
+// A limit on the size of any file this process writes, as a full disk would stop a write.
+// It is process-wide: it holds only while the download under test runs.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        // Past the limit the kernel sends SIGXFSZ, which would end the test.
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limited = saved_;
+        limited.rlim_cur = bytes;
+        set_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool IsSet() const { return set_; }
+
+private:
+    rlimit saved_{};
+    bool set_ = false;
+};
+
+// The exception a run ended with, taken from where the start-up would rethrow it.
+QString CapturedAbandon()
+{
+    try {
+        zarn::qt::FatalError::RethrowIfCaptured();
+    } catch (const zarn::qt::StartupAbandoned& e) {
+        return QString::fromStdString(e.what());
+    } catch (const std::exception& e) {
+        return QStringLiteral("another exception: ") + QString::fromStdString(e.what());
+    }
+    return QStringLiteral("none");
+}
+
 // A launcher's run in a data folder of its own: the demo installed from a copy of its server
 // root, fetched over file:// or from the reference server, or (refused) a demo show already
 // in place with a server that refuses.
@@ -115,15 +186,43 @@ public:
 
     void InstallOverFile() { zarn::tools::ShowInstaller::Install(RootPath(), dataFolder); }
 
-    bool InstallOverHttp(const QStringList& extra, QString* problem)
+    bool InstallOverHttp(const QStringList& extra, QString* problem, quint16 port = 0)
     {
-        server = std::make_unique<ReferenceServerProcess>(serverRoot.path(), extra);
-        if (!server->Start(problem))
+        if (!Serve(extra, problem, port))
             return false;
         InstallOverFile();
         PointAt(server->BaseUrl().toStdString());
         return true;
     }
+
+    // (Re)starts the reference server over the root; on `port` when one is given.
+    bool Serve(const QStringList& extra, QString* problem, quint16 port = 0)
+    {
+        server.reset();
+        QStringList arguments = extra;
+        if (port != 0)
+            arguments << QStringLiteral("--port") << QString::number(port);
+        server = std::make_unique<ReferenceServerProcess>(serverRoot.path(), arguments);
+        return server->Start(problem);
+    }
+
+    // The show registered with nothing in its folder, its server on `port` of 127.0.0.1.
+    void RegisterOver(quint16 port)
+    {
+        InstallOverFile();
+        PointAt(QStringLiteral("http://127.0.0.1:%1").arg(port).toStdString());
+    }
+
+    // Every file of the server's show in the folder, as a finished download leaves them.
+    void CopyServedShow()
+    {
+        std::filesystem::create_directories(ShowFolder());
+        std::filesystem::copy(RootPath() / "show", ShowFolder(), std::filesystem::copy_options::recursive);
+        std::filesystem::copy_file(RootPath() / "changelogs" / "lanterns-1.0.logdata",
+                                   ShowFolder() / "lanterns-1.0.logdata");
+    }
+
+    QQuickWindow* FailurePrompt() const { return qobject_cast<QQuickWindow*>(launcher->GetFailurePrompt()); }
 
     // The demo show in place, its server refusing.
     void InstallRefused()
@@ -206,7 +305,8 @@ private slots:
         QGuiApplication::setQuitOnLastWindowClosed(true);
     }
 
-    // No answer, no download: the line on standard error and the main window at once.
+    // No answer, no download: the line on standard error and the main window at once, with
+    // the notice that the server could not be reached.
     void refusedServerOpensTheMainWindowAtOnce()
     {
         LauncherRun run;
@@ -217,93 +317,197 @@ private slots:
         QVERIFY2(line.startsWith("Getting file list failed: ") && line.size() > 26, qPrintable(line));
         QVERIFY(run.launcher->GetMainController());
         QVERIFY(!run.launcher->GetDownloader());
+        QVERIFY(!run.launcher->GetFailurePrompt());
         QCOMPARE(MainWindows(), 1);
-        QVERIFY(!run.MainDialog());
+        QCOMPARE(Property(run.MainDialog(), "title"), QStringLiteral("Server Not Reached"));
+        QCOMPARE(Property(run.MainDialog(), "type"),
+                 zarn::qt::DialogController::TypeName(zarn::qt::DialogController::Warning));
+        QCOMPARE(Property(run.MainDialog(), "text"),
+                 QString::fromLatin1(Launcher::kServerNotReachedText) + QStringLiteral("\n\n") + line);
         QVERIFY(!QGuiApplication::quitOnLastWindowClosed());
     }
 
-    // A slow file holds the download: the window shows what it fetches and how much of the
-    // whole has arrived; Cancel, or the platform closing the window, opens one main window
-    // that says the download did not finish.
-    void stoppedDownloadOpensOneMainWindow_data()
+    // A first download that does not finish, every way it can fail: "Show Download Failed"
+    // is the one window up and says why in the operator's words, with Retry and Quit. Retry,
+    // against a server that now works, fetches the show and opens it; Quit ends the run as
+    // a failure, with the reason for the error log.
+    void failedFirstDownloadOffersRetryAndQuit_data()
     {
-        QTest::addColumn<bool>("byCancel");
-        QTest::newRow("Cancel") << true;
-        QTest::newRow("window closed") << false;
-    }
-
-    void stoppedDownloadOpensOneMainWindow()
-    {
-        QFETCH(bool, byCancel);
-        LauncherRun run;
-        QString problem;
-        QVERIFY2(run.InstallOverHttp({"--slow-path", "/files/audio/5.wav", "--slow-ms", "60000"}, &problem),
-                 qPrintable(problem));
-        run.Start();
-        QVERIFY(!run.launcher->GetMainController());
-        QQuickWindow* window = run.DownloadWindow();
-        QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        QCOMPARE(window->title(), QStringLiteral("Downloading Show"));
-        QTRY_VERIFY_WITH_TIMEOUT(Property(run.DownloadWindowPart("statusText"), "text").startsWith(
-                                     "Downloading audio/5.wav ("),
-                                 10000);
-        // Album art and songs 1 to 4 (3,139,303 bytes) of 3.6 MiB.
-        QTRY_COMPARE(Property(run.DownloadWindowPart("sizeLabel"), "text"), QStringLiteral("2/3 MB"));
-
-        if (byCancel) {
-            QVERIFY(Click(window, qobject_cast<QQuickItem*>(run.DownloadWindowPart("cancelButton"))));
-            QTRY_VERIFY_WITH_TIMEOUT(run.launcher->GetMainController(), 5000);
-        } else {
-            window->close();
-            QVERIFY(run.launcher->GetMainController());
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("retry");
+        const struct {
+            const char* failure;
+            const char* reason;
+        } kinds[] = {
+            {"Cancel", "the download was cancelled"},
+            {"window closed", "the download was cancelled"},
+            {"server stopped mid-way", "the server cannot be reached"},
+            {"server unreachable", "the server cannot be reached"},
+            {"hash mismatch", "a file arrived damaged"},
+            {"disk full", "the disk is full"},
+        };
+        for (const auto& kind : kinds) {
+            for (const bool retry : {true, false})
+                QTest::addRow("%s, %s", kind.failure, retry ? "Retry" : "Quit") << kind.failure << kind.reason << retry;
         }
-        QVERIFY(!run.launcher->GetDownloader());
-        QTRY_COMPARE(Property(run.MainDialog(), "title"), QStringLiteral("Download Incomplete"));
-        QCOMPARE(Property(run.MainDialog(), "text"), kIncompleteText);
-        QCOMPARE(Property(run.MainDialog(), "type"), zarn::qt::DialogController::TypeName(zarn::qt::DialogController::Warning));
-        QCoreApplication::processEvents();
-        QCOMPARE(MainWindows(), 1);
-        QVERIFY(!std::filesystem::exists(run.ShowFolder() / "audio" / "5.wav"));
-        QVERIFY(std::filesystem::exists(run.ShowFolder() / "audio" / "4.wav"));
     }
 
-    // A failing file: the download window's "Error" with the library's text; its OK or its
-    // title-bar close opens the main window, which says the download did not finish.
-    void failedDownloadOpensTheMainWindowAfterTheError_data()
+    void failedFirstDownloadOffersRetryAndQuit()
     {
-        QTest::addColumn<bool>("byOk");
-        QTest::newRow("OK") << true;
-        QTest::newRow("title-bar close") << false;
-    }
-
-    void failedDownloadOpensTheMainWindowAfterTheError()
-    {
-        QFETCH(bool, byOk);
+        QFETCH(QString, failure);
+        QFETCH(QString, reason);
+        QFETCH(bool, retry);
         LauncherRun run;
         QString problem;
-        QVERIFY2(run.InstallOverHttp({"--fail-path", "/files/audio/3.wav"}, &problem), qPrintable(problem));
-        run.Start();
-        auto* dialog = qobject_cast<QQuickWindow*>(run.DownloadWindowPart("errorDialog"));
-        QVERIFY(dialog);
-        QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 10000);
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        QCOMPARE(Property(dialog, "title"), QStringLiteral("Error"));
-        QCOMPARE(Property(dialog, "text"), QStringLiteral("Download of audio/3.wav failed: Injected failure (HTTP 500)"));
-        QTRY_VERIFY(!run.DownloadWindow()->isVisible());
-        // Closing the error dialog leaves no window up; the run must go on regardless.
-        QVERIFY(!QGuiApplication::quitOnLastWindowClosed());
-        QVERIFY(!run.launcher->GetMainController());
-
-        if (byOk)
-            QVERIFY(Click(dialog, dialog->findChild<QQuickItem*>(QStringLiteral("okButton"))));
+        const quint16 port = FreePort();
+        const bool slow = failure == "Cancel" || failure == "window closed" || failure == "server stopped mid-way";
+        QStringList extra;
+        if (slow)
+            extra << "--slow-path" << "/files/audio/5.wav" << "--slow-ms" << "60000";
+        QTemporaryDir damagedCopy;
+        if (failure == "hash mismatch") {
+            // The listed size and hash are the real file's; the bytes served are not.
+            QByteArray bytes = FileBytes(run.RootPath() / "show" / "audio" / "3.wav");
+            bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x5a);
+            const QString damaged = damagedCopy.filePath(QStringLiteral("3.wav"));
+            QFile out(damaged);
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+            out.close();
+            extra << "--canned" << "/files/audio/3.wav=" + damaged;
+        }
+        if (failure == "server unreachable")
+            run.RegisterOver(port);
         else
-            dialog->close();
-        QTRY_VERIFY(run.launcher->GetMainController());
+            QVERIFY2(run.InstallOverHttp(extra, &problem, port), qPrintable(problem));
+        std::optional<FileSizeLimit> limit;
+        if (failure == "disk full") {
+            // The album art fits, the first song does not.
+            limit.emplace(256 * 1024);
+            QVERIFY(limit->IsSet());
+        }
+
+        CerrCapture cerr;
+        run.Start();
+        if (slow) {
+            QQuickWindow* window = run.DownloadWindow();
+            QVERIFY(window);
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            QTRY_VERIFY_WITH_TIMEOUT(Property(run.DownloadWindowPart("statusText"), "text").startsWith(
+                                         "Downloading audio/5.wav ("),
+                                     10000);
+            if (failure == "Cancel")
+                QVERIFY(Click(window, qobject_cast<QQuickItem*>(run.DownloadWindowPart("cancelButton"))));
+            else if (failure == "window closed")
+                window->close();
+            else
+                run.server->Kill();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(run.FailurePrompt(), 20000);
+        limit.reset();
+        QQuickWindow* prompt = run.FailurePrompt();
+        QVERIFY(QTest::qWaitForWindowExposed(prompt));
+        QCOMPARE(Property(prompt, "title"), QStringLiteral("Show Download Failed"));
+        QCOMPARE(Property(prompt, "type"), zarn::qt::DialogController::TypeName(zarn::qt::DialogController::Error));
+        const QString text = Property(prompt, "text");
+        QVERIFY2(text.startsWith("The show could not be downloaded: " + reason + "."), qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1String(Launcher::kEarlierVersionText)), qPrintable(text));
+        QCOMPARE(Property(prompt, "acceptButtonText"), QStringLiteral("Retry"));
+        QCOMPARE(Property(prompt, "cancelButtonText"), QStringLiteral("Quit"));
+        QCOMPARE(prompt->property("showNegateButton").toBool(), false);
+        QCOMPARE(prompt->property("showInputField").toBool(), false);
+        QVERIFY(!run.launcher->GetMainController());
         QVERIFY(!run.launcher->GetDownloader());
-        QCOMPARE(Property(run.MainDialog(), "title"), QStringLiteral("Download Incomplete"));
-        QCoreApplication::processEvents();
-        QCOMPARE(MainWindows(), 1);
+        QTRY_COMPARE(OtherVisibleWindows(prompt), QStringList());
+        // The details go to standard error as well.
+        QVERIFY2(QString::fromStdString(cerr.Text()).contains(text), cerr.Text().c_str());
+
+        if (retry) {
+            QVERIFY2(run.Serve({}, &problem, port), qPrintable(problem));
+            QVERIFY(Click(prompt, prompt->findChild<QQuickItem*>(QStringLiteral("acceptButton"))));
+            QTRY_VERIFY_WITH_TIMEOUT(run.launcher->GetMainController(), 30000);
+            QVERIFY(!run.launcher->GetFailurePrompt());
+            QTRY_COMPARE(Property(run.MainDialog(), "title"), QStringLiteral("Files Were Updated"));
+            for (const char* file : {"audio/3.wav", "audio/5.wav", "show.json"})
+                QCOMPARE(FileBytes(run.ShowFolder() / file), FileBytes(run.RootPath() / "show" / file));
+            QCoreApplication::processEvents();
+            QCOMPARE(MainWindows(), 1);
+            return;
+        }
+        const int exitCode = RunUntilExit([&] {
+            QVERIFY(Click(prompt, prompt->findChild<QQuickItem*>(QStringLiteral("cancelButton"))));
+        });
+        QCOMPARE(exitCode, 1);
+        const QString abandoned = CapturedAbandon();
+        QVERIFY2(abandoned.startsWith("Quit after a failed show download. The show could not be downloaded: " + reason),
+                 qPrintable(abandoned));
+        QVERIFY(!run.launcher->GetMainController());
+        QCOMPARE(MainWindows(), 0);
+    }
+
+    // An update that fails over a complete earlier version: the prompt offers to open the
+    // installed show, which opens with the notice that the download did not finish. Escape
+    // and the title-bar close answer as Quit does.
+    void failedUpdateOffersTheInstalledShow_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("Open Installed Show") << "cancelButton";
+        QTest::newRow("Quit") << "negateButton";
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("title-bar close") << "title bar";
+    }
+
+    void failedUpdateOffersTheInstalledShow()
+    {
+        QFETCH(QString, answer);
+        LauncherRun run;
+        run.CopyServedShow();
+        const QByteArray installed = FileBytes(run.ShowFolder() / "audio" / "2.wav");
+        // The server's second song is newer than the installed one, and cannot be fetched.
+        QByteArray newer = installed;
+        newer[newer.size() / 2] = static_cast<char>(newer[newer.size() / 2] ^ 0x5a);
+        std::ofstream(run.RootPath() / "show" / "audio" / "2.wav", std::ios::binary | std::ios::trunc)
+            .write(newer.constData(), newer.size());
+        QString problem;
+        QVERIFY2(run.InstallOverHttp({"--fail-path", "/files/audio/2.wav"}, &problem), qPrintable(problem));
+        run.Start();
+        QTRY_VERIFY_WITH_TIMEOUT(run.FailurePrompt(), 20000);
+        QQuickWindow* prompt = run.FailurePrompt();
+        QVERIFY(QTest::qWaitForWindowExposed(prompt));
+        QCOMPARE(Property(prompt, "text"),
+                 QStringLiteral("The show could not be downloaded: the download failed.\n\nDownload of audio/2.wav "
+                                "failed: Injected failure (HTTP 500)\n\n") +
+                     QLatin1String(Launcher::kEarlierVersionText));
+        QCOMPARE(Property(prompt, "cancelButtonText"), QStringLiteral("Open Installed Show"));
+        QCOMPARE(Property(prompt, "acceptButtonText"), QStringLiteral("Retry"));
+        QCOMPARE(Property(prompt, "negateButtonText"), QStringLiteral("Quit"));
+        QCOMPARE(prompt->property("showNegateButton").toBool(), true);
+
+        if (answer == "cancelButton") {
+            QVERIFY(Click(prompt, prompt->findChild<QQuickItem*>(answer)));
+            QTRY_VERIFY(run.launcher->GetMainController());
+            QCOMPARE(Property(run.MainDialog(), "title"), QStringLiteral("Download Incomplete"));
+            QCOMPARE(Property(run.MainDialog(), "text"), kIncompleteText);
+            QCOMPARE(FileBytes(run.ShowFolder() / "audio" / "2.wav"), installed);
+            QVERIFY(!run.launcher->GetFailurePrompt());
+            QCoreApplication::processEvents();
+            QCOMPARE(MainWindows(), 1);
+            return;
+        }
+        const int exitCode = RunUntilExit([&] {
+            if (answer == "escape") {
+                prompt->requestActivate();
+                QVERIFY(QTest::qWaitForWindowActive(prompt));
+                QTest::keyClick(prompt, Qt::Key_Escape);
+            } else if (answer == "title bar") {
+                prompt->close();
+            } else {
+                QVERIFY(Click(prompt, prompt->findChild<QQuickItem*>(answer)));
+            }
+        });
+        QCOMPARE(exitCode, 1);
+        QVERIFY2(CapturedAbandon().startsWith("Quit after a failed show download."), "");
+        QVERIFY(!run.launcher->GetMainController());
     }
 
     // Every file fetched: "Files Were Updated" with what changed. A second completion, late

@@ -1,6 +1,6 @@
 // The show download's controller and its window: the report throttle on a clock the test
 // turns, the window's status, bar and size label, and real downloads from the reference
-// server (a slow file to cancel or delete under, a failing one for the error dialog).
+// server (a slow file to cancel or delete under, failing ones for the failure it reports).
 #include "NetworkApiInterface.h"
 #include "QmlModuleLoader.h"
 #include "ReferenceServerProcess.h"
@@ -72,11 +72,6 @@ QQuickWindow* WindowOf(const ShowDownloaderController& controller)
 QObject* Child(const ShowDownloaderController& controller, const char* alias)
 {
     return controller.GetQmlObject()->property(alias).value<QObject*>();
-}
-
-QQuickWindow* ErrorDialog(const ShowDownloaderController& controller)
-{
-    return qobject_cast<QQuickWindow*>(Child(controller, "errorDialog"));
 }
 
 bool Click(QQuickWindow* window, QQuickItem* item)
@@ -250,6 +245,7 @@ private slots:
         controller.Download(show.record, std::move(show.plan));
         QTRY_COMPARE_WITH_TIMEOUT(completions.count, 1, 20000);
         QVERIFY(controller.FetchedEveryFile());
+        QVERIFY(!controller.Failure());
         QCOMPARE(completions.last.authHash, std::string(ServerRootFixture::kAuth));
         QVERIFY(QFile::exists(show.target.filePath(QStringLiteral("show/audio/song 1.wav"))));
         QTRY_VERIFY(Child(controller, "statusText")->property("text").toString().startsWith("Downloaded "));
@@ -277,6 +273,8 @@ private slots:
         QTRY_VERIFY(!window->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(completions.count, 1, 5000);
         QVERIFY(!controller->FetchedEveryFile());
+        QVERIFY(controller->Failure());
+        QCOMPARE(controller->Failure()->reason, zarn::qt::ShowDownloadFailure::Reason::Cancelled);
 
         controller.reset();
         QCoreApplication::sendPostedEvents();
@@ -284,53 +282,40 @@ private slots:
         QCOMPARE(cancelled.count(), 1);
     }
 
-    // The library's error: the dialog with its text while the progress window is hidden;
-    // its OK, its title-bar close, or both, go on exactly once.
-    void errorIsAcknowledgedOnce_data()
+    // The library's error: the window hides and the end comes once, with the failure's
+    // reason and the library's sentence for the launcher to show.
+    void failureEndsTheDownloadOnce_data()
     {
-        QTest::addColumn<QString>("how");
-        QTest::newRow("OK") << "ok";
-        QTest::newRow("title-bar close") << "close";
-        QTest::newRow("Escape") << "escape";
-        QTest::newRow("OK, then the window closes") << "ok and close";
+        using Reason = zarn::qt::ShowDownloadFailure::Reason;
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("server error") << QStringList{"--fail-path", kSlowFile} << int(Reason::Other)
+                                      << "Download of audio/song 1.wav failed: Injected failure (HTTP 500)";
+        QTest::newRow("connection cut") << QStringList{"--cut-path", kSlowFile} << int(Reason::Unreachable)
+                                        << "Download of audio/song 1.wav failed: ";
     }
 
-    void errorIsAcknowledgedOnce()
+    void failureEndsTheDownloadOnce()
     {
-        QFETCH(QString, how);
+        QFETCH(QStringList, extra);
+        QFETCH(int, reason);
+        QFETCH(QString, detail);
         ServedShow show;
         QString problem;
-        QVERIFY2(show.Start({"--fail-path", kSlowFile}, &problem), qPrintable(problem));
+        QVERIFY2(show.Start(extra, &problem), qPrintable(problem));
         ShowDownloaderController controller(qml_.get(), nullptr, 1);
         CompletionCounter completions(controller);
         controller.Download(show.record, std::move(show.plan));
+        QVERIFY(QTest::qWaitForWindowExposed(WindowOf(controller)));
 
-        QQuickWindow* dialog = ErrorDialog(controller);
-        QVERIFY(dialog);
-        QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 10000);
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        QCOMPARE(dialog->property("title").toString(), QStringLiteral("Error"));
-        QCOMPARE(dialog->property("type").toString(), QStringLiteral("ERROR"));
-        QCOMPARE(dialog->property("text").toString(),
-                 QStringLiteral("Download of audio/song 1.wav failed: Injected failure (HTTP 500)"));
+        QTRY_COMPARE_WITH_TIMEOUT(completions.count, 1, 10000);
         QTRY_VERIFY(!WindowOf(controller)->isVisible());
-        QVERIFY(dialog->isVisible());
-        QCOMPARE(completions.count, 0);
-
-        if (how.startsWith("ok"))
-            QVERIFY(Click(dialog, dialog->findChild<QQuickItem*>(QStringLiteral("okButton"))));
-        else if (how == "escape") {
-            dialog->requestActivate();
-            QVERIFY(QTest::qWaitForWindowActive(dialog));
-            QTest::keyClick(dialog, Qt::Key_Escape);
-        }
-        else
-            dialog->close();
-        if (how == "ok and close")
-            dialog->close();
-        QTRY_COMPARE(completions.count, 1);
-        QVERIFY(!dialog->isVisible());
         QVERIFY(!controller.FetchedEveryFile());
+        const auto failure = controller.Failure();
+        QVERIFY(failure);
+        QCOMPARE(int(failure->reason), reason);
+        QVERIFY2(QString::fromStdString(failure->detail).startsWith(detail), failure->detail.c_str());
         QCoreApplication::sendPostedEvents();
         QCOMPARE(completions.count, 1);
     }
@@ -341,7 +326,7 @@ private slots:
     {
         QTest::addColumn<bool>("failing");
         QTest::newRow("worker waiting for a slow file") << false;
-        QTest::newRow("error on screen") << true;
+        QTest::newRow("after a failure") << true;
     }
 
     void deletingReturnsPromptly()
@@ -355,7 +340,7 @@ private slots:
         auto controller = std::make_unique<ShowDownloaderController>(qml_.get(), nullptr, 1);
         controller->Download(show.record, std::move(show.plan));
         if (failing)
-            QTRY_VERIFY_WITH_TIMEOUT(ErrorDialog(*controller)->isVisible(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(controller->Failure(), 10000);
         else
             QTRY_VERIFY_WITH_TIMEOUT(controller->GetStatus().rfind("Downloading audio/song 1.wav", 0) == 0, 10000);
 

@@ -151,7 +151,8 @@ Window {
                 objectName: "messageText"
                 width: parent.width
                 horizontalAlignment: Text.AlignLeft
-                wrapMode: Text.WordWrap
+                // A path or a hash longer than a line breaks where it must, never cut off.
+                wrapMode: Text.Wrap
                 textFormat: Text.AutoText
                 font: theme.default_font
                 color: theme.default_text_color

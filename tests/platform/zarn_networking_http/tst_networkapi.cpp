@@ -13,6 +13,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -276,6 +278,42 @@ private slots:
         QVERIFY(timer.elapsed() < 2500);
         QVERIFY(QString::fromStdString(late.message).contains(QStringLiteral("did not answer")));
         QCOMPARE(api.GetLatestLog().status, Api::API_SUCCESS); // the next call is not affected
+    }
+
+    // A server that keeps the connection busy with a byte now and then never trips the
+    // timeout on inactivity; the limit on the whole call still ends it on time.
+    void tricklingAnswerEndsAtTheTimeLimit()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QTimer drip;
+        drip.setInterval(100);
+        QList<QTcpSocket*> clients;
+        connect(&server, &QTcpServer::newConnection, &server, [&] {
+            while (QTcpSocket* client = server.nextPendingConnection()) {
+                client->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n");
+                clients << client;
+            }
+            drip.start();
+        });
+        connect(&drip, &QTimer::timeout, &server, [&] {
+            for (QTcpSocket* client : clients)
+                client->write(" ");
+        });
+
+        Api api(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()).toStdString());
+        api.SetCredential(ServerRootFixture::kAuth, 1);
+        api.SetTimeout(std::chrono::milliseconds(1000));
+        api.SetTimeLimit(std::chrono::milliseconds(1500));
+        QElapsedTimer timer;
+        timer.start();
+        const auto late = api.GetAllShowFiles();
+        const qint64 elapsed = timer.elapsed();
+        QCOMPARE(late.status, Api::API_TIMEOUT);
+        QVERIFY2(elapsed >= 1400 && elapsed < 4000, qPrintable(QString::number(elapsed)));
+        QVERIFY2(QString::fromStdString(late.message).contains(QStringLiteral("did not answer within 1.5 s")),
+                 late.message.c_str());
+        QVERIFY(!clients.isEmpty());
     }
 
     void malformedAnswers_data()

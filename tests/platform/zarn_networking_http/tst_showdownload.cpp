@@ -15,13 +15,19 @@
 #include <QtTest>
 
 #include <atomic>
+#include <csignal>
 #include <limits>
 #include <map>
+#include <optional>
 #include <thread>
+
+#include <sys/resource.h>
 
 using namespace zarn::networking;
 using zarn_download::DownloadException;
 using zarn_download::PerformShowDownload;
+
+Q_DECLARE_METATYPE(DownloadException::Kind)
 
 namespace {
 
@@ -61,6 +67,29 @@ struct Recorder {
         callbacks->error = [this](const std::string& text) { errors.push_back(text); };
         return callbacks;
     }
+};
+
+// A limit on the size of any file this process writes. It is process-wide: it holds only
+// while the call under test runs.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limited = saved_;
+        limited.rlim_cur = bytes;
+        set_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool IsSet() const { return set_; }
+
+private:
+    rlimit saved_{};
+    bool set_ = false;
 };
 
 // Temporary files a download left beside its destinations, of any naming it ever used.
@@ -177,26 +206,37 @@ private slots:
         QVERIFY(recorder.lastProgress["audio/song 1.wav"].first < uint64_t(ServerRootFixture::kAudioBytes));
     }
 
+    // Every failure names the file and says in its kind what went wrong: the window built on
+    // it tells the operator whether the server, the file or the disk is to blame.
     void failuresLeaveNoPartialFile_data()
     {
+        using Kind = DownloadException::Kind;
         QTest::addColumn<QString>("transport");
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<Kind>("kind");
         for (const char* transport : {"http", "file"}) {
-            QTest::addRow("%s: hash mismatch", transport) << transport << "hash" << "the file is damaged";
-            QTest::addRow("%s: size mismatch", transport) << transport << "size" << "more than the";
-            QTest::addRow("%s: refused credential", transport) << transport << "credential" << "Credential refused";
-            QTest::addRow("%s: file gone from the server", transport) << transport << "removed" << "No such show file";
+            QTest::addRow("%s: hash mismatch", transport) << transport << "hash" << "the file is damaged" << Kind::Damaged;
+            QTest::addRow("%s: size mismatch", transport) << transport << "size" << "more than the" << Kind::Damaged;
+            QTest::addRow("%s: shorter than announced", transport) << transport << "short" << "received 3145851 of"
+                                                                   << Kind::Damaged;
+            QTest::addRow("%s: refused credential", transport) << transport << "credential" << "Credential refused"
+                                                               << Kind::Other;
+            QTest::addRow("%s: file gone from the server", transport) << transport << "removed" << "No such show file"
+                                                                      << Kind::Other;
+            QTest::addRow("%s: no room to write", transport) << transport << "no room" << "cannot write" << Kind::DiskFull;
         }
-        QTest::newRow("http: server error") << "http" << "fail" << "Injected failure (HTTP 500)";
-        QTest::newRow("http: connection cut mid-file") << "http" << "cut" << "Download of audio/song 1.wav failed";
-        QTest::newRow("http: server gone") << "http" << "gone" << "failed";
+        QTest::newRow("http: server error") << "http" << "fail" << "Injected failure (HTTP 500)" << Kind::Other;
+        QTest::newRow("http: connection cut mid-file") << "http" << "cut" << "Download of audio/song 1.wav failed"
+                                                       << Kind::Unreachable;
+        QTest::newRow("http: server gone") << "http" << "gone" << "failed" << Kind::Unreachable;
     }
     void failuresLeaveNoPartialFile()
     {
         QFETCH(QString, transport);
         QFETCH(QString, failure);
         QFETCH(QString, expected);
+        QFETCH(DownloadException::Kind, kind);
         ServerRootFixture root;
         QStringList extra;
         if (failure == "fail") extra << "--fail-path" << "/files/audio/song 1.wav";
@@ -210,10 +250,19 @@ private slots:
             if (entry.path != "audio/song 1.wav") continue;
             if (failure == "hash") entry.sha256[0] = entry.sha256[0] == 'a' ? 'b' : 'a';
             if (failure == "size") entry.size -= 10;
+            if (failure == "short") entry.size += 10;
         }
         if (failure == "credential") auth = "wrong";
         if (failure == "removed") QFile::remove(root.ShowFile("audio/song 1.wav"));
         if (failure == "gone") served.process->Kill();
+        // The album art fits under the limit, the song does not: the write fails with EFBIG,
+        // the way a full disk fails it with ENOSPC.
+        std::optional<FileSizeLimit> limit;
+        if (failure == "no room") {
+            std::signal(SIGXFSZ, SIG_IGN);
+            limit.emplace(64 * 1024);
+            QVERIFY(limit->IsSet());
+        }
 
         Recorder recorder;
         std::atomic<bool> cancel{false};
@@ -221,9 +270,12 @@ private slots:
             PerformShowDownload(auth, recorder.Callbacks(), &cancel, "", 1, plan.get());
             QFAIL("the download reported success");
         } catch (const DownloadException& error) {
+            limit.reset();
             QVERIFY2(QString::fromUtf8(error.what()).contains(expected), error.what());
             QVERIFY2(QString::fromUtf8(error.what()).startsWith("Download of "), error.what());
+            QCOMPARE(error.GetKind(), kind);
         }
+        limit.reset();
         QVERIFY(!QFileInfo::exists(QDir(show.path()).filePath("audio/song 1.wav")));
         QVERIFY(LeftoverParts(show.path()).isEmpty());
     }
