@@ -1,7 +1,6 @@
 #include "ChangelogManagerController.h"
 
 #include "NetworkApiInterface.h"
-#include "SplitString.h"
 #include "ZARNDownloader.h"
 #include "zarn_core/ChangeLogName.h"
 #include "zarn_core/ShowStore.h"
@@ -57,6 +56,24 @@ bool UsableLinkName(const std::string& fileName, const cmn::ZARNVersion& asked)
     }
     const std::optional<cmn::ZARNVersion> named = CL::ChangeLogName::VersionOf(fileName);
     return named && *named == asked;
+}
+
+// A copy of `file` beside it under a hidden name that no file held before, so the copy is
+// this program's own to remove later: a file already under that name (a copy of an earlier
+// run, or anybody's) is left alone and the next name is taken.
+std::filesystem::path SetAside(const std::filesystem::path& file)
+{
+    const std::string base = "." + file.filename().string() + ".before-fetch";
+    for (int attempt = 1;; ++attempt) {
+        const std::filesystem::path copy =
+            file.parent_path() / (attempt == 1 ? base : base + "-" + std::to_string(attempt));
+        std::error_code error;
+        // Without overwriting, the copy is created exclusively: taken names fail here.
+        if (std::filesystem::copy_file(file, copy, std::filesystem::copy_options::none, error))
+            return copy;
+        if (error != std::errc::file_exists || attempt == 100)
+            throw std::filesystem::filesystem_error("Cannot set the local log aside", file, copy, error);
+    }
 }
 
 } // namespace
@@ -192,10 +209,8 @@ std::string ChangelogManagerController::DownloadLogVersion(std::string versionTe
     // hidden name is not a log's, so no listing shows it.
     std::filesystem::path setAside;
     std::error_code error;
-    if (std::filesystem::is_regular_file(destination, error)) {
-        setAside = destination.parent_path() / ("." + info.fileName + ".before-fetch");
-        std::filesystem::copy_file(destination, setAside, std::filesystem::copy_options::overwrite_existing);
-    }
+    if (std::filesystem::is_regular_file(destination, error))
+        setAside = SetAside(destination);
     zarn::networking::ZARNDownloader downloader;
     downloader.SetTimeout(kServerTimeout);
     try {
@@ -246,14 +261,13 @@ void ChangelogManagerController::PruneOldLogs(const std::filesystem::path& keep)
     std::map<std::string, Newest> newest;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::optional<std::string> path = LogFilePath(entry);
-        if (!path)
+        // Only the files the listing offers as logs are copies of one another. Anything else
+        // ("mon-backup.logdata", a name without a version) is the operator's, never ours to remove.
+        if (!path || !CL::ChangeLogName::VersionOf(*path))
             continue;
-        const std::vector<std::string> pieces = SplitString(*path, '-', -1);
-        if (pieces.size() < 2)
-            continue;
-        // The text after the path's last dash up to the extension: the version for a dashed
-        // name, and unique to the file when only the folder's path has a dash.
-        const std::string key = kit::path::splitext(pieces.back()).first;
+        // The version as the name writes it.
+        const std::string name = entry.path().filename().string();
+        const std::string key = kit::path::splitext(name.substr(name.rfind('-') + 1)).first;
         Newest candidate{entry.path(), std::filesystem::last_write_time(entry.path()), false};
         if (!keep.empty()) {
             std::error_code error;

@@ -59,17 +59,18 @@ public:
     // name of that very version (then nothing is written). Throws for a version text that is
     // not "major.minor" and when the download fails (the folder is then untouched). A local
     // file the fetch replaces is set aside until the caller knows whether the engine takes
-    // the fetched one: `KeepFetched` then drops it, `UndoFetch` puts it back (or removes the
-    // fetched file when it replaced nothing), so a refused version never costs a local log.
+    // the fetched one (a hidden copy under a name no file held): `KeepFetched` then drops it,
+    // `UndoFetch` puts it back (or removes the fetched file when it replaced nothing), so a
+    // refused version never costs a local log.
     std::string DownloadLogVersion(std::string versionText);
     void KeepFetched();
     // Throws std::filesystem::filesystem_error when the set-aside file cannot be put back; it
     // then stays beside the folder's logs under a hidden name.
     void UndoFetch();
-    // Leaves one file per version text in the show folder: the one written last (full
-    // precision; of equal times, the one listed first). `keep`, when given, survives whatever
-    // its time, so the log the engine has just loaded is never removed. Files already gone
-    // are no error.
+    // Of the files LoadLocalLogs lists, leaves one per version text in the show folder: the
+    // one written last (full precision; of equal times, the one listed first). `keep`, when
+    // given, survives whatever its time, so the log the engine has just loaded is never
+    // removed. Every other entry of the folder stays as it is. Files already gone are no error.
     void PruneOldLogs(const std::filesystem::path& keep = {});
 
     ChangelogListModel* GetLocalList() const { return localList_.get(); }

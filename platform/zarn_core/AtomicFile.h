@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 namespace zarn {
 
@@ -21,7 +22,10 @@ namespace zarn {
 // absent). After a throw the object is spent: further Append and Commit throw too.
 //
 // An AtomicFile destroyed without a successful Commit() removes its temporary file, so an
-// exception or an early return between the first Append and Commit leaves no trace.
+// exception or an early return between the first Append and Commit leaves no trace. A
+// program killed while writing leaves it behind: RemoveLeftovers takes such files away at
+// the next start, and only them (the writer holds a lock on its temporary file until the
+// rename, so another program's save in progress is never taken for one).
 // A target that exists keeps its permission bits; a symbolic link is followed and the file
 // it names is replaced. One object is one writer: not for use from two threads at once.
 //
@@ -52,13 +56,28 @@ public:
 
     static constexpr std::string_view kTemporaryMarker = ".tmp-";
 
+    // True for a name this writer gives its temporary files, and for no other:
+    // "<target's name>" + kTemporaryMarker + a number below 2^32 in decimal digits, without
+    // leading zeros.
+    static bool IsTemporaryName(std::string_view fileName);
+    // Removes the temporary files that writers which never finished (a killed program) left
+    // directly in `folder`: regular files whose names IsTemporaryName accepts and which no
+    // writer holds. Every other entry stays: other names, links, sub-folders and what they
+    // hold. A file that cannot be removed (a read-only folder) is passed over, as is a folder
+    // that cannot be read. Returns the files removed.
+    static std::vector<std::filesystem::path> RemoveLeftovers(const std::filesystem::path& folder);
+
 private:
     [[noreturn]] void Fail(const std::string& reason);
+    void ReleaseLock() noexcept;
 
     std::filesystem::path name_;
     std::filesystem::path target_; // name_ with a symbolic link resolved
     std::filesystem::path temp_;
     std::FILE* out_ = nullptr;
+    // A second descriptor of the temporary file that holds its lock from creation through the
+    // rename, past the close of out_.
+    int lock_ = -1;
     bool committed_ = false;
 };
 

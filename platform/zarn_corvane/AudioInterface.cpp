@@ -13,6 +13,7 @@
 #include "RtMidiInputBackend.h"
 #include "ShowRender.h"
 #include "SteadyClock.h"
+#include "zarn_core/AtomicFile.h"
 #include "zarn_core/ChangeLogFile.h"
 #include "zarn_core/ChangeLogName.h"
 #include "zarn_core/CopyZarnEvent.h"
@@ -146,6 +147,10 @@ AudioInterface::AudioInterface(const std::string& showFolder, const std::string&
     , lossTap_(std::move(options.lossTap))
     , cueTap_(std::move(options.cueTap))
 {
+    // A save killed before its rename left its temporary file beside the logs: the show's
+    // start is the one moment that comes after, and nothing else would ever take it away.
+    zarn::AtomicFile::RemoveLeftovers(showFolder_);
+
     show_ = std::make_shared<const zarn::player::ShowDefinition>(
         zarn::player::ShowDefinition::LoadFromFile((fs::path(showFolder_) / kShowFileName).string()));
     directories.SetShowDirectory(showFolder_);

@@ -33,7 +33,9 @@ class ShowRender;
 }
 
 // The engine: plays one show folder in musical time on its own clock thread, keeps the
-// show's change log, and reports through the core library's notification hub.
+// show's change log, and reports through the core library's notification hub. Its start
+// removes the temporary files of saves that were killed (zarn::AtomicFile::RemoveLeftovers)
+// from the show folder before it reads the logs.
 //
 // The musical position advances by the frames rendered (zarn::audio::ShowRender), so the
 // output is the clock: a PulseAudio device, or without one a null output consuming frames

@@ -22,6 +22,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -150,6 +151,72 @@ private slots:
         zarn::AtomicFile::Write(link.toStdString(), "through the link");
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(ReadAll(target), QByteArray("through the link"));
+    }
+
+    void temporaryNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("temporary");
+        QTest::newRow("a log's") << "lanterns-1.1.logdata.tmp-1838176975" << true;
+        QTest::newRow("zero") << "show.json.tmp-0" << true;
+        QTest::newRow("largest number") << "show.json.tmp-4294967295" << true;
+        QTest::newRow("a temporary file's own") << "a.tmp-5.tmp-7" << true;
+        QTest::newRow("past 32 bits") << "show.json.tmp-4294967296" << false;
+        QTest::newRow("leading zero") << "show.json.tmp-0042" << false;
+        QTest::newRow("no number") << "lanterns-1.1.logdata.tmp-" << false;
+        QTest::newRow("letters") << "show.json.tmp-12ab" << false;
+        QTest::newRow("sign") << "show.json.tmp--12" << false;
+        QTest::newRow("another case") << "show.json.TMP-12" << false;
+        QTest::newRow("no target name") << ".tmp-12" << false;
+        QTest::newRow("another scheme") << "show.json.12.tmp" << false;
+        QTest::newRow("plain") << "notes.txt" << false;
+    }
+    void temporaryNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, temporary);
+        QCOMPARE(zarn::AtomicFile::IsTemporaryName(name.toStdString()), temporary);
+    }
+
+    // What the writer leaves behind when it is stopped goes; what anybody else put there stays.
+    void leftoversGoAndNothingElse()
+    {
+        QTemporaryDir dir;
+        const QDir folder(dir.path());
+        const QByteArray content = "foreign\n";
+        const QStringList foreign{"notes.txt", "mon-backup.logdata", "lanterns-1.1.logdata.tmp-",
+                                  "show.json.tmp-0042", "show.json.tmp-4294967296", "sub/show.json.tmp-12"};
+        for (const QString& name : foreign)
+            ServerRootFixture::WriteFile(folder.filePath(name), content);
+        QVERIFY(folder.mkpath("folder.json.tmp-13"));
+        QVERIFY(QFile::link(folder.filePath("notes.txt"), folder.filePath("link.json.tmp-14")));
+        const QStringList others = Listing(dir.path());
+        // As a killed writer leaves them (tst_killed_saves kills real ones).
+        ServerRootFixture::WriteFile(folder.filePath("lanterns-1.1.logdata.tmp-1838176975"), "half a log");
+        ServerRootFixture::WriteFile(folder.filePath("show.json.tmp-0"), "");
+        // A writer at work: its file is not a leftover.
+        zarn::AtomicFile live(folder.filePath("osc_settings.zarn").toStdString());
+        live.Append("settings");
+        const QStringList liveFile = folder.entryList({"osc_settings.zarn.tmp-*"}, QDir::Files);
+        QCOMPARE(liveFile.size(), 1);
+        QVERIFY(zarn::AtomicFile::IsTemporaryName(liveFile.front().toStdString()));
+
+        std::vector<std::filesystem::path> removed = zarn::AtomicFile::RemoveLeftovers(dir.path().toStdString());
+
+        QStringList removedNames;
+        for (const auto& path : removed)
+            removedNames << QString::fromStdString(path.filename().string());
+        removedNames.sort();
+        QCOMPARE(removedNames, (QStringList{"lanterns-1.1.logdata.tmp-1838176975", "show.json.tmp-0"}));
+        QVERIFY(QFileInfo::exists(folder.filePath(liveFile.front())));
+        live.Commit();
+        QCOMPARE(ReadAll(folder.filePath("osc_settings.zarn")), QByteArray("settings"));
+        QVERIFY(QFile::remove(folder.filePath("osc_settings.zarn")));
+        QCOMPARE(Listing(dir.path()), others);
+        QCOMPARE(ReadAll(folder.filePath("link.json.tmp-14")), content);
+
+        // A folder that is not there is nothing to clean.
+        QVERIFY(zarn::AtomicFile::RemoveLeftovers(folder.filePath("missing").toStdString()).empty());
     }
 
     void refusedTargets_data()

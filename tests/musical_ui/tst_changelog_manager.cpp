@@ -331,6 +331,15 @@ void TestChangelogManager::pruneLeavesOneFilePerVersion_data()
         << "demo" << QStringList{"Z-2.0.logdata/", "Y-2.0.logdata@5000"} << QStringList{"Y-2.0.logdata", "Z-2.0.logdata"};
     QTest::newRow("dashed folder, dashless names")
         << "show-a" << QStringList{"one.logdata@5000", "two.logdata@1000"} << QStringList{"one.logdata", "two.logdata"};
+    // Only names the listing takes for logs are copies of a version; the others are the operator's.
+    QTest::newRow("no version after the dash")
+        << "demo" << QStringList{"mon-backup.logdata@5000", "tue-backup.logdata@1000", "X-2.0.logdata@3000*"}
+        << QStringList{"X-2.0.logdata", "mon-backup.logdata", "tue-backup.logdata"};
+    QTest::newRow("version out of range") << "demo" << QStringList{"X-300.0.logdata@5000", "Y-300.0.logdata@1000"}
+                                          << QStringList{"X-300.0.logdata", "Y-300.0.logdata"};
+    QTest::newRow("temporary files of a log") << "demo"
+                                              << QStringList{"X-2.0.logdata.tmp-17@5000", "Y-2.0.logdata@1000"}
+                                              << QStringList{"X-2.0.logdata.tmp-17", "Y-2.0.logdata"};
 }
 
 void TestChangelogManager::pruneLeavesOneFilePerVersion()

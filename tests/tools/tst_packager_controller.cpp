@@ -447,6 +447,8 @@ private slots:
         QTest::newRow("no source folder") << "/no/such/sfx" << QString();
         QTest::newRow("no audio in it") << "EMPTY" << QString();
         QTest::newRow("one file taken") << QString() << "thunder.wav";
+        // Somebody's file under the name the packer copies into first: it is not the packer's to remove.
+        QTest::newRow("a hidden copy's name taken") << QString() << ".thunder.wav.partial";
     }
 
     void soundEffectRefusals()
@@ -471,6 +473,8 @@ private slots:
         const QString body = Run(controller, true);
         QVERIFY2(body.startsWith("Error: "), qPrintable(body));
         QCOMPARE(Listing(destination.path()), before);
+        if (!clash.isEmpty())
+            QCOMPARE(ReadAll(QDir(destination.path()).filePath(clash)), QByteArray("mine"));
     }
 };
 

@@ -9,7 +9,9 @@
 #include "ZARNDownloader.h"
 #include "zarn_core/ShowCredential.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -26,6 +28,20 @@ QByteArray ReadFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every file under the folder with a hash of its content.
+QStringList Tree(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files << QDir(folder).relativeFilePath(path) + " "
+                + QString::fromLatin1(QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Sha256).toHex());
+    }
+    files.sort();
+    return files;
 }
 
 // A folder of pages as a score's author leaves it: pages, and things that are not pages.
@@ -147,9 +163,27 @@ private slots:
         options.encipheredLogs = {"demo-2.0.logdata"};
         ShowRootPacker::Pack(options);
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, ShowRootPacker::Pack(options)); // exists already
+        // Beside the root, folders of somebody else's under the names of an older packer's work.
+        ServerRootFixture::WriteFile(dir.filePath("root dir ü.building/keep"), "not the packer's");
+        ServerRootFixture::WriteFile(dir.filePath("root dir ü.old/keep"), "not the packer's either");
         options.replace = true;
         ShowRootPacker::Pack(options);
-        QVERIFY(!QFileInfo::exists(dir.filePath("root dir ü.building")));
+        QStringList beside = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        beside.sort();
+        QCOMPARE(beside, (QStringList{"pages", "root dir ü", "root dir ü.building", "root dir ü.old", "source"}));
+        QCOMPARE(ReadFile(dir.filePath("root dir ü.building/keep")), QByteArray("not the packer's"));
+        QCOMPARE(ReadFile(dir.filePath("root dir ü.old/keep")), QByteArray("not the packer's either"));
+
+        // A failed pack leaves the root it would have replaced as it was.
+        const QStringList rootBefore = Tree(dir.filePath("root dir ü"));
+        ShowRootOptions failing = options;
+        failing.encipheredLogs = {"demo-9.0.logdata"};
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, ShowRootPacker::Pack(failing));
+        const QStringList rootAfter = Tree(dir.filePath("root dir ü"));
+        QCOMPARE(rootAfter, rootBefore);
+        beside = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        beside.sort();
+        QCOMPARE(beside, (QStringList{"pages", "root dir ü", "root dir ü.building", "root dir ü.old", "source"}));
 
         const auto credential = cmn::ShowCredential::ReadFromFolder(dir.filePath("root dir ü/show").toStdString());
         QCOMPARE(credential.showId, std::string("lanterns"));

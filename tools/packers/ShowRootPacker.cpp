@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace zarn::tools {
@@ -140,6 +141,27 @@ void Build(const ShowRootOptions& options, const fs::path& root)
     zarn::AtomicFile::Write(root / "server.json", std::string(buffer.GetString(), buffer.GetSize()) + "\n");
 }
 
+// A folder named "<target>.building-<number>" that did not exist before this call.
+fs::path MakeWorkFolder(const fs::path& target)
+{
+    std::mt19937 random{std::random_device{}()};
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path work =
+            target.parent_path() / (target.filename().string() + ".building-" + std::to_string(random()));
+        if (fs::create_directory(work, ec)) {
+            return work;
+        }
+        // Taken (by a folder or anything else): another number.
+        if (ec && ec != std::errc::file_exists) {
+            break;
+        }
+    }
+    throw std::runtime_error("Cannot make a work folder beside " + target.string()
+                             + (ec ? ": " + ec.message() : std::string()));
+}
+
 } // namespace
 
 void ShowRootPacker::Pack(const ShowRootOptions& options)
@@ -161,21 +183,42 @@ void ShowRootPacker::Pack(const ShowRootOptions& options)
     if (fs::exists(target, ec) && !options.replace) {
         throw std::runtime_error("The output folder " + target.string() + " exists already");
     }
-    const fs::path building = target.parent_path() / (target.filename().string() + ".building");
-    fs::remove_all(building, ec);
+    // Everything this run makes or moves aside lies in a work folder beside the target that it
+    // creates itself, so removing that folder removes nothing else; files that happen to be
+    // named like a leftover of an earlier run stay where they are.
+    const fs::path work = MakeWorkFolder(target);
+    const fs::path building = work / "root";
+    const fs::path old = work / "previous";
     try {
         Build(options, building);
     } catch (...) {
-        fs::remove_all(building, ec);
+        fs::remove_all(work, ec);
         throw;
     }
-    const fs::path old = target.parent_path() / (target.filename().string() + ".old");
-    fs::remove_all(old, ec);
-    if (fs::exists(target, ec)) {
-        fs::rename(target, old);
+    const bool replacing = fs::exists(target, ec);
+    if (replacing) {
+        fs::rename(target, old, ec);
+        if (ec) {
+            const std::string reason = ec.message();
+            fs::remove_all(work, ec);
+            throw std::runtime_error("Cannot move the old root " + target.string() + " aside: " + reason);
+        }
     }
-    fs::rename(building, target);
-    fs::remove_all(old, ec);
+    fs::rename(building, target, ec);
+    if (ec) {
+        const std::string reason = ec.message();
+        std::error_code restored;
+        if (replacing) {
+            fs::rename(old, target, restored);
+        }
+        // The work folder holds the old root while it cannot be put back.
+        if (!restored) {
+            fs::remove_all(work, ec);
+        }
+        throw std::runtime_error("Cannot put the new root in place at " + target.string() + ": " + reason
+                                 + (restored ? "; the old root is kept at " + old.string() : std::string()));
+    }
+    fs::remove_all(work, ec);
 }
 
 } // namespace zarn::tools
