@@ -499,6 +499,7 @@ void AudioInterface::ScheduleCuesLocked(int64_t frame)
         slot->generation = generation;
         slot->start = e.start;
         slot->halts = haltCount_.load(std::memory_order_relaxed);
+        slot->pass = core_->PositionGeneration();
         slot->id.assign(e.id);
         slot->message.assign(e.oscMessage);
         slot->networkId.assign(e.oscNetworkId);
@@ -528,6 +529,16 @@ void AudioInterface::SendCue(uint32_t index, uint64_t sequence)
         slot.state.store(0, std::memory_order_release);
         return;
     }
+    // Only this thread sends, so the record needs no lock.
+    const uint64_t idHash = std::hash<std::string>{}(slot.id);
+    for (const SentCue& sentCue : sentCues_) {
+        if (sentCue.used && sentCue.pass == slot.pass && sentCue.start == slot.start && sentCue.idHash == idHash) {
+            slot.state.store(0, std::memory_order_release);
+            return;
+        }
+    }
+    sentCues_[sentCueNext_] = {slot.pass, idHash, slot.start, true};
+    sentCueNext_ = (sentCueNext_ + 1) % sentCues_.size();
     const CL::Osc cue(slot.start, slot.id, CL::OscProperties(slot.message, slot.networkId));
     slot.state.store(0, std::memory_order_release);
     const auto networks = std::atomic_load(&networks_);

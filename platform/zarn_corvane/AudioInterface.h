@@ -310,6 +310,7 @@ private:
         uint32_t generation = 0;
         uint32_t start = 0;
         uint64_t halts = 0; // haltCount_ when it was scheduled
+        uint64_t pass = 0;  // the core's PositionGeneration when it was scheduled
         std::string id;
         std::string message;
         std::string networkId;
@@ -324,6 +325,19 @@ private:
     // has: a cue scheduled before a halt for a tick past it is not sent (playing on sends it).
     std::atomic<double> haltTick_{0.0};
     std::atomic<uint64_t> haltCount_{0};
+    // The cue thread's own record of the cues it sent lately, by tick, id and pass: the core
+    // times a cue again when playback goes on after a halt, and a cue its first timing sent
+    // already (a late render lets the clock reach a cue before the render does) is not sent
+    // twice in one pass.
+    struct SentCue
+    {
+        uint64_t pass = 0;
+        uint64_t idHash = 0;
+        uint32_t start = 0;
+        bool used = false;
+    };
+    std::array<SentCue, 64> sentCues_{};
+    size_t sentCueNext_ = 0;
     size_t cuesTimed_ = 0;       // under mutex_: the core's pending cues already scheduled
     int64_t blockStartFrame_ = 0; // under mutex_: the block being rendered
     std::chrono::steady_clock::time_point blockTime_{};
