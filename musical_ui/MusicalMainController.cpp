@@ -29,6 +29,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
+#include <QWindow>
 
 #include <cmath>
 #include <filesystem>
@@ -76,6 +77,7 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, zarn
     : QmlController(engine, kMainWindowUrl, nullptr, true, InitialWindowProperties(profile))
     , profile_(profile)
     , banner_(GetQmlObject())
+    , focus_(qobject_cast<QWindow*>(GetQmlObject()))
     , oscInbox_(std::make_unique<OscCueInbox>(
           [this](const CL::Osc& osc, std::uint32_t delay) { onEnqueueOscCommand(osc, delay); }))
     , oscServer_(MakeOscServerControl())

@@ -6,6 +6,7 @@
 #include "EventToolSet.h"
 #include "FadeCompletions.h"
 #include "IntAliases.h"
+#include "MainWindowFocus.h"
 #include "MarkerInfoItem.h"
 #include "OscCueInbox.h"
 #include "OscCueQueue.h"
@@ -314,6 +315,7 @@ private:
     zarn::PlayerFactory* profile_ = nullptr;
     DialogQueue dialogs_;
     StatusBannerWriter banner_;
+    MainWindowFocus focus_;
     std::shared_ptr<Interface> player_;
     std::shared_ptr<zarn::ShowManager> showManager_;
     std::shared_ptr<cmn::ShowStore> showStore_;

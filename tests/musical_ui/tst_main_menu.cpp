@@ -1,7 +1,7 @@
 // The main menu on the real main window: its entries and their shortcuts as Linux reads them,
-// the keys and entries reaching the engine, the edit controller and the relays, enablement
-// from the edit controller, the edition's switches, the jump prompt keeping its keys, Quit and
-// the about popup.
+// the keys and entries reaching the engine, the edit controller and the relays, the space bar
+// whatever item holds the focus, enablement from the edit controller, the edition's switches,
+// the jump prompt keeping its keys, Quit and the about popup.
 
 #include "AboutWindowController.h"
 #include "AcknowledgementsWindowController.h"
@@ -142,6 +142,8 @@ private slots:
     void aNewShowLoadReconnectsTheMenu();
     void editionSwitches_data();
     void editionSwitches();
+    void spacePlaysWhereverTheFocusIs_data();
+    void spacePlaysWhereverTheFocusIs();
     void typingInTheJumpFieldRunsNoCommand();
     void quitAsksTheLauncherAndKeepsTheWindow();
     void iconOpensTheMenuBelowIt();
@@ -575,6 +577,55 @@ void TestMainMenu::editionSwitches()
     if (enableOsc)
         fired << QStringLiteral("oscManagerClicked() x1");
     QCOMPARE(spies->Fired(), fired);
+}
+
+void TestMainMenu::spacePlaysWhereverTheFocusIs_data()
+{
+    // The item given the focus, as object names from the window down.
+    QTest::addColumn<QStringList>("path");
+    QTest::newRow("the window") << QStringList{"keyScope"};
+    QTest::newRow("mode tab") << QStringList{"musicEditTab"};
+    QTest::newRow("transport's stop button") << QStringList{"playControl", "stopButton"};
+    QTest::newRow("transport's play button") << QStringList{"playControl", "playButton"};
+    QTest::newRow("zoom button") << QStringList{"timelineControl", "zoomInButton"};
+    QTest::newRow("timeline") << QStringList{"timelineControl"};
+    QTest::newRow("edit bar's marker button") << QStringList{"editBar", "markerButton", "innerButton"};
+    QTest::newRow("song list") << QStringList{"songPane", "list"};
+    QTest::newRow("marker list") << QStringList{"markerPane", "list"};
+    QTest::newRow("event list") << QStringList{"eventPane", "list"};
+}
+
+// The space bar is the Play/Pause entry's, once, whatever holds the focus: a focused button
+// or list neither takes the key from the shortcut nor clicks on its release.
+void TestMainMenu::spacePlaysWhereverTheFocusIs()
+{
+    QFETCH(QStringList, path);
+    TransportFakeEngine* fake = f->UseFakeEngine();
+    f->Create();
+    f->Window()->property("timelineControl").value<QObject*>()->setProperty("viewScale", 2.0);
+    Activate();
+    QQuickItem* item = nullptr;
+    QObject* at = f->Window();
+    for (const QString& name : path) {
+        item = at->findChild<QQuickItem*>(name);
+        QVERIFY2(item, qPrintable(name));
+        at = item;
+    }
+    item->forceActiveFocus(Qt::TabFocusReason);
+    QVERIFY(item->hasActiveFocus());
+
+    for (const bool playing : {false, true}) {
+        fake->playing = playing;
+        const std::unique_ptr<CommandSpies> spies = Spies();
+        const std::size_t from = f->log->Calls().size();
+        Press(QKeySequence(Qt::Key_Space));
+        QCOMPARE(spies->Fired(), QStringList{QStringLiteral("PlayPauseRequested() x1")});
+        QCOMPARE(CallsSince(*f->log, from), Calls{playing ? "Pause false" : "Play"});
+        QCOMPARE(ViewScale(), 2.0);
+        for (QWindow* window : QGuiApplication::topLevelWindows())
+            QVERIFY2(window == Window() || !window->isVisible(), qPrintable(window->title()));
+        QVERIFY(item->hasActiveFocus());
+    }
 }
 
 void TestMainMenu::typingInTheJumpFieldRunsNoCommand()
