@@ -124,8 +124,11 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, zarn
 
     ready_.exchange(true);
     ConnectSignals();
-    // The server starts once, here, on the stored settings: the show load left it out.
-    oscServer_->ReadSettings(GetOscSettingsPath().toUtf8().toStdString());
+    // The server starts once, here, on the stored settings: the show load left it out. A
+    // settings file that did not read whole leaves the show opening all the same, and says so.
+    if (const std::string problem = oscServer_->ReadSettings(GetOscSettingsPath().toUtf8().toStdString());
+        !problem.empty())
+        onError(problem, "OSC Settings Not Read");
     RestartOscServer();
     SetWindowProperty("oscEnable", profile_->enableOsc);
     ConnectOscCallback();

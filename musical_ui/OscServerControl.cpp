@@ -20,11 +20,12 @@ OscServerControl::OscServerControl(WireHandler wire)
 
 OscServerControl::~OscServerControl() = default;
 
-void OscServerControl::ReadSettings(const std::string& path)
+std::string OscServerControl::ReadSettings(const std::string& path)
 {
     // A missing file is a first start, not a failure: the reader would warn about it.
-    if (QFileInfo::exists(QString::fromStdString(path)))
-        osc::ReadOscSettings(settings, path);
+    if (!QFileInfo::exists(QString::fromStdString(path)))
+        return {};
+    return osc::ReadOscSettings(settings, path);
 }
 
 void OscServerControl::Stop()

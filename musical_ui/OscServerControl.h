@@ -39,7 +39,8 @@ public:
     osc::OscSettings settings;
 
     // Fills the settings from the file at `path` when there is one; without it they stay.
-    void ReadSettings(const std::string& path);
+    // Returns what the operator should be told of a file that did not read whole, naming it.
+    std::string ReadSettings(const std::string& path);
 
     // Deletes the server and its handler. Never throws.
     void Stop();

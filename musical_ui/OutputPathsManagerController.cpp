@@ -1,23 +1,18 @@
 #include "OutputPathsManagerController.h"
 
 #include "OutputDeviceList.h"
-#include "zarn_core/AtomicFile.h"
+#include "OutputPathDevices.h"
 #include "zarn_core/Directories.h"
 
 #include <QQmlEngine>
 #include <QUuid>
 #include <QWindow>
 
-#include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <stdexcept>
 
 namespace zarn::qt {
@@ -131,51 +126,9 @@ std::string OutputPathsManagerController::DeviceFilePath()
 
 std::map<std::string, CL::OutputPath> OutputPathsManagerController::ReadDeviceFile(const std::string& path)
 {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec))
-        throw std::runtime_error("The Output path config file " + path + " does not exist.");
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("The Output path config file " + path + " cannot be opened.");
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-
-    rapidjson::Document doc;
-    doc.Parse(text.c_str(), text.size());
-    if (doc.HasParseError())
-        throw std::runtime_error("The output path config file has a parse error: "
-                                 + std::to_string(static_cast<int>(doc.GetParseError())) + " "
-                                 + rapidjson::GetParseError_En(doc.GetParseError()));
-    if (!doc.IsObject())
-        throw std::runtime_error("The output path config file does not hold a JSON object and cannot be read.");
-    if (!doc.HasMember("outputpaths"))
-        throw std::runtime_error(
-            "The output path config file does not contain a field called \"outputpaths\" and cannot be read.");
-    const rapidjson::Value& list = doc["outputpaths"];
-    if (!list.IsArray())
-        throw std::runtime_error("The field \"outputpaths\" of the output path config file is not a list.");
-
     std::map<std::string, CL::OutputPath> result;
-    std::string previousId;
-    for (const rapidjson::Value& element : list.GetArray()) {
-        const std::string after = previousId.empty() ? std::string("The first outputpath found ")
-                                                     : "The outputpath after the outputpath with id " + previousId + " ";
-        if (!element.IsObject())
-            throw std::runtime_error(after + " is not an object. Failing.");
-        if (!element.HasMember("id"))
-            throw std::runtime_error(after + " does not have an id. Failing.");
-        if (!element["id"].IsString())
-            throw std::runtime_error(after + " has an id that is not a text. Failing.");
-        const std::string id(element["id"].GetString(), element["id"].GetStringLength());
-        previousId = id;
-        const std::string self = id.empty() ? std::string("The first outputpath found ")
-                                            : "The outputpath with id " + id + " ";
-        if (!element.HasMember("hwid"))
-            throw std::runtime_error(self + " does not have a hwid. Failing.");
-        if (!element["hwid"].IsString())
-            throw std::runtime_error(self + " has a hwid that is not a text. Failing.");
-        result[id] = CL::OutputPath(id, std::string(),
-                                    std::string(element["hwid"].GetString(), element["hwid"].GetStringLength()));
-    }
+    for (const auto& [id, device] : zarn::player::OutputPathDevices::ReadWhole(path))
+        result[id] = CL::OutputPath(id, std::string(), device);
     return result;
 }
 
@@ -202,7 +155,7 @@ std::string OutputPathsManagerController::DeviceFileText(const std::map<std::str
 
 bool OutputPathsManagerController::WriteDeviceFile(const std::string& path, std::map<std::string, CL::OutputPath> paths)
 {
-    zarn::AtomicFile::Write(path, DeviceFileText(paths));
+    zarn::player::OutputPathDevices::Write(path, DeviceFileText(paths));
     return true;
 }
 

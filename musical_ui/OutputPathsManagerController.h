@@ -46,11 +46,12 @@ public:
     OutputPathsModel* GetModel() const { return model_.get(); }
     const std::vector<zarn::audio::AudioDevice>& GetDevices() const { return devices_; }
 
-    // Path id to a path holding only its device id. Throws std::runtime_error naming what is
-    // wrong: a missing file, a JSON error, or a document of another shape. A later entry for an
-    // id replaces an earlier one.
+    // Path id to a path holding only its device id (OutputPathDevices::ReadWhole). Throws
+    // std::runtime_error naming the file and what is wrong: a missing file, a JSON error, or a
+    // document of another shape. A later entry for an id replaces an earlier one.
     static std::map<std::string, CL::OutputPath> ReadDeviceFile(const std::string& path);
-    // Replaces the file atomically (a failed write leaves the old one whole and throws).
+    // Replaces the file atomically (a failed write leaves the old one whole and throws). A file
+    // there that ReadDeviceFile refuses is first renamed beside itself, never written over.
     static bool WriteDeviceFile(const std::string& path, std::map<std::string, CL::OutputPath> paths);
     // The bytes WriteDeviceFile writes.
     static std::string DeviceFileText(const std::map<std::string, CL::OutputPath>& paths);

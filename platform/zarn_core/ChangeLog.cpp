@@ -100,7 +100,7 @@ std::string ReadListedModified(const std::string& path, ModifiedFinder& finder)
     if (finder.found)
         return {};
     if (reader.HasParseError() || finder.notAnObject)
-        return "The content is not a change log";
+        return "\"" + path + "\" is not a change log";
     return {};
 }
 

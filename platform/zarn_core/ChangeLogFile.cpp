@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "FileBytes.h"
+#include "JsonInput.h"
 #include "ChangeLogFormatError.h"
 #include "ChangeLogVersionError.h"
 #include "EventRules.h"
@@ -555,11 +556,8 @@ ChangeLogFile::LoadResult ChangeLogFile::Parse(std::string_view json, const Clic
         throw ChangeLogFormatError("The change log is too large (" + std::to_string(json.size()) + " bytes).");
     CheckNesting(json);
     rapidjson::Document doc;
-    doc.Parse<kParseFlags>(json.data(), json.size());
-    if (doc.HasParseError())
-        throw ChangeLogFormatError(std::string("The change log is not valid JSON: ")
-                                   + rapidjson::GetParseError_En(doc.GetParseError()) + " (at byte "
-                                   + std::to_string(doc.GetErrorOffset()) + ").");
+    if (const std::string why = zarn::JsonInput::Parse(json, doc, true); !why.empty())
+        throw ChangeLogFormatError("The change log is not valid JSON: " + why + ".");
     if (!doc.IsObject())
         Fail("the file", "is not a JSON object");
 

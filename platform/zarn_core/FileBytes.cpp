@@ -13,7 +13,8 @@ std::string FileBytes::Read(const std::filesystem::path& file, std::uintmax_t ma
     if (ec)
         throw std::runtime_error("Could not read \"" + file.string() + "\": " + ec.message());
     if (size > maxBytes)
-        throw std::runtime_error("\"" + file.string() + "\" is too large (" + std::to_string(size) + " bytes)");
+        throw std::runtime_error("\"" + file.string() + "\" is too large (" + std::to_string(size)
+                                 + " bytes; at most " + std::to_string(maxBytes) + " are read)");
     std::ifstream in(file, std::ios::binary);
     std::string bytes(static_cast<std::size_t>(size), '\0');
     if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(size)))

@@ -2,8 +2,7 @@
 
 #include "AtomicFile.h"
 #include "FileBytes.h"
-
-#include <rapidjson/error/en.h>
+#include "JsonInput.h"
 
 #include <stdexcept>
 
@@ -11,13 +10,9 @@ namespace cmn {
 
 void JsonObjectFile::Read(const std::filesystem::path& file, std::uintmax_t maxBytes, rapidjson::Document& doc)
 {
-    constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
     const std::string bytes = zarn::FileBytes::Read(file, maxBytes);
-    doc.Parse<kParseFlags>(bytes.data(), bytes.size());
-    if (doc.HasParseError())
-        throw std::runtime_error("\"" + file.string() + "\" is not valid JSON: "
-                                 + rapidjson::GetParseError_En(doc.GetParseError()) + " (at byte "
-                                 + std::to_string(doc.GetErrorOffset()) + ")");
+    if (const std::string why = zarn::JsonInput::Parse(bytes, doc); !why.empty())
+        throw std::runtime_error("\"" + file.string() + "\" is not valid JSON: " + why);
     if (!doc.IsObject())
         throw std::runtime_error("\"" + file.string() + "\" does not hold a JSON object");
 }

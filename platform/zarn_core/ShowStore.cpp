@@ -10,10 +10,13 @@ namespace {
 
 constexpr std::uintmax_t kMaxStoreFileBytes = 4u * 1024u * 1024u;
 
-// The show folder must stay inside the data folder: one plain name.
+// The show folder must stay inside the data folder: one plain name, as long as a file
+// system allows a name to be.
 bool IsPlainFolderName(const std::string& name)
 {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos
+    constexpr std::size_t kMaxNameBytes = 255;
+    return !name.empty() && name.size() <= kMaxNameBytes && name != "." && name != ".."
+        && name.find_first_of("/\\") == std::string::npos
         && name.find('\0') == std::string::npos && name.find(':') == std::string::npos;
 }
 

@@ -1761,6 +1761,9 @@ std::string AudioInterface::GetSoundProblem()
         lines.insert(lines.end(), show_->warnings.begin(), show_->warnings.end());
         lines.push_back(pathDevicesProblem_);
     }
+    // The MIDI assignments file, which the show opened without: its reading or last writing.
+    if (auto* midi = Midi())
+        lines.push_back(midi->LastStorageProblem());
     std::string text;
     for (const auto& line : lines) {
         if (line.empty())

@@ -1,15 +1,18 @@
 #include "MidiCommandCenter.h"
 
 #include "zarn_core/AtomicFile.h"
+#include "zarn_core/BrokenFile.h"
+#include "zarn_core/FileBytes.h"
+#include "zarn_core/JsonInput.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 namespace zarn::midi {
 
@@ -257,30 +260,57 @@ std::string MidiCommandCenter::LastStorageProblem() const
 
 void MidiCommandCenter::Load()
 {
-    std::ifstream in(settingsFile_, std::ios::binary);
-    if (!in)
+    std::error_code ec;
+    if (!std::filesystem::exists(settingsFile_, ec))
         return;
-    std::ostringstream text;
-    text << in.rdbuf();
-    rapidjson::Document doc;
-    doc.Parse(text.str().c_str());
-    if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("commands") || !doc["commands"].IsArray()) {
-        storageProblem_ = "The MIDI assignments in " + settingsFile_ + " cannot be read; none are in use.";
-        return;
+    // A file that did not read whole is kept: the first assignment saved moves it aside.
+    keepAside_ = std::filesystem::is_regular_file(settingsFile_, ec);
+    std::string kept;
+    if (keepAside_)
+        kept = " The file is kept: the next assignment renames it to \"" + zarn::BrokenFile::KeptName(settingsFile_)
+            + "\".";
+    const auto fail = [&](const std::string& why) {
+        storageProblem_ = "The MIDI assignments in " + settingsFile_ + " cannot be read (" + why + "); none are in use."
+            + kept;
+    };
+    std::string text;
+    try {
+        text = zarn::FileBytes::Read(settingsFile_, kMaxSettingsFileBytes);
+    } catch (const std::exception&) {
+        const auto size = std::filesystem::file_size(settingsFile_, ec);
+        return fail(!ec && size > kMaxSettingsFileBytes ? "it is too large: " + std::to_string(size) + " bytes"
+                                                        : std::string("it cannot be opened"));
     }
+    rapidjson::Document doc;
+    if (const std::string why = zarn::JsonInput::Parse(text, doc); !why.empty())
+        return fail("not valid JSON: " + why);
+    if (!doc.IsObject() || !doc.HasMember("commands") || !doc["commands"].IsArray())
+        return fail("it holds no \"commands\" list");
+    bool skipped = false;
     for (const auto& c : doc["commands"].GetArray()) {
         if (!c.IsObject() || !c.HasMember("id") || !c.HasMember("status") || !c.HasMember("channel")
             || !c.HasMember("note") || !c["id"].IsUint() || !c["status"].IsUint() || !c["channel"].IsUint()
-            || !c["note"].IsUint())
+            || !c["note"].IsUint()) {
+            skipped = true;
             continue;
+        }
         const unsigned id = c["id"].GetUint(), status = c["status"].GetUint(), channel = c["channel"].GetUint(),
                        note = c["note"].GetUint();
         if (id > 255 || !CommandNames().count(static_cast<uint8_t>(id)) || !IsAllowedStatus(static_cast<int>(status))
-            || channel > 15 || note > 127)
+            || channel > 15 || note > 127) {
+            skipped = true;
             continue;
+        }
         learned_[static_cast<uint8_t>(id)] = {static_cast<uint8_t>(status), static_cast<uint8_t>(channel),
                                               static_cast<uint8_t>(note)};
     }
+    if (skipped) {
+        storageProblem_ = "Some MIDI assignments in " + settingsFile_
+            + " cannot be read (an entry is not a known command with a status, channel and note) and are not in use."
+            + kept;
+        return;
+    }
+    keepAside_ = false;
 }
 
 void MidiCommandCenter::SaveLocked()
@@ -307,7 +337,10 @@ void MidiCommandCenter::SaveLocked()
     w.EndArray();
     w.EndObject();
     try {
-        zarn::AtomicFile::Write(settingsFile_, std::string_view(buffer.GetString(), buffer.GetSize()));
+        zarn::BrokenFile::Replace(settingsFile_, keepAside_, [&] {
+            zarn::AtomicFile::Write(settingsFile_, std::string_view(buffer.GetString(), buffer.GetSize()));
+        });
+        keepAside_ = false;
         storageProblem_.clear();
     } catch (const std::exception& e) {
         storageProblem_ = e.what();

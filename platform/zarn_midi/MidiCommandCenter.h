@@ -34,7 +34,12 @@ public:
     static std::vector<int> AllowedStatuses();
     static int Pack(uint8_t id, const MidiCommandRecord& record);
 
-    // `settingsFile` holds the assignments; a missing or unreadable file starts empty.
+    // The assignments file holds a few lines; a larger one is not ours.
+    static constexpr std::uintmax_t kMaxSettingsFileBytes = 1024u * 1024u;
+
+    // `settingsFile` holds the assignments; a missing or unreadable file starts empty, and one
+    // that did not read whole is renamed beside itself (zarn::BrokenFile) before the first
+    // assignment is written in its place, never written over.
     MidiCommandCenter(std::unique_ptr<MidiInputBackend> backend, std::string settingsFile, Handlers handlers);
     ~MidiCommandCenter();
     MidiCommandCenter(const MidiCommandCenter&) = delete;
@@ -57,7 +62,7 @@ public:
 
     // Why the input can never list a source; empty when it can.
     std::string InputProblem() const;
-    // The last failure to read or write the settings file; empty when none.
+    // The last failure to read or write the settings file, naming it; empty when none.
     std::string LastStorageProblem() const;
     // Feeds one message as the input thread would (the backend calls this).
     void HandleMessage(const std::vector<uint8_t>& message);
@@ -77,6 +82,7 @@ private:
     int connected_ = -1;
     bool shutDown_ = false;
     std::string storageProblem_;
+    bool keepAside_ = false;
 };
 
 } // namespace zarn::midi

@@ -64,6 +64,12 @@ QString DescribeTlsFailure(const QUrl& url, const QList<QSslError>& errors, cons
     return QStringLiteral("Not connected to the server %1: its certificate is not trusted (%2)").arg(server, why);
 }
 
+QString TooLargeAnswer()
+{
+    return QStringLiteral("The server's answer is larger than %1 MB, more than any list or message it sends")
+        .arg(ApiTransport::kMaxAnswerBytes / (1024 * 1024));
+}
+
 } // namespace
 
 ApiTransport::ApiTransport(const QString& baseUrl)
@@ -172,6 +178,11 @@ ApiResponse ApiTransport::SendLocal(const QByteArray& method, const QString& tar
         return result;
     }
     if (!sink) {
+        if (file.size() > kMaxAnswerBytes) {
+            result.httpStatus = 0;
+            result.transportError = TooLargeAnswer();
+            return result;
+        }
         result.body = file.readAll();
         return result;
     }
@@ -276,6 +287,16 @@ ApiResponse ApiTransport::SendHttp(const QByteArray& method, const QString& targ
     }
     QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &inactivity, [&] { inactivity.start(); });
     QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &inactivity, [&] { inactivity.start(); });
+    // An answer kept in memory (a list, an error's message) is small: one that goes on and
+    // on is not read to its end.
+    bool tooLarge = false;
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64) {
+        const bool kept = !sink || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200;
+        if (kept && received > kMaxAnswerBytes && !tooLarge) {
+            tooLarge = true;
+            reply->abort();
+        }
+    });
     if (sink) {
         QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
             if (result.stopped || sinkFailed) {
@@ -339,6 +360,12 @@ ApiResponse ApiTransport::SendHttp(const QByteArray& method, const QString& targ
     }
     if (sinkFailed) {
         result.stopped = true;
+        return result;
+    }
+    if (tooLarge) {
+        result.httpStatus = 0;
+        result.body.clear();
+        result.transportError = TooLargeAnswer();
         return result;
     }
     if (result.timedOut) {

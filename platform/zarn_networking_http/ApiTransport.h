@@ -61,6 +61,9 @@ public:
     static std::pair<std::unique_ptr<ApiTransport>, QString> ForLink(const QString& link);
 
     static constexpr qint64 kChunkBytes = 1 << 20;
+    // The most of an answer that is kept in memory (everything but a 200 answer streamed to a
+    // sink); a longer one is a transport failure.
+    static constexpr qint64 kMaxAnswerBytes = 16 << 20;
 
 private:
     ApiResponse SendLocal(const QByteArray& method, const QString& target, const HeaderList& headers,

@@ -29,11 +29,17 @@ struct Malformed {
     std::string what;
 };
 
+// Qt's parser refuses documents nested more than 1024 deep before its recursion runs deep;
+// the transport keeps no answer larger than ApiTransport::kMaxAnswerBytes.
 QJsonObject ParseObject(const QByteArray& body)
 {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    if (error.error != QJsonParseError::NoError) {
+        throw Malformed{"not a JSON object (" + error.errorString().toStdString() + " at byte "
+                        + std::to_string(error.offset) + ")"};
+    }
+    if (!document.isObject()) {
         throw Malformed{"not a JSON object"};
     }
     return document.object();
@@ -184,7 +190,7 @@ NetworkApiInterface::RequestResult<T> Request(ApiTransport& transport, bool hasC
     } catch (const Malformed& malformed) {
         result.status = NetworkApiInterface::API_MALFORMED_RESPONSE;
         result.data.reset();
-        result.message = "Malformed answer from the server: " + malformed.what;
+        result.message = "Malformed answer from the server to " + target.toStdString() + ": " + malformed.what;
     }
     return result;
 }

@@ -5,6 +5,7 @@
 
 #include "HexText.h"
 #include "TwoFishCipher.h"
+#include "zarn_core/ChangeLogFile.h"
 #include "zarn_core/ChangeLogName.h"
 #include "zarn_core/ShowCredential.h"
 
@@ -30,6 +31,9 @@
 
 namespace zarn::networking {
 namespace {
+
+// server.json holds a record, a credential and a key.
+constexpr qint64 kMaxConfigBytes = 4 * 1024 * 1024;
 
 struct ServerConfig {
     QByteArray authHash;
@@ -78,15 +82,25 @@ bool SameBytes(const QByteArray& a, const QByteArray& b)
 std::optional<ServerConfig> ReadConfig(const QString& root, const std::optional<QByteArray>& authOverride,
                                        QString* problem)
 {
-    QFile file(QDir(root).filePath(QStringLiteral("server.json")));
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QString path = QDir(root).filePath(QStringLiteral("server.json"));
+    QFile file(path);
+    // Not a FIFO or a device, whose opening or reading may never end.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
         *problem = QStringLiteral("Server root is not set up: server.json cannot be read");
         return std::nullopt;
     }
+    if (file.size() > kMaxConfigBytes) {
+        *problem = QStringLiteral("Server root is not set up: server.json is too large (%1 bytes)").arg(file.size());
+        return std::nullopt;
+    }
+    // Qt's parser refuses documents nested more than 1024 deep before its recursion runs deep.
     QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(file.read(kMaxConfigBytes), &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
         *problem = QStringLiteral("Server root is not set up: server.json is not a JSON object");
+        if (parseError.error != QJsonParseError::NoError) {
+            *problem += QStringLiteral(" (%1 at byte %2)").arg(parseError.errorString()).arg(parseError.offset);
+        }
         return std::nullopt;
     }
     const QJsonObject object = document.object();
@@ -168,7 +182,9 @@ std::vector<uint8_t> CredentialIv(const QString& root)
 QByteArray PlainLogContent(const QString& path, bool enciphered, const ServerConfig& config, const QString& root)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A log no client would read is dated from its file.
+    if (!QFileInfo(path).isFile() || file.size() > static_cast<qint64>(CL::ChangeLogFile::kMaxFileBytes)
+        || !file.open(QIODevice::ReadOnly)) {
         return {};
     }
     const QByteArray stored = file.readAll();

@@ -164,7 +164,8 @@ public:
 
     // --- What the operator should know about the hardware ---
     // Why the show plays without sound, or with parts of it missing (an unreadable file, a
-    // lost device), one a line; empty when all is well or silent by choice.
+    // lost device), and a settings file of this machine the show opened without (the output
+    // path devices, the MIDI assignments), one a line; empty when all is well or silent by choice.
     virtual std::string GetSoundProblem() = 0;
     // Why there can be no MIDI input at all ("No MIDI system found"); empty when the
     // machine has a MIDI system, whether or not a source is listed.

@@ -1,11 +1,13 @@
 #include "ShowDefinition.h"
 
+#include "zarn_core/FileBytes.h"
+#include "zarn_core/JsonInput.h"
+
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <filesystem>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -267,25 +269,28 @@ SongDefinition ParseSong(const Reader& r, const rapidjson::Value& v, size_t inde
 
 ShowDefinition ShowDefinition::LoadFromFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec)
+        throw std::runtime_error("The show file " + path + " cannot be read (" + ec.message() + ").");
+    if (size > kMaxFileBytes)
+        throw std::runtime_error("The show file " + path + " is too large (" + std::to_string(size)
+                                 + " bytes; at most " + std::to_string(kMaxFileBytes) + " are read).");
+    std::string text;
+    try {
+        text = zarn::FileBytes::Read(path, kMaxFileBytes);
+    } catch (const std::exception&) {
         throw std::runtime_error("The show file " + path + " cannot be read.");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        throw std::runtime_error("The show file " + path + " cannot be read.");
-    return Parse(text.str(), path);
+    }
+    return Parse(text, path);
 }
 
 ShowDefinition ShowDefinition::Parse(const std::string& json, const std::string& origin)
 {
     const Reader r(origin);
     rapidjson::Document doc;
-    doc.Parse(json.c_str(), json.size());
-    if (doc.HasParseError()) {
-        r.Fail(std::string("JSON error at offset ") + std::to_string(doc.GetErrorOffset()) + ": "
-               + rapidjson::GetParseError_En(doc.GetParseError()));
-    }
+    if (const std::string why = zarn::JsonInput::Parse(json, doc); !why.empty())
+        r.Fail("JSON error: " + why);
     r.Object(doc, "the top level");
 
     ShowDefinition show;

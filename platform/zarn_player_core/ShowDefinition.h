@@ -79,6 +79,10 @@ class ShowDefinition
 public:
     static constexpr uint32_t kTicksPerQuarter = 480;
 
+    // Larger show files are refused unread.
+    static constexpr std::uintmax_t kMaxFileBytes = 16u * 1024u * 1024u;
+
+    // Throws std::runtime_error naming the file when it cannot be read or is not a valid show.
     static ShowDefinition LoadFromFile(const std::string& path);
     // `origin` names the input in error messages.
     static ShowDefinition Parse(const std::string& json, const std::string& origin);

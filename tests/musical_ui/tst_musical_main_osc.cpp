@@ -138,6 +138,7 @@ private slots:
     void aSettingsUpdateWritesUpdatesTheNetworksAndRestarts();
     void aFailedSettingsUpdateStillTakesEffect_data();
     void aFailedSettingsUpdateStillTakesEffect();
+    void aSettingsFileThatDoesNotReadWholeIsToldAndKept();
     void aShowLoadKeepsTheServerSwitchedOff();
     void anEditionWithoutOscTouchesNothing();
 
@@ -554,6 +555,39 @@ void TestMusicalMainOsc::aFailedSettingsUpdateStillTakesEffect()
     QCOMPARE(f->controller->GetOscServer()->port(), quint16(newPort));
     QVERIFY(PortIsHeld(newPort));
     QVERIFY(LogHas(*f->log, "SetOscControlDefaultPort " + std::to_string(newPort)));
+}
+
+void TestMusicalMainOsc::aSettingsFileThatDoesNotReadWholeIsToldAndKept()
+{
+    // Switched off, with a port that is no number: the show opens without a server.
+    const QByteArray damaged = R"({"version":"1.0","oscEnabled":false,"oscListenPort":"55037"})";
+    const QString path = QDir(f->dataFolder).filePath(QStringLiteral("osc_settings.zarn"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(damaged), damaged.size());
+    }
+    CreateWithFake();
+    const zarn::qt::DialogController* dialog = f->controller->GetCurrentDialog();
+    QCOMPARE(DialogTitle(dialog), QStringLiteral("OSC Settings Not Read"));
+    QVERIFY2(DialogText(dialog).contains(path), qPrintable(DialogText(dialog)));
+    QVERIFY(!f->controller->GetOscServer());
+    const auto readBack = [](const QString& file) {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+    QCOMPARE(readBack(path), damaged);
+
+    // Saved from the OSC settings window: the damaged file stays beside the new one.
+    const int port = MainWindowFixture::FreeUdpPort();
+    CL::NetworkPathVectorT networks{CL::NetworkPath("NETWORK0", "Lighting desk", "10.0.0.5", 9000)};
+    f->controller->onOscSettingsUpdated_(zarn::osc::OscSettings(true, port), networks);
+    zarn::osc::OscSettings stored(false, 1);
+    QCOMPARE(zarn::osc::ReadOscSettings(stored, Path(path)), std::string());
+    QCOMPARE(stored, zarn::osc::OscSettings(true, port));
+    const QStringList kept = QDir(f->dataFolder).entryList({QStringLiteral("osc_settings.zarn.broken-*")});
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(readBack(QDir(f->dataFolder).filePath(kept[0])), damaged);
 }
 
 void TestMusicalMainOsc::aShowLoadKeepsTheServerSwitchedOff()

@@ -10,6 +10,7 @@
 #include "zarn_core/Directories.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QFile>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -75,6 +76,7 @@ private slots:
     void writerBytes_data();
     void writerBytes();
     void aFailedWriteIsReportedOnceAndChangesNothing();
+    void aDamagedFileIsKeptBesideTheNewOne();
 
     void modelKeepsTheListModelContract();
     void addReplacesByIdOrAppends();
@@ -273,6 +275,27 @@ void TestOutputPaths::aFailedWriteIsReportedOnceAndChangesNothing()
     // The path itself was made: it is the file that could not be written.
     QCOMPARE(added.size(), 1);
     QCOMPARE(manager->GetModel()->rowCount(), 3);
+}
+
+void TestOutputPaths::aDamagedFileIsKeptBesideTheNewOne()
+{
+    const QByteArray damaged = R"({"outputpaths":[{"id":"p","hwid":"sink-builtin"},{"id":"q"}]})";
+    WriteBytes(DeviceFile(), damaged);
+    auto manager = Make(TwoPaths());
+    QSignalSpy errors(manager.get(), &zarn::qt::QmlController::error);
+    manager->onPathCreationRequest(QStringLiteral("Side"), QStringLiteral("(default)"));
+    QCOMPARE(errors.size(), 0);
+    QCOMPARE(OutputPathsManagerController::ReadDeviceFile(DeviceFile().toStdString()).size(), std::size_t(3));
+    const QStringList kept = QDir(showDir_->path()).entryList({QStringLiteral("outputpathdevices.json.broken-*")});
+    QCOMPARE(kept.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral(R"(^outputpathdevices\.json\.broken-\d{8}-\d{6}$)")).match(kept[0]).hasMatch(),
+             qPrintable(kept[0]));
+    QCOMPARE(FileBytes(showDir_->filePath(kept[0])), damaged);
+
+    // A file that reads whole is simply replaced.
+    manager->onPathCreationRequest(QStringLiteral("Back"), QStringLiteral("(default)"));
+    QCOMPARE(errors.size(), 0);
+    QCOMPARE(QDir(showDir_->path()).entryList({QStringLiteral("outputpathdevices.json.broken-*")}), kept);
 }
 
 // --- the model ---

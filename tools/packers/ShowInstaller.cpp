@@ -1,16 +1,19 @@
 #include "ShowInstaller.h"
 
 #include "zarn_core/ShowRecord.h"
+#include "zarn_core/FileBytes.h"
+#include "zarn_core/JsonInput.h"
 #include "zarn_core/ShowStore.h"
 
 #include <rapidjson/document.h>
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace zarn::tools {
 namespace {
+
+// The server root's own file: a record and a credential.
+constexpr std::uintmax_t kMaxServerFileBytes = 4u * 1024u * 1024u;
 
 std::string Text(const rapidjson::Value& object, const char* name)
 {
@@ -54,14 +57,16 @@ void ShowInstaller::Install(const std::filesystem::path& serverRoot, const std::
     if (std::filesystem::exists(storeFile, ec)) {
         throw std::runtime_error("A show is installed already: " + storeFile.string());
     }
-    std::ifstream in(serverRoot / "server.json", std::ios::binary);
-    if (!in) {
+    const auto serverFile = serverRoot / "server.json";
+    if (!std::filesystem::exists(serverFile, ec)) {
         throw std::runtime_error("No server.json in " + serverRoot.string());
     }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     rapidjson::Document document;
-    document.Parse(text.c_str(), text.size());
-    if (document.HasParseError() || !document.IsObject()) {
+    const std::string text = zarn::FileBytes::Read(serverFile, kMaxServerFileBytes);
+    if (const std::string why = zarn::JsonInput::Parse(text, document); !why.empty()) {
+        throw std::runtime_error("server.json in " + serverRoot.string() + " is not valid JSON: " + why);
+    }
+    if (!document.IsObject()) {
         throw std::runtime_error("server.json in " + serverRoot.string() + " is not a JSON object");
     }
     cmn::ShowRecord record;
@@ -78,7 +83,13 @@ void ShowInstaller::Install(const std::filesystem::path& serverRoot, const std::
     record.folder = record.id;
     record.apiBaseUrl = FileUrl(serverRoot);
     std::filesystem::create_directories(dataFolder);
-    cmn::ShowStore::Write(dataFolder, record.id, {record}, record.apiBaseUrl);
+    try {
+        cmn::ShowStore::Write(dataFolder, record.id, {record}, record.apiBaseUrl);
+    } catch (const std::invalid_argument&) {
+        // The id names the show's folder inside the data folder.
+        throw std::runtime_error("server.json in " + serverRoot.string()
+                                 + ": the show id cannot be a folder name (a plain name of 1 to 255 bytes)");
+    }
 }
 
 } // namespace zarn::tools
