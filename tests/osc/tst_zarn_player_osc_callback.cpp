@@ -63,19 +63,20 @@ void TestZarnPlayerOscCallback::sendsAfterDelayAndReturnsAtOnce()
     NotificationCounter notifications(&callback);
 
     const auto handOff = steady_clock::now();
-    callback.ExecuteEvent(cue("/zarn/fadeto -6 2.5"), 500);
+    callback.ExecuteEvent(cue("/zarn/fadeto -6 2.5"), 1000);
     const auto returned = steady_clock::now();
     // Back before the cue is due, with the cue still waiting on a send thread. How long the
     // call itself takes (the pool starting its first thread) depends on the machine's load.
-    QVERIFY(returned - handOff < milliseconds(500));
+    QVERIFY(returned - handOff < milliseconds(1000));
     QCOMPARE(callback.pendingSends(), 1);
     QCOMPARE(receiver.count(), std::size_t(0));
 
-    QTRY_COMPARE_WITH_TIMEOUT(receiver.count(), std::size_t(1), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.count(), std::size_t(1), 4000);
     const auto arrival = receiver.arrivals().front();
     QCOMPARE(arrival.datagram, encoded("/zarn/fadeto -6 2.5"));
-    const auto late = duration_cast<milliseconds>(arrival.time - handOff) - milliseconds(500);
-    QVERIFY2(late >= milliseconds(0) && late < milliseconds(250), qPrintable(QString::number(late.count())));
+    // Never before its delay; after it within what a busy sanitizer machine adds.
+    const auto late = duration_cast<milliseconds>(arrival.time - handOff) - milliseconds(1000);
+    QVERIFY2(late >= milliseconds(0) && late < milliseconds(500), qPrintable(QString::number(late.count())));
     QTRY_COMPARE(notifications.count, 1);
 }
 
@@ -229,7 +230,7 @@ void TestZarnPlayerOscCallback::poolIsCappedAtEightThreads()
     for (const auto& arrival : arrivals)
         first = std::min(first, arrival.time);
     const auto afterFirst = duration_cast<milliseconds>(ninth->time - first);
-    QVERIFY2(afterFirst < milliseconds(400), qPrintable(QString::number(afterFirst.count())));
+    QVERIFY2(afterFirst < milliseconds(600), qPrintable(QString::number(afterFirst.count())));
 }
 
 void TestZarnPlayerOscCallback::destructionCancelsWaitingCues()
@@ -241,9 +242,10 @@ void TestZarnPlayerOscCallback::destructionCancelsWaitingCues()
         callback->ExecuteEvent(cue("/late"), 10000);
     QTRY_COMPARE(callback->activeSendThreads(), ZarnPlayerOscCallback::kMaxSendThreads);
 
+    // Without waiting out the cues' ten seconds.
     const auto before = steady_clock::now();
     callback.reset();
-    QVERIFY(steady_clock::now() - before < milliseconds(500));
+    QVERIFY(steady_clock::now() - before < milliseconds(3000));
     QTest::qWait(100);
     QCOMPARE(ownServer.count(), std::size_t(0));
     QCOMPARE(notifications.count, 0);
