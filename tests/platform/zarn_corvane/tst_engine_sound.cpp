@@ -274,7 +274,11 @@ private slots:
         const auto duringTheHang = std::count_if(playheads.begin(), playheads.end(),
                                                  [held](const auto& n) { return n.value <= int(held); });
         QVERIFY2(duringTheHang <= 12, qPrintable(QString("%1 playhead notices from the hang").arg(duringTheHang)));
-        QVERIFY(playheads.back().value >= int(tick + 1920));
+        // The playhead is told every 25 ms of music: the last one told stands within that of
+        // where the music stood after the hang.
+        const int told = int(std::ceil(zarn::player::PlaybackCore::kPlayheadInterval * 960));
+        QVERIFY2(playheads.back().value + told >= int(tick + 1920),
+                 qPrintable(QString("playhead %1 after the hang from %2").arg(playheads.back().value).arg(tick)));
         f.engine->Stop();
     }
 

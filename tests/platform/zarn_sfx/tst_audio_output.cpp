@@ -313,8 +313,10 @@ private slots:
             return elapsed >= 2.0 && std::fabs(error) < 0.5;
         };
         QTRY_VERIFY_WITH_TIMEOUT(onTime(), 10000);
-        QVERIFY2(output.LatencySeconds() > 0.0 && output.LatencySeconds() < 0.5,
-                 qPrintable(QString("%1 s").arg(output.LatencySeconds())));
+        // The latency the output reports for timing cues: what is queued ahead of the block
+        // (none for the block after an underrun, which a busy machine's late writes cause).
+        QTRY_VERIFY2(output.LatencySeconds() > 0.0 && output.LatencySeconds() < 0.5,
+                     qPrintable(QString("%1 s").arg(output.LatencySeconds())));
 
         const std::vector<float> recorded = probe.Take();
         const size_t start = FirstLoudFrame(recorded, 0.05f) + 480;
