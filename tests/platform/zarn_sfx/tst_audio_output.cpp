@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 using namespace zarn::audio;
@@ -141,20 +142,33 @@ private slots:
         QCOMPARE(output.FramesRendered(), int64_t(0));
     }
 
-    // Frames rendered are the time since the first block times the rate, rounded up to a
-    // block, and stay so: an output that adds up sleeps drifts out of the window within the
-    // second.
+    // Frames rendered are the time since the start times the rate, rounded up to a block, and
+    // stay so. Measured in the callback, as each block starts: never ahead of real time by a
+    // block or more; behind only by how late that block's wake-up was. A busy machine wakes the
+    // output late now and then and it catches up, so the least lateness of a second's blocks
+    // (those woken promptly) stays put from one second to the next; an output that adds up its
+    // sleeps falls further behind each block and moves it by far more than 2 ms in a second.
     void nullOutputKeepsRealTime()
     {
         NullOutput output(48000);
         const int block = output.BlockFrames();
         QCOMPARE(block, 240);
-        std::atomic<bool> dirtyBuffer{false}, wrongSize{false}, gap{false};
-        std::atomic<Clock::rep> firstBlock{0};
+        std::atomic<bool> dirtyBuffer{false}, wrongSize{false}, gap{false}, threeSeconds{false};
+        // Written by the render thread only, read once it is done with them.
+        std::atomic<int64_t> mostAhead{std::numeric_limits<int64_t>::min()};
+        std::atomic<int64_t> leastLate[2] = {std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::max()};
         int64_t expectedFirst = 0;
+        const Clock::time_point starting = Clock::now();
         output.SetRenderCallback([&](float* out, int frames) {
-            if (expectedFirst == 0)
-                firstBlock = Clock::now().time_since_epoch().count();
+            const double since = std::chrono::duration<double>(Clock::now() - starting).count();
+            const int64_t late = int64_t(since * 48000) - output.FramesRendered();
+            mostAhead.store(std::max(mostAhead.load(), -late));
+            if (since >= 1.0 && since < 3.0) {
+                std::atomic<int64_t>& least = leastLate[since < 2.0 ? 0 : 1];
+                least.store(std::min(least.load(), late));
+            }
+            if (since >= 3.0)
+                threeSeconds = true;
             if (frames != block)
                 wrongSize = true;
             if (output.FramesRendered() != expectedFirst)
@@ -167,21 +181,16 @@ private slots:
             }
         });
         QVERIFY(output.Start());
-        QTRY_VERIFY(firstBlock.load() != 0);
-        const Clock::time_point started{Clock::duration(firstBlock.load())};
-        const auto onTime = [&] {
-            const Clock::time_point before = Clock::now();
-            const int64_t frames = output.FramesRendered();
-            const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
-            const double early = std::chrono::duration<double>(before - started).count();
-            const double error = double(frames) - elapsed * 48000;
-            // Never ahead by more than the block in hand; behind by no more than 2 ms.
-            return early >= 1.0 && error <= block && double(frames) - early * 48000 >= -96;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(onTime(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(threeSeconds.load(), 10000);
         output.Stop();
+        QVERIFY2(mostAhead.load() < block, qPrintable(QString("a block started %1 frames ahead").arg(mostAhead.load())));
+        const int64_t first = leastLate[0].load(), second = leastLate[1].load();
+        QVERIFY2(std::abs(second - first) <= 96,
+                 qPrintable(QString("least lateness %1 ms in the second second, %2 ms in the third")
+                                .arg(double(first) / 48.0)
+                                .arg(double(second) / 48.0)));
         const int64_t stopped = output.FramesRendered();
-        QVERIFY(stopped > 48000);
+        QVERIFY(stopped > 3 * 48000);
         QCOMPARE(stopped % block, int64_t(0));
         QVERIFY(!dirtyBuffer);
         QVERIFY(!wrongSize);
