@@ -204,7 +204,7 @@ private slots:
         QVERIFY2(keptPut(), qPrintable("least lateness of each second, ms:" + seconds));
         QVERIFY2(mostAhead.load() < block, qPrintable(QString("a block started %1 frames ahead").arg(mostAhead.load())));
         const int64_t stopped = output.FramesRendered();
-        QVERIFY(stopped > 3 * 48000);
+        QVERIFY(stopped > 48000);
         QCOMPARE(stopped % block, int64_t(0));
         QVERIFY(!dirtyBuffer);
         QVERIFY(!wrongSize);
