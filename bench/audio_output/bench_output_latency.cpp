@@ -1,8 +1,10 @@
 // From switching a running PulseOutput's source from silence to a tone to the first loud
 // frame on the sink's monitor, over a private null sink; how far the latency the output
 // reports for cue scheduling is off (the render callback's time plus that latency against
-// the onset on the monitor); the buffer granted, underruns and the client's CPU while idle.
-//   bench_output_latency [trials=20] [target buffer in ms=10]
+// the onset on the monitor); how closely the frames it renders keep to the steady clock (the
+// engine's clock when it plays on the device); the buffer granted, underruns and the
+// client's CPU while idle.
+//   bench_output_latency [trials=20] [target buffer in ms=10] [seconds of frames against the clock=10]
 #include "PulseNullSink.h"
 #include "PulseOutput.h"
 #include "PulseProbe.h"
@@ -50,6 +52,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int trials = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
     const double targetMs = argc > 2 ? atof(argv[2]) : 10.0;
+    const double clockSeconds = argc > 3 ? std::max(1.0, atof(argv[3])) : 10.0;
     if (!sink.Started()) {
         std::fprintf(stderr, "PulseAudio cannot run here: %s\n", qPrintable(sink.Problem()));
         return 1;
@@ -118,6 +121,25 @@ int main(int argc, char** argv)
                 at(errors, 0.5), at(errors, 0.1), at(errors, 0.9));
     std::printf("underruns during the trials: %lld; client CPU with the stream idle: %.2f %% of one core\n",
                 static_cast<long long>(output.Underruns() - underrunsBefore), idleCpu * 100);
+
+    // Frames rendered against the steady clock, sampled every 10 ms: the device's buffer
+    // comes and goes around the line; a stream that stalls or races drifts off it.
+    std::vector<double> offMs;
+    const int64_t framesAtStart = output.FramesRendered();
+    const Clock::time_point clockStart = Clock::now();
+    double latencyMs = 0.0;
+    while (Clock::now() - clockStart < std::chrono::duration<double>(clockSeconds)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const double rendered = double(output.FramesRendered() - framesAtStart) / 48000.0;
+        const double elapsed = std::chrono::duration<double>(Clock::now() - clockStart).count();
+        offMs.push_back((rendered - elapsed) * 1000.0);
+        latencyMs = std::max(latencyMs, output.LatencySeconds() * 1000.0);
+    }
+    std::vector<double> absOff(offMs.size());
+    std::transform(offMs.begin(), offMs.end(), absOff.begin(), [](double v) { return std::fabs(v); });
+    std::printf("frames rendered minus the steady clock over %.0f s: at the end %.2f ms, |p90| %.2f ms, "
+                "|max| %.2f ms; largest latency reported %.2f ms\n",
+                clockSeconds, offMs.empty() ? 0.0 : offMs.back(), at(absOff, 0.9), at(absOff, 1), latencyMs);
     output.Stop();
     return 0;
 }

@@ -1,8 +1,9 @@
 // The engine's figures on the demo show:
 //   bench_engine --benchmark_repetitions=5 --benchmark_report_aggregates_only=true [--drift-seconds=600]
 // - construction of the engine (show file, change log, threads, MIDI, sound thread);
-// - CPU use of the engine's threads while playing, and the longest gap between playhead
-//   notifications (real clock, 10 s);
+// - CPU use of the engine's threads while playing, the longest gap between playhead
+//   notifications, and how far the frames the output has rendered (the engine's clock) stand
+//   from the steady clock since Play, sampled every 10 ms (real clock, 10 s);
 // - drift of the playhead against the steady clock over --drift-seconds of playback at a
 //   fixed tempo (real clock; the same stepping the clock thread does).
 #include "AudioInterface.h"
@@ -114,8 +115,18 @@ void BM_PlayingCpuAndPlayheadGaps(benchmark::State& state)
         }
         const double cpu0 = OtherThreadsCpuSeconds();
         const auto wall0 = std::chrono::steady_clock::now();
+        const int64_t frames0 = engine->FramesRendered();
         engine->Play();
-        std::this_thread::sleep_for(std::chrono::seconds(10));
+        // Frames played against the time since Play: behind when the output wakes late and
+        // has not caught up yet, ahead by the block in hand.
+        double behindMs = 0.0, aheadMs = 0.0;
+        for (auto until = wall0 + std::chrono::seconds(10); std::chrono::steady_clock::now() < until;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const double played = double(engine->FramesRendered() - frames0) / AudioInterface::kSampleRate;
+            const double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+            behindMs = std::max(behindMs, (since - played) * 1000.0);
+            aheadMs = std::max(aheadMs, (played - since) * 1000.0);
+        }
         const double cpu = OtherThreadsCpuSeconds() - cpu0;
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
         engine->Shutdown();
@@ -124,6 +135,8 @@ void BM_PlayingCpuAndPlayheadGaps(benchmark::State& state)
         std::sort(gaps.begin(), gaps.end());
         state.counters["p99_playhead_gap_ms"] = gaps.empty() ? 0.0 : gaps[gaps.size() * 99 / 100];
         state.counters["median_playhead_gap_ms"] = gaps.empty() ? 0.0 : gaps[gaps.size() / 2];
+        state.counters["output_clock_max_behind_ms"] = behindMs;
+        state.counters["output_clock_max_ahead_ms"] = aheadMs;
     }
 }
 BENCHMARK(BM_PlayingCpuAndPlayheadGaps)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

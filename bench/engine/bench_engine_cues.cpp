@@ -2,6 +2,8 @@
 // music (the middle of it under a tempo scale of 0.8) plays on the null output; the engine
 // times each cue to its frame and the program's OSC callback sends it from the cue thread to
 // a loopback socket, whose kernel receive stamp is compared with the moment the cue was due.
+// Also how far each cue's moment stands from its musical time (counted from the first cue's,
+// the tempo scale stretching the seconds it covers): the output's late wake-ups move it.
 //   taskset -c 0,1 bench_engine_cues [cues=100] [loads=idle,busy]
 // "busy" runs two busy processes beside the engine, as a build started from another shell.
 #include "AudioInterface.h"
@@ -54,9 +56,22 @@ void WriteShow(const std::string& folder, int cues, uint16_t port)
     CL::ChangeLogFile::Save(data, folder + "/cues-1.0.logdata");
 }
 
+// Seconds of music from the song's start to cue `k` (1-based) of `cues`, as WriteShow lays
+// them out: 960 ticks a second, 768 under the tempo scale.
+double MusicalSeconds(int k, int cues)
+{
+    const double tick = double(k * kTicksPerCue);
+    const double from = double(cues / 3 * kTicksPerCue), to = double(2 * cues / 3 * kTicksPerCue);
+    const double before = std::min(tick, from) / 960.0;
+    const double within = std::clamp(tick - from, 0.0, to - from) / (960.0 * 0.8);
+    const double after = std::max(tick - to, 0.0) / 960.0;
+    return before + within + after;
+}
+
 struct Result
 {
     std::vector<double> lateMs;
+    std::vector<double> offMusicMs; // |moment due - first cue's - musical time since it|
     int missing = 0;
 };
 
@@ -108,6 +123,14 @@ Result Run(int cues)
         result.lateMs.push_back(std::chrono::duration<double, std::milli>(arrival.time - it->second).count());
     }
     result.missing = cues - arrived;
+    const auto first = due.find("/cue/1");
+    for (int k = 2; first != due.end() && k <= cues; ++k) {
+        const auto it = due.find("/cue/" + std::to_string(k));
+        if (it == due.end())
+            continue;
+        const double apart = std::chrono::duration<double>(it->second - first->second).count();
+        result.offMusicMs.push_back(std::abs(apart - (MusicalSeconds(k, cues) - MusicalSeconds(1, cues))) * 1000.0);
+    }
     return result;
 }
 
@@ -118,7 +141,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int cues = argc > 1 ? std::max(10, std::atoi(argv[1])) : 100;
     std::string loads = argc > 2 ? argv[2] : "idle,busy";
-    std::printf("%-6s %6s %8s %8s %8s %8s\n", "load", "cues", "missing", "p50 ms", "p99 ms", "max ms");
+    std::printf("%-6s %6s %8s %8s %8s %8s %14s %14s\n", "load", "cues", "missing", "p50 ms", "p99 ms", "max ms",
+                "off music p99", "off music max");
     std::stringstream list(loads);
     for (std::string load; std::getline(list, load, ',');) {
         std::unique_ptr<zarn::audio::test::BusyLoad> busy;
@@ -127,8 +151,10 @@ int main(int argc, char** argv)
         const Result r = Run(cues);
         busy.reset();
         const double worst = r.lateMs.empty() ? 0.0 : *std::max_element(r.lateMs.begin(), r.lateMs.end());
-        std::printf("%-6s %6d %8d %8.3f %8.3f %8.3f\n", load.c_str(), cues, r.missing, percentile(r.lateMs, 0.5),
-                    percentile(r.lateMs, 0.99), worst);
+        const double worstOff = r.offMusicMs.empty() ? 0.0 : *std::max_element(r.offMusicMs.begin(), r.offMusicMs.end());
+        std::printf("%-6s %6d %8d %8.3f %8.3f %8.3f %14.3f %14.3f\n", load.c_str(), cues, r.missing,
+                    percentile(r.lateMs, 0.5), percentile(r.lateMs, 0.99), worst, percentile(r.offMusicMs, 0.99),
+                    worstOff);
         std::fflush(stdout);
     }
     return 0;

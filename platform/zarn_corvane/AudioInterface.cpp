@@ -176,7 +176,7 @@ AudioInterface::AudioInterface(const std::string& showFolder, const std::string&
         }
         cueScheduler_ = std::make_unique<zarn::audio::CueScheduler>();
         cueScheduler_->SetSendCallback(
-            [this](const zarn::audio::CueScheduler::Cue& cue) { SendCue(cue.payload, cue.id); });
+            [this](const zarn::audio::CueScheduler::Cue& cue) { SendCue(cue.payload, cue.id, cue.deadline); });
         cueScheduler_->SetThreadCallbacks(nullptr, [this] {
             if (osc_)
                 osc_->CueThreadFinished();
@@ -514,7 +514,7 @@ void AudioInterface::ScheduleCuesLocked(int64_t frame)
     }
 }
 
-void AudioInterface::SendCue(uint32_t index, uint64_t sequence)
+void AudioInterface::SendCue(uint32_t index, uint64_t sequence, std::chrono::steady_clock::time_point due)
 {
     CueSlot& slot = cueSlots_[index];
     int expected = 1;
@@ -550,7 +550,7 @@ void AudioInterface::SendCue(uint32_t index, uint64_t sequence)
         }
     }
     if (cueTap_)
-        cueTap_(cue, std::chrono::steady_clock::now());
+        cueTap_(cue, due);
     if (osc_)
         osc_->SendCueNow(cue, destination);
 }

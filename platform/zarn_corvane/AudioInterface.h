@@ -225,7 +225,7 @@ private:
     void RenderDeviceBlock(float* out, int frames, double latencySeconds);
     static void OnRenderPiece(void* self, int64_t frame);
     void ScheduleCuesLocked(int64_t frame);
-    void SendCue(uint32_t slot, uint64_t sequence);
+    void SendCue(uint32_t slot, uint64_t sequence, std::chrono::steady_clock::time_point due);
     void PublishNetworksLocked();
     std::string DeviceOfPathLocked(const std::string& path) const;
     std::string OutputDeviceLocked() const;

@@ -22,6 +22,7 @@
 #include "QuitProbe.h"
 #include "ReferenceServerProcess.h"
 #include "ShowDownloaderController.h"
+#include "SettledClick.h"
 #include "ShowInstaller.h"
 #include "zarn_core/ShowStore.h"
 
@@ -41,6 +42,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 static void InitImageResources()
@@ -76,13 +78,16 @@ QQuickItem* FindItem(QObject* root, const char* name)
     return item;
 }
 
-// A real press and release at the item's centre, as the operator's mouse makes it.
+// A real press and release at the item's centre, as the operator's mouse makes it, once the
+// item stands where it is drawn (a dialog just shown is laid out in its first pass).
 bool Click(QQuickWindow* window, QQuickItem* item)
 {
     if (!item || !item->isVisible() || !item->isEnabled())
         return false;
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    const std::optional<QPointF> centre = SettledCentre(item);
+    if (!centre)
+        return false;
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre->toPoint());
     return true;
 }
 
@@ -380,7 +385,7 @@ void TestMainWindowEndToEnd::showOpensAndPlays()
     QTRY_VERIFY(field && field->hasActiveFocus());
     QTest::keyClick(window_, Qt::Key_3);
     QCOMPARE(field->property("text").toString(), QStringLiteral("3"));
-    QVERIFY(Click(window_, FindItem(window_, "okButton")));
+    QVERIFY(ClickSettled(FindItem(window_, "okButton"), popup));
     QTRY_COMPARE(MeasureText(), QStringLiteral("0003"));
     QTRY_VERIFY(!popup->property("opened").toBool());
     Shot(window_, row, "bar-3");

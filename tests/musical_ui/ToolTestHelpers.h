@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EditToolController.h"
+#include "SettledClick.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -31,12 +32,12 @@ inline QQuickWindow* WindowOf(const zarn::qt::EditToolController* tool)
     return tool ? qobject_cast<QQuickWindow*>(tool->GetQmlObject()) : nullptr;
 }
 
-// A left click in the item's middle.
+// A left click in the item's middle, once it stands where it is drawn (a tool window just
+// opened is laid out in its first pass).
 inline void ClickItem(QQuickItem* item)
 {
     QVERIFY(item);
-    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre);
+    QVERIFY2(ClickSettled(item), qPrintable(item->objectName() + QStringLiteral(" never settled in its place")));
 }
 
 // A bar row chosen in the bar picker of a side ("in" or "out") as the user chooses it, which

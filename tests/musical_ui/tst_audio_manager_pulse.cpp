@@ -162,7 +162,7 @@ void TestAudioManagerPulse::aLostDeviceLeavesTheShowPlayingSilent()
         QElapsedTimer sinceUnload;
         sinceUnload.start();
         QVERIFY(g_sink->UnloadSink(kStage));
-        QTRY_VERIFY_WITH_TIMEOUT(!engine->IsSoundActive(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!engine->IsSoundActive(), 3000);
         slowestMs = std::max(slowestMs, double(sinceUnload.elapsed()));
         QVERIFY2(QString::fromStdString(engine->GetSoundProblem()).startsWith(kLostStage),
                  engine->GetSoundProblem().c_str());

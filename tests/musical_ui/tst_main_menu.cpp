@@ -9,6 +9,7 @@
 #include "AudioManagerController.h"
 #include "MainWindowFixture.h"
 #include "ResponsiveMenuController.h"
+#include "SettledClick.h"
 #include "TimelineController.h"
 #include "zarn_core/Marker.h"
 
@@ -681,8 +682,8 @@ void TestMainMenu::iconOpensTheMenuBelowIt()
     QVERIFY(icon);
     QObject* menu = Menu()->property("popupMenu").value<QObject*>();
     QTest::mouseClick(Window(), Qt::LeftButton, {}, icon->mapToScene(QPointF(10, 10)).toPoint());
-    QTRY_VERIFY(menu->property("opened").toBool());
     auto* content = menu->property("contentItem").value<QQuickItem*>();
+    QVERIFY2(SettledCentre(content, menu), "the menu never settled in its place");
     const QPointF iconCorner = icon->mapToScene(QPointF(0, icon->height()));
     const QPointF menuCorner = content->parentItem()->mapToScene(QPointF(0, 0));
     QCOMPARE(menuCorner, iconCorner);

@@ -4,12 +4,14 @@
 #include "GalleryShot.h"
 #include "MainWindowFixture.h"
 #include "MenuEntry.h"
+#include "SettledClick.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 class TestMainMenuPicture : public QObject
 {
@@ -41,11 +43,12 @@ private slots:
         auto* icon = menuItem->findChild<QQuickItem*>(QStringLiteral("menuIcon"));
         QObject* menu = menuItem->property("popupMenu").value<QObject*>();
         QTest::mouseClick(window, Qt::LeftButton, {}, icon->mapToScene(QPointF(10, 10)).toPoint());
-        QTRY_VERIFY(menu->property("opened").toBool());
 
         QQuickItem* player = MenuEntry(menu, QStringLiteral("Player"));
         QVERIFY(player);
-        const QPoint entry = player->mapToScene(QPointF(30, player->height() / 2)).toPoint();
+        const std::optional<QPointF> middle = SettledCentre(player, menu);
+        QVERIFY2(middle, "the menu's Player entry never settled in its place");
+        const QPoint entry(qRound(player->mapToScene(QPointF(30, 0)).x()), qRound(middle->y()));
         QTest::mouseMove(window, entry);
         QTest::mouseClick(window, Qt::LeftButton, {}, entry);
         QObject* sub = player->property("subMenu").value<QObject*>();

@@ -3,6 +3,7 @@
 // is what the models' request signals and the page's four signals carry.
 #include "MixerHost.h"
 #include "QmlModuleLoader.h"
+#include "SettledClick.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -12,6 +13,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 using zarn::qt::MixerModel;
 using zarn::qt::MixerTracksModel;
@@ -280,11 +282,12 @@ void TestMixerView::aMousePickSendsTwiceWithOneValue()
     instrument.clear();
     Click(box);
     auto* list = box->property("list").value<QQuickItem*>();
-    QTRY_VERIFY(list->isVisible() && list->height() > 0);
-    // The rows are 40 high: the third row's middle.
-    const QPointF third = list->mapToScene(QPointF(list->width() / 2, 2 * 40 + 20));
-    QTest::mouseMove(list->window(), third.toPoint());
-    QTest::mouseClick(list->window(), Qt::LeftButton, {}, third.toPoint());
+    QQuickItem* third = nullptr;
+    QTRY_VERIFY((QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, third), Q_ARG(int, 2)), third));
+    const std::optional<QPointF> middle = SettledCentre(third, box->property("choices").value<QObject*>());
+    QVERIFY2(middle, "the list's third row never settled in its place");
+    QTest::mouseMove(window_.get(), middle->toPoint());
+    QTest::mouseClick(window_.get(), Qt::LeftButton, {}, middle->toPoint());
     QTRY_COMPARE(instrument.size(), 2);
     QCOMPARE(instrument[0][0].toInt(), MixerHost::TrackId(0, 1));
     QCOMPARE(instrument[0][1].toInt(), MixerHost::InstrumentValue(2));

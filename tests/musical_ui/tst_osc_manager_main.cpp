@@ -8,6 +8,7 @@
 #include "OscServer.h"
 #include "OscSettings.h"
 #include "OscUdpClient.h"
+#include "SettledClick.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,11 +39,12 @@ QQuickItem* Part(QObject* window, const char* name)
     return window->findChild<QQuickItem*>(QLatin1String(name));
 }
 
+// A left click in the item's middle once it stands where it is drawn (a window just opened
+// from the menu is laid out in its first pass).
 void Click(QQuickItem* item)
 {
     QVERIFY(item);
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
+    QVERIFY2(ClickSettled(item), qPrintable(item->objectName() + QStringLiteral(" never settled in its place")));
 }
 
 } // namespace

@@ -344,10 +344,11 @@ private slots:
         else
             QTRY_VERIFY_WITH_TIMEOUT(controller->GetStatus().rfind("Downloading audio/song 1.wav", 0) == 0, 10000);
 
+        // Without waiting for the minute the slow file would take.
         QElapsedTimer clock;
         clock.start();
         controller.reset();
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }

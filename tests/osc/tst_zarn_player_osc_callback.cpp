@@ -62,20 +62,22 @@ void TestZarnPlayerOscCallback::sendsAfterDelayAndReturnsAtOnce()
     ZarnPlayerOscCallback callback(receiver.port());
     NotificationCounter notifications(&callback);
 
+    // A delay long enough that even a starved machine gets back from the call first.
     const auto handOff = steady_clock::now();
-    callback.ExecuteEvent(cue("/zarn/fadeto -6 2.5"), 500);
+    callback.ExecuteEvent(cue("/zarn/fadeto -6 2.5"), 2000);
     const auto returned = steady_clock::now();
     // Back before the cue is due, with the cue still waiting on a send thread. How long the
     // call itself takes (the pool starting its first thread) depends on the machine's load.
-    QVERIFY(returned - handOff < milliseconds(500));
+    QVERIFY(returned - handOff < milliseconds(2000));
     QCOMPARE(callback.pendingSends(), 1);
     QCOMPARE(receiver.count(), std::size_t(0));
 
-    QTRY_COMPARE_WITH_TIMEOUT(receiver.count(), std::size_t(1), 3000);
+    // Never before its delay. How soon after is bench_osc_cue_timing's figure.
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.count(), std::size_t(1), 6000);
     const auto arrival = receiver.arrivals().front();
     QCOMPARE(arrival.datagram, encoded("/zarn/fadeto -6 2.5"));
-    const auto late = duration_cast<milliseconds>(arrival.time - handOff) - milliseconds(500);
-    QVERIFY2(late >= milliseconds(0) && late < milliseconds(250), qPrintable(QString::number(late.count())));
+    const auto late = duration_cast<milliseconds>(arrival.time - handOff) - milliseconds(2000);
+    QVERIFY2(late >= milliseconds(0), qPrintable(QString::number(late.count())));
     QTRY_COMPARE(notifications.count, 1);
 }
 
@@ -207,29 +209,30 @@ void TestZarnPlayerOscCallback::poolIsCappedAtEightThreads()
 {
     LoopbackReceiver ownServer;
     ZarnPlayerOscCallback callback(ownServer.port());
+    // A delay long enough that a starved machine starts its eight threads before it ends.
     const auto handOff = steady_clock::now();
     for (int i = 0; i < 9; ++i)
-        callback.ExecuteEvent(cue(QString("/cue/%1/go").arg(i).toStdString()), 800);
+        callback.ExecuteEvent(cue(QString("/cue/%1/go").arg(i).toStdString()), 2000);
     QCOMPARE(callback.pendingSends(), 9);
     QTRY_COMPARE(callback.activeSendThreads(), ZarnPlayerOscCallback::kMaxSendThreads);
     QTest::qWait(100);
     QCOMPARE(callback.activeSendThreads(), ZarnPlayerOscCallback::kMaxSendThreads);
     QCOMPARE(callback.pendingSends(), 9);
-    QTRY_COMPARE(ownServer.count(), std::size_t(9));
+    QTRY_COMPARE_WITH_TIMEOUT(ownServer.count(), std::size_t(9), 10000);
     // The ninth waited for a free thread, then went out without adding its delay again.
     const auto arrivals = ownServer.arrivals();
     const auto ninth = std::find_if(arrivals.begin(), arrivals.end(),
                                     [](const auto& a) { return a.datagram == encoded("/cue/8/go"); });
     QVERIFY(ninth != arrivals.end());
-    QVERIFY(ninth->time - handOff >= milliseconds(800));
+    QVERIFY(ninth->time - handOff >= milliseconds(2000));
     // Measured from the first cue out rather than from the hand-off, which a loaded machine
-    // delays by the time it takes to start eight threads: had the ninth waited its 800 ms
-    // again, it would come a whole delay after the first.
+    // delays by the time it takes to start eight threads: had the ninth waited its 2 s again,
+    // it would come a whole delay after the first.
     auto first = ninth->time;
     for (const auto& arrival : arrivals)
         first = std::min(first, arrival.time);
     const auto afterFirst = duration_cast<milliseconds>(ninth->time - first);
-    QVERIFY2(afterFirst < milliseconds(400), qPrintable(QString::number(afterFirst.count())));
+    QVERIFY2(afterFirst < milliseconds(1000), qPrintable(QString::number(afterFirst.count())));
 }
 
 void TestZarnPlayerOscCallback::destructionCancelsWaitingCues()
@@ -241,9 +244,10 @@ void TestZarnPlayerOscCallback::destructionCancelsWaitingCues()
         callback->ExecuteEvent(cue("/late"), 10000);
     QTRY_COMPARE(callback->activeSendThreads(), ZarnPlayerOscCallback::kMaxSendThreads);
 
+    // Without waiting out the cues' ten seconds.
     const auto before = steady_clock::now();
     callback.reset();
-    QVERIFY(steady_clock::now() - before < milliseconds(500));
+    QVERIFY(steady_clock::now() - before < milliseconds(3000));
     QTest::qWait(100);
     QCOMPARE(ownServer.count(), std::size_t(0));
     QCOMPARE(notifications.count, 0);

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import com.lanternhillstudios.zarn_ui
 import com.lanternhillstudios.musical_ui
+import "../../common/qml/SettledClick.js" as SettledClick
 
 Item {
     id: stage
@@ -69,7 +70,7 @@ Item {
             else if (how === "Enter")
                 keyClick(Qt.Key_Enter, Qt.KeypadModifier)
             else
-                mouseClick(jump.okButton)
+                SettledClick.click(testCase, jump.popup, jump.okButton)
         }
 
         function test_submission_data() {
@@ -127,7 +128,7 @@ Item {
             compare(jump.field.text, "Bar not found!")
             answer = true
             type("4")
-            mouseClick(jump.okButton)
+            SettledClick.click(testCase, jump.popup, jump.okButton)
             compare(submitted, ["99", "4"])
             tryCompare(jump.popup, "visible", false)
         }
@@ -149,7 +150,7 @@ Item {
             if (data.tag === "Escape")
                 keyClick(Qt.Key_Escape)
             else if (data.tag === "Cancel")
-                mouseClick(jump.cancelButton)
+                SettledClick.click(testCase, jump.popup, jump.cancelButton)
             else
                 mouseClick(stage, 5, 5)
             tryCompare(jump.popup, "visible", false)

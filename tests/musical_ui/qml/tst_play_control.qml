@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import com.lanternhillstudios.zarn_ui
 import com.lanternhillstudios.musical_ui
+import "../../common/qml/SettledClick.js" as SettledClick
 
 Item {
     id: stage
@@ -31,6 +32,7 @@ Item {
     }
 
     TestCase {
+        id: testCase
         name: "PlayControl"
         when: windowShown
 
@@ -139,7 +141,7 @@ Item {
             compare(bar.fadeMenu.count, 4)
             const entry = bar.fadeMenu.itemAt(data.entry)
             compare(entry.text, data.tag)
-            mouseClick(entry)
+            SettledClick.click(testCase, bar.fadeMenu, entry)
             compare(fadeSpy.count, 1)
             compare(fadeSpy.signalArguments[0][0], data.ms)
             tryCompare(bar.fadeMenu, "opened", false)

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import com.lanternhillstudios.musical_ui
+import "../../common/qml/SettledClick.js" as SettledClick
 
 // The score view alone: what it shows for a current index, what it asks for, the typed page,
 // zoom and the page mode. Pages are small wide PNGs, ten colours.
@@ -42,6 +43,7 @@ Item {
     }
 
     TestCase {
+        id: testCase
         name: "ScoreView"
         when: windowShown
 
@@ -163,7 +165,7 @@ Item {
             tryCompare(prompt.field, "activeFocus", true)
             for (let i = 0; i < data.typed.length; ++i)
                 keyClick(data.typed[i])
-            mouseClick(prompt.okButton)
+            SettledClick.click(testCase, prompt.popup, prompt.okButton)
             tryCompare(prompt.popup, "opened", false)
             compare(view.currentIndex, data.index)
             // The typed page is not asked of the engine.

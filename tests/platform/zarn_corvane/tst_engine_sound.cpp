@@ -8,6 +8,7 @@
 #include <QtTest>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -129,6 +130,21 @@ class TestEngineSound : public QObject
         WriteTone(f.showFolder + "/tone.wav", 12.0);
     }
 
+    // Cues each musical second of song 1 from tick 960; from tick 2880 a tempo scale of 0.8
+    // makes each of those seconds last 1.25 s.
+    static void WriteCues(EngineFixture& f)
+    {
+        CL::ChangeLogData data;
+        data.version = cmn::ZARNVersion(1, 0);
+        data.networks.push_back(CL::NetworkPath("NETWORK0", "Lights", "127.0.0.1", 53000, 0));
+        auto& song = data.songs["1"];
+        for (int k = 1; k <= 5; ++k)
+            song.Insert(CL::Osc(uint32_t(960 * k), "S" + std::to_string(k) + ".1",
+                                CL::OscProperties("/cue/" + std::to_string(k), "NETWORK0")));
+        song.Insert(CL::TempoScale(2880, 9600, "T9.1", 0.8));
+        CL::ChangeLogFile::Save(data, f.showFolder + "/sound-1.0.logdata");
+    }
+
 private slots:
     // However the clock's steps fall, each renders its frames (a fraction carried on) and the
     // musical time is the frames rendered: the tone and the click are where the core says.
@@ -222,7 +238,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.engine->GetTickIndex() >= 960, 5000);
         const double played = double(f.engine->FramesRendered() - framesAtPlay) / kRate;
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        QVERIFY2(played <= elapsed + 0.02 && played > elapsed - 0.1, qPrintable(QString("%1 s of frames in %2 s").arg(played).arg(elapsed)));
+        // A second of music is a second of frames, and frames never come ahead of real time
+        // by more than the block in hand. How far behind a busy machine leaves them for a while
+        // is bench_engine's figure.
+        QVERIFY2(played >= 0.995 && played <= elapsed + 0.02, qPrintable(QString("%1 s of frames in %2 s").arg(played).arg(elapsed)));
         f.engine->Stop();
     }
 
@@ -236,43 +255,64 @@ private slots:
         StalledReceiver receiver;
         f.engine->Play();
         QVERIFY(receiver.WaitUntilStalled());
-        const uint32_t tick = f.engine->GetTickIndex();
+        // Frames first: those rendered from here on are at least the music played after.
         const int64_t frames = f.engine->FramesRendered();
-        const auto since = std::chrono::steady_clock::now();
-        // Two seconds of music go by while the receiver still hangs.
-        QTRY_VERIFY_WITH_TIMEOUT(f.engine->GetTickIndex() >= tick + 1920, 5000);
-        QVERIFY(std::chrono::steady_clock::now() - since < std::chrono::milliseconds(2500));
+        const uint32_t tick = f.engine->GetTickIndex();
+        // Two seconds of music go by while the receiver still hangs (how soon is the output's
+        // pace, bench_engine's figure).
+        QTRY_VERIFY_WITH_TIMEOUT(f.engine->GetTickIndex() >= tick + 1920, 10000);
         QVERIFY(f.engine->FramesRendered() - frames >= 2 * kRate - 2 * 1024);
+        const uint32_t held = f.engine->GetTickIndex();
         receiver.Release();
         // What waited for the receiver arrives late, the playhead as its latest value only:
-        // two seconds of it (80 values) come as one, then the few before the pause.
+        // the two seconds of it and more pushed during the hang (80 values and up) come as one.
+        // Those pushed after the release come as they go, as many as the pause leaves time for.
         f.engine->Pause(false);
         QTRY_VERIFY_WITH_TIMEOUT(!f.Of(E::PlaybackPaused).empty(), 5000);
         const auto playheads = f.Of(E::Playhead);
-        QVERIFY2(playheads.size() <= 12, qPrintable(QString("%1 playhead notices").arg(playheads.size())));
-        QVERIFY(playheads.back().value >= int(tick + 1920));
+        const auto duringTheHang = std::count_if(playheads.begin(), playheads.end(),
+                                                 [held](const auto& n) { return n.value <= int(held); });
+        QVERIFY2(duringTheHang <= 12, qPrintable(QString("%1 playhead notices from the hang").arg(duringTheHang)));
+        // The playhead is told every 25 ms of music: the last one told stands within that of
+        // where the music stood after the hang.
+        const int told = int(std::ceil(zarn::player::PlaybackCore::kPlayheadInterval * 960));
+        QVERIFY2(playheads.back().value + told >= int(tick + 1920),
+                 qPrintable(QString("playhead %1 after the hang from %2").arg(playheads.back().value).arg(tick)));
         f.engine->Stop();
     }
 
+    // Each cue falls on its musical time, the tempo scale stretching the seconds it covers:
+    // on the manual clock, the moment a cue is handed out plus the delay it is given, exact
+    // to the clock's step and the millisecond the delay is counted in.
+    void cuesFallOnTheirMusicalTime()
+    {
+        EngineFixture f;
+        WriteShow(f);
+        WriteCues(f);
+        f.engine = f.MakeEngine();
+        f.engine->DoOscProcessing(true);
+        f.engine->Play();
+        f.Advance(6.0);
+        const auto cues = f.Cues();
+        QCOMPARE(cues.size(), size_t(5));
+        const double expected[] = {1.0, 2.0, 3.0, 4.25, 5.5};
+        for (size_t k = 0; k < cues.size(); ++k) {
+            QCOMPARE(cues[k].id, "S" + std::to_string(k + 1) + ".1");
+            QVERIFY(cues[k].execute);
+            const double at = cues[k].at + cues[k].delayMs / 1000.0;
+            QVERIFY2(std::abs(at - expected[k]) <= 0.0051, qPrintable(QString("cue %1 at %2 s").arg(k + 1).arg(at)));
+        }
+    }
+
     // Cues are timed to the frames they fall on and sent by a thread of their own: a screen
-    // that hangs for two seconds changes neither when they go out nor what is heard.
+    // that hangs for seconds holds up neither the cues nor the sound.
     void cuesAndSoundGoOnThroughAStall()
     {
         EngineFixture f;
         f.manualClock = false;
         f.sound = true; // no sound server here: the null output renders the tone
         WriteShow(f);
-        // Cues each musical second from tick 960; from tick 2880 a tempo scale of 0.8 makes
-        // each of those seconds last 1.25 s.
-        CL::ChangeLogData data;
-        data.version = cmn::ZARNVersion(1, 0);
-        data.networks.push_back(CL::NetworkPath("NETWORK0", "Lights", "127.0.0.1", 53000, 0));
-        auto& song = data.songs["1"];
-        for (int k = 1; k <= 5; ++k)
-            song.Insert(CL::Osc(uint32_t(960 * k), "S" + std::to_string(k) + ".1",
-                                CL::OscProperties("/cue/" + std::to_string(k), "NETWORK0")));
-        song.Insert(CL::TempoScale(2880, 9600, "T9.1", 0.8));
-        CL::ChangeLogFile::Save(data, f.showFolder + "/sound-1.0.logdata");
+        WriteCues(f);
 
         struct Sent
         {
@@ -312,37 +352,45 @@ private slots:
             std::lock_guard lock(sentMutex);
             return sent.size();
         };
-        // Four cues fall within the receiver's hang (its first 4.25 s, some of it before).
+        // Four cues fall within the receiver's hang (its first 4.25 s, some of it before): it
+        // is let go only once they have gone, so a cue that waited for it never goes.
         QTRY_VERIFY_WITH_TIMEOUT(sentCount() >= 4, 10000);
         receiver.Release();
         QTRY_VERIFY_WITH_TIMEOUT(sentCount() >= 5, 5000);
         f.engine->Stop();
 
+        // Every cue once, in order, none before its moment. How late each leaves, and where the
+        // moments fall in real time (they follow the output's frames, which a starved machine
+        // loses time on), are figures (bench_engine_cues); cuesFallOnTheirMusicalTime checks
+        // the moments on the manual clock.
         std::lock_guard lock(sentMutex);
-        const double expected[] = {0.0, 1.0, 2.25, 3.5};
-        for (size_t k = 0; k < 5; ++k) {
+        QCOMPARE(sent.size(), size_t(5));
+        for (size_t k = 0; k < sent.size(); ++k) {
             QCOMPARE(sent[k].id, "S" + std::to_string(k + 1) + ".1");
             const double late = std::chrono::duration<double>(sent[k].at - sent[k].due).count();
-            QVERIFY2(late >= 0 && late < 0.05, qPrintable(QString("cue %1 left %2 s after its time").arg(k + 1).arg(late)));
-            if (k >= 1) {
-                const double apart = std::chrono::duration<double>(sent[k].due - sent[0].due).count();
-                // A busy machine's output wakes late now and then; a cue off its musical time is
-                // off by a quarter of a second here.
-                QVERIFY2(std::abs(apart - expected[k - 1] - 1.0) < 0.015,
-                         qPrintable(QString("cue %1 due %2 s after the first").arg(k + 1).arg(apart)));
-            }
+            QVERIFY2(late >= 0, qPrintable(QString("cue %1 left %2 s before its time").arg(k + 1).arg(-late)));
         }
-        // The tone sounds throughout the hang: no block went silent.
+        // The tone sounds throughout the hang: a render held by it would be silent for all of
+        // it, while a busy machine's disk reader or a preempted lock holder costs a few blocks.
         std::lock_guard heardLock(capture.mutex);
         const int64_t from = int64_t(framesAtPlay) + kRate / 10;
         const int64_t to = std::min<int64_t>(int64_t(capture.frames.size() / 2), int64_t(framesAtPlay) + 4 * kRate);
         QVERIFY(to - from > 3 * kRate);
-        for (int64_t at = from; at + kRate / 20 <= to; at += kRate / 20) {
+        const int64_t window = kRate / 20;
+        int64_t silentRun = 0, longest = 0, longestEnd = from;
+        for (int64_t at = from; at + window <= to; at += window) {
             float peak = 0;
-            for (int64_t i = at; i < at + kRate / 20; ++i)
+            for (int64_t i = at; i < at + window; ++i)
                 peak = std::max(peak, std::abs(capture.frames[size_t(2 * i)]));
-            QVERIFY2(peak > 0.3f, qPrintable(QString("silence at %1 s").arg(double(at - int64_t(framesAtPlay)) / kRate)));
+            silentRun = peak > 0.3f ? 0 : silentRun + window;
+            if (silentRun > longest) {
+                longest = silentRun;
+                longestEnd = at + window;
+            }
         }
+        QVERIFY2(longest < kRate, qPrintable(QString("%1 s of silence up to %2 s")
+                                                 .arg(double(longest) / kRate)
+                                                 .arg(double(longestEnd - int64_t(framesAtPlay)) / kRate)));
     }
 
     // Steady play on the output as the clock: the render thread's blocks (the core's

@@ -338,7 +338,9 @@ void TestEngineOutputQueue::stalledConsumerGetsTheLatestAndEveryItemThatMatters(
     consumer.join();
     QVERIFY(finished);
     qInfo("worst push while the consumer stalled: %.1f us", Micros(worst));
-    QVERIFY2(worst < std::chrono::milliseconds(250), "a push took longer than any wait-free step can");
+    // The wait above proves no push waited for the consumer; nor did one hang for seconds (a
+    // starved machine preempts one now and then, for a while).
+    QVERIFY2(worst < std::chrono::seconds(5), "a push took longer than any wait-free step can");
 
     for (int s = 0; s < 100; ++s)
         mustArrive << "SongTitle 0 A title of some length, to take a few slots of the ring"

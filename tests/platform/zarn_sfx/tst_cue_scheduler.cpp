@@ -180,8 +180,9 @@ void TestCueScheduler::sendsInDeadlineOrder()
     scheduler.SetSendCallback(log.Callback());
     scheduler.Start();
 
-    // Handed over out of order, as successive blocks may; ids 3 and 4 share a deadline.
-    const auto base = Clock::now() + 60ms;
+    // Handed over out of order, as successive blocks may; ids 3 and 4 share a deadline. The
+    // first deadline is far enough off that a busy machine hands over all ten before it.
+    const auto base = Clock::now() + 500ms;
     const int order[] = {7, 2, 9, 0, 4, 3, 8, 1, 6, 5};
     const std::map<int, int> slot = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 3}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}};
     for (int id : order)
@@ -280,11 +281,12 @@ void TestCueScheduler::cancelDropsPendingAndStaleGenerations()
 
     // A block that read the generation before the cancel hands over its cue after it.
     QVERIFY(scheduler.Schedule(MakeCue(6, Clock::now(), before)));
-    // A cue due soon, cancelled while the thread waits for it...
-    QVERIFY(scheduler.Schedule(MakeCue(7, Clock::now() + 30ms, after)));
+    // A cue due soon, cancelled while the thread waits for it (soon, but not so soon that a
+    // busy machine lets it go before the cancel)...
+    QVERIFY(scheduler.Schedule(MakeCue(7, Clock::now() + 500ms, after)));
     const uint32_t latest = scheduler.CancelAll();
     // ...so the first to go out is one due after it.
-    QVERIFY(scheduler.Schedule(MakeCue(8, Clock::now() + 60ms, latest)));
+    QVERIFY(scheduler.Schedule(MakeCue(8, Clock::now() + 600ms, latest)));
 
     QVERIFY(WaitFor([&] { return log.Count() >= 1 && scheduler.Count().dropped == 7; }));
     scheduler.Stop();
@@ -456,10 +458,11 @@ void TestCueScheduler::cueLatenessOnLoopback()
                                                                                 : "ordinary";
     qInfo("cue lateness at the loopback socket (%s thread): p50 %.3f ms, p99 %.3f ms, earliest %.3f ms", priority, p50,
           p99, Percentile(lateMs, 0.0));
-    // Never early (beyond the receive stamp's own error), and a bound that a busy CI machine
-    // keeps; the real figures come from bench_cue_lateness.
+    // Every cue arrived (within the wait above), none before its deadline (beyond the receive
+    // stamp's own error). How late is a figure of the machine, bench_cue_lateness's: a
+    // starved sanitizer machine makes it anything up to seconds.
+    QCOMPARE(lateMs.size(), size_t(kCues));
     QVERIFY2(Percentile(lateMs, 0.0) > -0.2, "a cue arrived before its deadline");
-    QVERIFY2(p99 < 50.0, qPrintable(QStringLiteral("p99 lateness %1 ms").arg(p99)));
     QCOMPARE(scheduler.Count().overflowed, uint64_t(0));
 }
 

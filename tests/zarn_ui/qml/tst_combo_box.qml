@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import com.lanternhillstudios.zarn_ui
+import "../../common/qml/SettledClick.js" as SettledClick
 
 Item {
     id: stage
@@ -62,6 +63,7 @@ Item {
     }
 
     TestCase {
+        id: testCase
         name: "ComboBox"
         when: windowShown
 
@@ -71,6 +73,14 @@ Item {
 
         function rowItem(box, index) {
             return box.list.itemAtIndex(index);
+        }
+
+        // A row of the open list once it stands where it is drawn, to move the mouse onto.
+        function settledRow(box, index) {
+            tryVerify(() => rowItem(box, index) !== null, 5000, "row " + index + " is made");
+            const row = rowItem(box, index);
+            SettledClick.waitUntilSettled(testCase, box.choices, row);
+            return row;
         }
 
         function init() {
@@ -202,7 +212,7 @@ Item {
             compare(hex(second.contentItem.color), "#3f3f3f");
             compare(hex(first.contentItem.color), "#313131");
             verify(combo.arrowSelectionMode);
-            mouseMove(rowItem(combo, 3), 20, 20);
+            mouseMove(settledRow(combo, 3), 20, 20);
             tryVerify(() => !combo.arrowSelectionMode, 1000, "the mouse entering a row ends arrow mode");
             compare(combo.list.currentIndex, 3);
             compare(hex(rowItem(combo, 3).contentItem.color), "#3f3f3f");
@@ -210,7 +220,7 @@ Item {
 
         function test_click_on_a_row() {
             open(combo);
-            mouseClick(rowItem(combo, 3), 20, 20);
+            mouseClick(settledRow(combo, 3), 20, 20);
             compare(combo.currentIndex, 3);
             compare(activatedSpy.count, 1);
             compare(activatedSpy.signalArguments[0][0], 3);
@@ -266,7 +276,7 @@ Item {
 
         function test_elided_row_shows_its_text_after_a_second() {
             open(narrow);
-            const longRow = rowItem(narrow, 0), shortRow = rowItem(narrow, 1);
+            const longRow = settledRow(narrow, 0), shortRow = settledRow(narrow, 1);
             verify(findChild(longRow, "rowLabel").truncated);
             const tip = findChild(longRow, "rowToolTip");
             compare(tip.text, "A rather long output device name");

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import com.lanternhillstudios.zarn_ui
+import "../../common/qml/SettledClick.js" as SettledClick
 
 Item {
     id: stage
@@ -56,6 +57,7 @@ Item {
     }
 
     TestCase {
+        id: testCase
         name: "ContextMenuAndScrollBar"
         when: windowShown
 
@@ -105,8 +107,7 @@ Item {
         function test_menuTriggersAction() {
             const menu = createTemporaryObject(fadeMenuComponent, stage);
             menu.popup(stage, 10, 10);
-            tryCompare(menu, "opened", true);
-            mouseClick(menu.itemAt(1));
+            SettledClick.click(testCase, menu, menu.itemAt(1));
             compare(menu.chosen, "7 seconds");
             tryCompare(menu, "visible", false);
         }

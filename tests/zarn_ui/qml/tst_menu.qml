@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import com.lanternhillstudios.zarn_ui
+import "../../common/qml/SettledClick.js" as SettledClick
 
 Item {
     id: stage
@@ -43,6 +44,7 @@ Item {
     }
 
     TestCase {
+        id: testCase
         name: "Menu"
         when: windowShown
 
@@ -121,6 +123,7 @@ Item {
             compare(hex(texts(share)[0].color), "#5d5d5d", "disabled");
             compare(hex(texts(save)[1].color), "#5d5d5d");
             compare(hex(save.background.color), "#2e2e2e");
+            SettledClick.waitUntilSettled(testCase, menu, save);
             mouseMove(save, 20, 20);
             tryVerify(() => save.highlighted);
             compare(hex(save.background.color), "#363636");
@@ -142,6 +145,7 @@ Item {
             compare(recent.arrow.x, recent.width - 40);
             verify(!texts(recent)[1].visible, "no shortcut on a sub-menu entry");
             compare(hex(recent.arrow.fillColor), "#aaaaaa");
+            SettledClick.waitUntilSettled(testCase, menu, recent);
             mouseMove(recent, 20, 20);
             tryVerify(() => recent.highlighted);
             compare(hex(recent.arrow.fillColor), "#ffffff");

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import com.lanternhillstudios.zarn_ui
+import "../../common/qml/SettledClick.js" as SettledClick
 
 Item {
     id: stage
@@ -31,6 +32,7 @@ Item {
     }
 
     TestCase {
+        id: testCase
         name: "ZarnCustomSlider"
         when: windowShown
 
@@ -176,7 +178,7 @@ Item {
             const slider = makeSlider({ value: 0.1 });
             const field = openPopup(slider);
             field.field.text = "0.51";
-            mouseClick(findChild(slider.valuePopup.contentItem, "valueOkButton"));
+            SettledClick.click(testCase, slider.valuePopup, findChild(slider.valuePopup.contentItem, "valueOkButton"));
             tryCompare(slider.valuePopup, "opened", false);
             compare(slider.value, 0.5, "a typed value snaps too");
             compare(slider.movedValues, [0.5]);

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import com.lanternhillstudios.zarn_ui
+import "../../common/qml/SettledClick.js" as SettledClick
 
 Item {
     id: stage
@@ -52,6 +53,7 @@ Item {
     }
 
     TestCase {
+        id: testCase
         name: "TextInputsAndCheckBox"
         when: windowShown
 
@@ -162,7 +164,7 @@ Item {
             compare(field.field.selectedText, "Act", "the menu does not take the selection away");
             verify(menuEntry(menu, "Copy").enabled);
             verify(menuEntry(menu, "Cut").enabled);
-            mouseClick(menuEntry(menu, "Copy"));
+            SettledClick.click(testCase, menu, menuEntry(menu, "Copy"));
             tryVerify(() => !menu.visible);
 
             field.field.deselect();
@@ -171,14 +173,14 @@ Item {
             tryVerify(() => menu.opened);
             field.field.deselect();
             field.field.cursorPosition = field.text.length;
-            mouseClick(menuEntry(menu, "Paste"));
+            SettledClick.click(testCase, menu, menuEntry(menu, "Paste"));
             tryVerify(() => !menu.visible);
             compare(field.text, "Act OneAct");
 
             field.field.select(0, 4); // "Act "
             mouseClick(field, 50, 10, Qt.RightButton);
             tryVerify(() => menu.opened);
-            mouseClick(menuEntry(menu, "Cut"));
+            SettledClick.click(testCase, menu, menuEntry(menu, "Cut"));
             tryVerify(() => !menu.visible);
             compare(field.text, "OneAct");
         }

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Qt.labs.settings 1.0
 import com.lanternhillstudios.zarn_ui
+import "../../common/qml/SettledClick.js" as SettledClick
 
 // The packager window with its real controller: the result popup's headline and size, OK,
 // the Show page's Tab cycle and the fields kept across two runs (the settings store lies in a
@@ -23,6 +24,7 @@ Item {
     }
 
     TestCase {
+        id: testCase
         name: "PackagerWindow"
         when: windowShown
 
@@ -74,7 +76,7 @@ Item {
             compare(findChild(popup.contentItem, "detailPanel").visible, data.panel);
             compare(findChild(popup.contentItem, "copyButton").visible, data.panel);
             // OK resets the controller, so the next result opens the popup again.
-            mouseClick(findChild(popup.contentItem, "okButton"));
+            SettledClick.click(testCase, popup, findChild(popup.contentItem, "okButton"));
             tryVerify(() => !popup.visible, 3000);
             compare(win.controller.message, false);
             compare(win.controller.messageBody, "");
