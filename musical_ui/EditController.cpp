@@ -85,6 +85,7 @@ EditController::EditController(QQmlEngine* engine, std::shared_ptr<zarn::ShowMan
 
     RegisterBusCallbacks();
     ConnectPanel();
+    TakeLogChanges();
 }
 
 EditController::~EditController()
@@ -209,6 +210,9 @@ void EditController::OnSongLoaded(std::string songNumber)
         markerList_->Refresh();
         eventList_->Refresh();
         songList_->SelectSong(songNumber);
+        // A song load changes nothing in the log; after the load of another log its revisions
+        // count afresh.
+        TakeLogChanges();
         editBar_->RefreshButtonStates();
         UpdateLogVersionText();
     } catch (const std::exception& e) {
@@ -256,6 +260,8 @@ void EditController::ReloadEditedChangeLog()
     // The marker pointers name objects of the log that was just replaced, and the marker
     // choice and the selection rule read them: take the new ones (same order, same rows).
     editModel_->GetMarkers();
+    if (!TakeLogChanges())
+        return;
     editModel_->needsSave = true;
     bool needsSave = true;
     notify::callbackDispatcher.Notify(notify::names::editModelChangeLogNeedsSave, &needsSave);
@@ -266,19 +272,44 @@ void EditController::ReloadEditedChangeLog()
 
 void EditController::MarkChangeLogModified()
 {
+    TakeLogChanges();
     editBar_->MarkChangeLogModified();
 }
 
 void EditController::MarkChangeLogSaved()
 {
+    TakeLogChanges();
     editBar_->MarkChangeLogSaved();
     UpdateLogVersionText();
 }
 
 void EditController::MarkChangeLogSavedAndUploaded()
 {
+    TakeLogChanges();
     editBar_->MarkChangeLogSavedAndUploaded();
     UpdateLogVersionText();
+}
+
+bool EditController::TakeLogChanges()
+{
+    const CL::Editor* editor = showManager_->GetEditor();
+    const std::uint64_t revision = editor ? editor->GetRevision() : seenRevision_;
+    const bool changed = revision != seenRevision_;
+    seenRevision_ = revision;
+    return changed;
+}
+
+EditController::OneStep::OneStep(EditController* controller)
+    : editor_(controller && controller->showManager_ ? controller->showManager_->GetEditor() : nullptr)
+{
+    if (editor_)
+        editor_->BeginStep();
+}
+
+EditController::OneStep::~OneStep()
+{
+    if (editor_)
+        editor_->EndStep();
 }
 
 void EditController::UpdateLogVersionText()

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -188,12 +189,31 @@ void Editor::CheckEvent(const std::string& song, const cmn::ZarnEvent& event, co
 
 void Editor::Commit(std::vector<HistoryItem> items)
 {
-    lastCodes_ = GetAffectedCodes(items);
-    undo_.push_back(Step{std::move(items)});
-    if (undo_.size() > kMaxUndoSteps)
-        undo_.pop_front();
+    if (joinLastStep_ && !undo_.empty()) {
+        std::vector<HistoryItem>& step = undo_.back().items;
+        step.insert(step.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+        lastCodes_ = GetAffectedCodes(step);
+    } else {
+        lastCodes_ = GetAffectedCodes(items);
+        undo_.push_back(Step{std::move(items)});
+        if (undo_.size() > kMaxUndoSteps)
+            undo_.pop_front();
+        joinLastStep_ = openSteps_ > 0;
+    }
     redo_.clear();
     ++revision_;
+}
+
+void Editor::BeginStep()
+{
+    if (openSteps_++ == 0)
+        joinLastStep_ = false;
+}
+
+void Editor::EndStep()
+{
+    if (openSteps_ > 0 && --openSteps_ == 0)
+        joinLastStep_ = false;
 }
 
 template <class F>
@@ -355,6 +375,7 @@ std::vector<HistoryItem> Editor::Undo()
 {
     if (!CanUndo())
         return {};
+    joinLastStep_ = false;
     Step step = std::move(undo_.back());
     undo_.pop_back();
     for (auto it = step.items.rbegin(); it != step.items.rend(); ++it)
@@ -370,6 +391,7 @@ std::vector<HistoryItem> Editor::Redo()
 {
     if (!CanRedo())
         return {};
+    joinLastStep_ = false;
     Step step = std::move(redo_.back());
     redo_.pop_back();
     for (const auto& item : step.items)

@@ -73,6 +73,12 @@ public:
     // Kind codes of the last edit, undo or redo; throws EditorHistoryNoActionError when
     // there is nothing to report (nothing done yet, or the last edit was refused).
     std::vector<int> GetEditedCodes() const;
+    // The edits made between BeginStep and EndStep undo and redo together: one operator
+    // action (a tool's OK that moves an event and renames it) is one step, however many
+    // calls it takes. Pairs may nest; the outermost pair makes the step. An undo or redo
+    // in between ends the step so far.
+    void BeginStep();
+    void EndStep();
 
     // An id for a new event: kind letter (V for a vamp, T for a tempo scale), bar and
     // beat ("E12.3"), with "-2", "-3", ... when taken. Only [A-Za-z0-9._-]; unique in
@@ -144,6 +150,8 @@ private:
     std::vector<Step> redo_;
     std::vector<int> lastCodes_;
     std::uint64_t revision_ = 0;
+    int openSteps_ = 0;
+    bool joinLastStep_ = false; // the next commit adds to undo_.back()
     std::map<std::string, std::size_t> idUse_; // event id -> how many events carry it
     SongLog emptyLog_;
 };

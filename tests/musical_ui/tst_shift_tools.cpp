@@ -458,7 +458,7 @@ private slots:
     }
 
     // A move to another bar and beat with a shift, and for a cue a new command and
-    // destination, in one OK; the picker changes of an edit leave the id alone. An event
+    // destination, in one OK, undone as one; the picker changes of an edit leave the id alone. An event
     // without an id is found for both of the cue's edits.
     void changeMoves_data()
     {
@@ -516,6 +516,17 @@ private slots:
         const Logged expected = kind == codes::Caesura ? Logged{moved, id.toStdString(), {}, {}}
                                                        : Logged{moved, id.toStdString(), "/zarn/volume -6", "NETWORK7"};
         QCOMPARE(found, std::vector<Logged>{expected});
+
+        // One OK, one step: a single undo puts the event back as it was, command and all.
+        p.f->editController->UndoRequested();
+        found.clear();
+        for (const Logged& e : p.Events(kind)) {
+            if (e.id == id.toStdString() && (e.tick == moved || e.tick == kBar + 80))
+                found.push_back(e);
+        }
+        const Logged original = kind == codes::Caesura ? Logged{kBar + 80, id.toStdString(), {}, {}}
+                                                       : Logged{kBar + 80, id.toStdString(), "/cue/7/go", "NETWORK0"};
+        QCOMPARE(found, std::vector<Logged>{original});
     }
 
     // The cue gone from the log behind the open tool: the move is refused as "Edit Failed",
