@@ -210,9 +210,6 @@ void EditController::OnSongLoaded(std::string songNumber)
         markerList_->Refresh();
         eventList_->Refresh();
         songList_->SelectSong(songNumber);
-        // A song load changes nothing in the log; after the load of another log its revisions
-        // count afresh.
-        TakeLogChanges();
         editBar_->RefreshButtonStates();
         UpdateLogVersionText();
     } catch (const std::exception& e) {
@@ -293,9 +290,12 @@ void EditController::MarkChangeLogSavedAndUploaded()
 bool EditController::TakeLogChanges()
 {
     const CL::Editor* editor = showManager_->GetEditor();
-    const std::uint64_t revision = editor ? editor->GetRevision() : seenRevision_;
-    const bool changed = revision != seenRevision_;
-    seenRevision_ = revision;
+    if (!editor)
+        return false;
+    // Another log loaded is no change of the log: its revisions count from there.
+    const bool changed = editor->GetLogId() == seenLogId_ && editor->GetRevision() != seenRevision_;
+    seenLogId_ = editor->GetLogId();
+    seenRevision_ = editor->GetRevision();
     return changed;
 }
 

@@ -140,8 +140,9 @@ private:
     std::unique_ptr<TimelineEditController> editBar_;
     TimelineController& timeline_;
     bool enableOsc_ = true;
-    // The editor's revision when the controller last looked at the log (a load, a save, a
+    // The log and its revision when the controller last looked (at its making, a save, a
     // marked change, a reload after an edit).
+    std::uint64_t seenLogId_ = 0;
     std::uint64_t seenRevision_ = 0;
 };
 

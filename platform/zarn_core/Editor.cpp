@@ -6,6 +6,7 @@
 #include "ZarnEventCode.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iterator>
 #include <stdexcept>
@@ -43,12 +44,26 @@ cmn::ZarnEvent Normalised(const cmn::ZarnEvent& event)
 
 } // namespace
 
-Editor::Editor() = default;
+namespace {
+
+std::uint64_t NewLogId()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+} // namespace
+
+Editor::Editor()
+    : logId_(NewLogId())
+{
+}
 
 Editor::Editor(ChangeLogData data, bool readOnly, ShowInfo info)
     : data_(std::move(data))
     , readOnly_(readOnly)
     , info_(std::move(info))
+    , logId_(NewLogId())
 {
     RebuildIdIndex();
 }

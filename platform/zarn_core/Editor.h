@@ -120,6 +120,10 @@ public:
     // Counts every change of the log's content (events, attacca, networks, output paths),
     // so the engine can tell its playback copy is stale. MarkSaved does not count.
     std::uint64_t GetRevision() const { return revision_; }
+    // Tells the logs an editor has held apart: every editor made takes a new number, and an
+    // editor assigned another's log (the engine loading another file) takes that one's. Its
+    // revisions count from there.
+    std::uint64_t GetLogId() const { return logId_; }
 
 private:
     struct Step
@@ -150,6 +154,7 @@ private:
     std::vector<Step> redo_;
     std::vector<int> lastCodes_;
     std::uint64_t revision_ = 0;
+    std::uint64_t logId_;
     int openSteps_ = 0;
     bool joinLastStep_ = false; // the next commit adds to undo_.back()
     std::map<std::string, std::size_t> idUse_; // event id -> how many events carry it

@@ -255,6 +255,27 @@ private slots:
         QCOMPARE(state.last(), Args(changed, false, false, changed));
     }
 
+    // The engine loading another log replaces its editor's content in place: no change to
+    // save, and a refusal after it is none either; an edit of the new log is one.
+    void anotherLogLoadedIsNoChange()
+    {
+        FakePage page;
+        TimelineFixture& f = page.f;
+        page.edit().onZarnMakeEvent(CL::Marker(60000, "Letter C", "E9"));
+        page.edit().MarkChangeLogSaved();
+        QVERIFY(!f.editModel->needsSave);
+
+        CL::ChangeLogData other;
+        other.songs["1"].Insert(CL::Cut(10000, 12000, "B1", 0));
+        *page.fake->editor = CL::Editor(std::move(other));
+        page.fake->editor->SelectSongLogForEditing("1");
+        page.edit().onZarnMakeEvent(CL::Cut(4000, 2000, "B9", 0));
+        QVERIFY(!f.editModel->needsSave);
+
+        page.edit().onZarnMakeEvent(CL::Marker(60000, "Letter D", "E10"));
+        QVERIFY(f.editModel->needsSave);
+    }
+
     void emptyHistoryOnlyPauses_data()
     {
         QTest::addColumn<bool>("undo");
