@@ -12,13 +12,21 @@
 #include "EditController.h"
 #include "EditToolController.h"
 #include "EventToolSet.h"
+#include "FreeOscPort.h"
 #include "GalleryShot.h"
+#include "IsolatedDataHome.h"
+#include "Launcher.h"
 #include "MainWindowFixture.h"
 #include "MenuEntry.h"
 #include "MidiManagerController.h"
 #include "OscManagerController.h"
 #include "OutputPathsManagerController.h"
+#include "QmlModuleLoader.h"
+#include "QuitProbe.h"
 #include "ShowDownloaderController.h"
+#include "TestPlayerProfile.h"
+#include "zarn_core/Marker.h"
+#include "zarn_core/ShowStore.h"
 #include "zarn_core/ZarnEventCode.h"
 
 #include <QDir>
@@ -30,6 +38,7 @@
 #include <QScreen>
 #include <QtTest>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -334,6 +343,12 @@ private slots:
         QTRY_VERIFY(Main().GetCurrentDialog() && Main().GetCurrentDialog()->GetQmlObject()
                     && Main().GetCurrentDialog()->GetQmlObject()->property("visible").toBool());
         LookAtDialogs(QStringLiteral("start"));
+        // The score page.
+        auto* modes = MainWindow()->findChild<QObject*>(QStringLiteral("modeBar"));
+        QVERIFY(modes);
+        modes->setProperty("currentIndex", 1);
+        LookAt(MainWindow(), QStringLiteral("main-window-score"));
+        modes->setProperty("currentIndex", 0);
         Report();
     }
 
@@ -563,6 +578,50 @@ private slots:
         QVERIFY(message->property("text").toString().contains(QString::fromStdString(expected)));
         dialog->close();
         window->close();
+        Report();
+    }
+
+    // The prompt of a close with unsaved edits, as the launcher raises it over its main window.
+    void closingPrompt()
+    {
+        f_.reset();
+        IsolatedDataHome home;
+        QQmlApplicationEngine qml;
+        zarn::qt::QmlModuleLoader::PrepareEngine(qml);
+        auto profile = std::make_unique<TestPlayerProfile>();
+        const QString dataFolder = profile->GetDataFolder();
+        std::filesystem::copy(CORVANE_DEMO_SHOW, QDir(dataFolder).filePath(QStringLiteral("lanterns")).toStdString(),
+                              std::filesystem::copy_options::recursive);
+        cmn::ShowRecord record;
+        record.id = "lanterns";
+        record.folder = "lanterns";
+        record.showName = "Lanterns";
+        record.customerName = "Hall Theatre";
+        record.authHash = "00";
+        record.apiBaseUrl = "http://127.0.0.1:1"; // refuses at once: the main window opens straight away
+        cmn::ShowStore::Write(dataFolder.toStdString(), record.id, {record});
+        UseFreeOscPort(dataFolder.toStdString());
+        auto launcher = std::make_unique<zarn::qt::Launcher>(&qml, std::move(profile), nullptr);
+        QTRY_VERIFY(launcher->GetMainController());
+        zarn::qt::MusicalMainController* main = launcher->GetMainController();
+        auto* mainWindow = qobject_cast<QQuickWindow*>(main->GetQmlObject());
+        QTRY_COMPARE(mainWindow->property("songTitle").toString(), QStringLiteral("Overture"));
+        main->GetEditController()->onZarnMakeEvent(CL::Marker(1920 * 3 + 1, "Unsaved", "E-unsaved"));
+        QVERIFY(main->HasUnsavedChanges());
+
+        QCOMPARE(QuitCodeOf([&] { mainWindow->close(); }), std::nullopt);
+        QQuickWindow* prompt = nullptr;
+        QTRY_VERIFY([&] {
+            for (QWindow* w : QGuiApplication::topLevelWindows()) {
+                if (w->isVisible() && w->property("negateButtonText").isValid())
+                    prompt = qobject_cast<QQuickWindow*>(w);
+            }
+            return prompt != nullptr;
+        }());
+        LookAt(prompt, QStringLiteral("closing-prompt"));
+        QCOMPARE(QuitCodeOf([&] { QMetaObject::invokeMethod(prompt, "negateAction"); }), std::nullopt);
+        launcher.reset();
+        MainWindowFixture::FlushDeletes();
         Report();
     }
 };
