@@ -28,9 +28,10 @@ Item {
     property color default_popup_bg_color: Qt.lighter(default_bg_color, 1.8)
     // On while Up or Down last moved the list's row; the mouse entering a row ends it.
     property bool arrowSelectionMode: false
-    // The most height the list may take in its window (placePopup sets it), and its distance
-    // from the window's edges where it has to move.
+    // The most height and width the list may take in its window (placePopup sets them), and
+    // its distance from the window's edges where it has to move.
     property real popupRoom: Number.MAX_VALUE
+    property real popupWidthRoom: Number.MAX_VALUE
     readonly property int popupMargin: 6
 
     signal activated(int index)
@@ -67,13 +68,14 @@ Item {
     // show nothing beyond the window's edges. It opens below the box; when it would run past
     // the bottom it moves up to end 6 px above it, and a list taller than the window is
     // limited to the window, less 6 px at each edge, and scrolls. It moves left where it would
-    // run past the right edge.
+    // run past the right edge, and is never wider than the window allows.
     function placePopup() {
         const win = root.Window.window;
         if (!win)
             return;
         const corner = root.mapToItem(null, 0, 0);
         root.popupRoom = Math.max(0, win.height - 2 * root.popupMargin);
+        root.popupWidthRoom = Math.max(combo.width, win.width - 2 * root.popupMargin);
         const below = combo.height - 1;
         const overlap = corner.y + below + popup.height - win.height;
         popup.y = overlap > 0 ? win.height - root.popupMargin - popup.height - corner.y : below;
@@ -293,7 +295,7 @@ Item {
             id: popup
 
             y: combo.height - 1
-            width: Math.max(combo.width, root.minimumPopupWidth)
+            width: Math.min(Math.max(combo.width, root.minimumPopupWidth), root.popupWidthRoom)
             height: Math.min(list.contentHeight + topPadding + bottomPadding, root.popupRoom,
                              Qt.application.screens.length > 0 ? Qt.application.screens[0].height / 2 : list.contentHeight)
             padding: 1

@@ -310,10 +310,20 @@ Item {
 
         function test_wide_list_moves_left_of_the_right_edge() {
             open(rightCombo);
-            const r = popupRect(rightCombo);
+            let r = popupRect(rightCombo);
             compare(r.width, 250);
             compare(r.x + r.width, stage.width - 6);
             compare(r.y, rightCombo.y + 29, "still below its box");
+            rightCombo.choices.close();
+            tryVerify(() => !rightCombo.choices.visible);
+
+            // Wider than the window: as wide as the window allows.
+            rightCombo.minimumPopupWidth = 2000;
+            open(rightCombo);
+            r = popupRect(rightCombo);
+            compare(r.width, stage.width - 12);
+            compare(r.x, 6);
+            rightCombo.minimumPopupWidth = 250;
         }
 
         function test_minimum_popup_width() {
