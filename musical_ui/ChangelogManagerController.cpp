@@ -76,6 +76,21 @@ std::filesystem::path SetAside(const std::filesystem::path& file)
     }
 }
 
+// What the server pane says in place of the shared logs when they could not be listed.
+std::string ServerProblemText(int status, const std::string& message)
+{
+    switch (status) {
+    case Api::API_SUCCESS:
+        return {};
+    case Api::API_NETWORK_ERROR:
+    case Api::API_TIMEOUT:
+        return "The server could not be reached.";
+    default:
+        return message.empty() ? "The shared logs could not be listed."
+                               : "The shared logs could not be listed: " + message;
+    }
+}
+
 } // namespace
 
 ChangelogManagerController::ChangelogManagerController(QQmlApplicationEngine* engine,
@@ -142,7 +157,11 @@ void ChangelogManagerController::LoadLocalLogs()
 void ChangelogManagerController::LoadServerLogs()
 {
     serverList_->Clear();
-    for (const auto& entry : GetAvailableLogs_()) {
+    const zarn::networking::ChangelogFullInfoList available = GetAvailableLogs_();
+    // An empty pane alone would read as "nothing shared".
+    if (qmlObject_)
+        qmlObject_->setProperty("serverNotice", QString::fromStdString(serverProblem_));
+    for (const auto& entry : available) {
         CL::ChangeLog log;
         log.version = cmn::ZARNVersion(entry.major, entry.minor);
         // Before 1970 is no time a log was shared: listed as 0, not wrapped round to 2106.
@@ -170,6 +189,7 @@ zarn::networking::ChangelogFullInfoList ChangelogManagerController::GetAvailable
     ApplyCredential();
     const Api::RequestResult<zarn::networking::ChangelogInfoList> result = server_->GetAvailableLogs();
     zarn::networking::ChangelogFullInfoList logs;
+    serverProblem_ = ServerProblemText(result.status, result.message);
     if (result.status == Api::API_SUCCESS) {
         if (result.data) {
             for (const auto& entry : *result.data) {

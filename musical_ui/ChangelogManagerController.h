@@ -51,7 +51,8 @@ public:
     // The ".logdata" files directly in the show folder whose names carry a version, by
     // version; equal logs once. Sub-folders and other entries are passed over.
     void LoadLocalLogs();
-    // The server's shared versions, by version; a failed request leaves the list empty.
+    // The server's shared versions, by version; a failed request leaves the list empty and the
+    // window says why (GetServerProblem).
     void LoadServerLogs();
     void RefreshLocalList();
     // Fetches a shared version into the show folder under the name the server gives it and
@@ -75,6 +76,9 @@ public:
 
     ChangelogListModel* GetLocalList() const { return localList_.get(); }
     ChangelogListModel* GetServerList() const { return serverList_.get(); }
+    // Why the last listing of the shared logs failed, in the operator's words; empty after a
+    // listing that worked.
+    const std::string& GetServerProblem() const { return serverProblem_; }
 
 signals:
     void ChangelogLocalSelected(int index);
@@ -97,6 +101,7 @@ private:
     std::filesystem::path showFolder_;
     std::filesystem::path credentialFile_;
     std::unique_ptr<zarn::networking::NetworkApiInterface> server_;
+    std::string serverProblem_;
     // The last fetch not yet kept or undone, and the local file it replaced (empty: none).
     std::filesystem::path fetched_;
     std::filesystem::path setAside_;

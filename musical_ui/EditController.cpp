@@ -85,6 +85,7 @@ EditController::EditController(QQmlEngine* engine, std::shared_ptr<zarn::ShowMan
 
     RegisterBusCallbacks();
     ConnectPanel();
+    TakeLogChanges();
 }
 
 EditController::~EditController()
@@ -256,6 +257,8 @@ void EditController::ReloadEditedChangeLog()
     // The marker pointers name objects of the log that was just replaced, and the marker
     // choice and the selection rule read them: take the new ones (same order, same rows).
     editModel_->GetMarkers();
+    if (!TakeLogChanges())
+        return;
     editModel_->needsSave = true;
     bool needsSave = true;
     notify::callbackDispatcher.Notify(notify::names::editModelChangeLogNeedsSave, &needsSave);
@@ -266,19 +269,47 @@ void EditController::ReloadEditedChangeLog()
 
 void EditController::MarkChangeLogModified()
 {
+    TakeLogChanges();
     editBar_->MarkChangeLogModified();
 }
 
 void EditController::MarkChangeLogSaved()
 {
+    TakeLogChanges();
     editBar_->MarkChangeLogSaved();
     UpdateLogVersionText();
 }
 
 void EditController::MarkChangeLogSavedAndUploaded()
 {
+    TakeLogChanges();
     editBar_->MarkChangeLogSavedAndUploaded();
     UpdateLogVersionText();
+}
+
+bool EditController::TakeLogChanges()
+{
+    const CL::Editor* editor = showManager_->GetEditor();
+    if (!editor)
+        return false;
+    // Another log loaded is no change of the log: its revisions count from there.
+    const bool changed = editor->GetLogId() == seenLogId_ && editor->GetRevision() != seenRevision_;
+    seenLogId_ = editor->GetLogId();
+    seenRevision_ = editor->GetRevision();
+    return changed;
+}
+
+EditController::OneStep::OneStep(EditController* controller)
+    : editor_(controller && controller->showManager_ ? controller->showManager_->GetEditor() : nullptr)
+{
+    if (editor_)
+        editor_->BeginStep();
+}
+
+EditController::OneStep::~OneStep()
+{
+    if (editor_)
+        editor_->EndStep();
 }
 
 void EditController::UpdateLogVersionText()

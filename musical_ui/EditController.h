@@ -10,6 +10,7 @@
 #include "zarn_core/SfxProperties.h"
 #include "zarn_core/ZarnEvent.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -40,6 +41,21 @@ class EditController : public QmlController
     Q_PROPERTY(bool enableOsc READ IsOscEnabled CONSTANT)
 
 public:
+    // While one lives, the edits made through the controller undo and redo as one step: a
+    // tool's OK is one operator action however many edits it takes. A null controller, or
+    // one whose engine has no editor, makes it do nothing.
+    class OneStep
+    {
+    public:
+        explicit OneStep(EditController* controller);
+        ~OneStep();
+        OneStep(const OneStep&) = delete;
+        OneStep& operator=(const OneStep&) = delete;
+
+    private:
+        CL::Editor* editor_ = nullptr;
+    };
+
     // `timeline` must outlive this controller; `editPanel` is not owned.
     EditController(QQmlEngine* engine, std::shared_ptr<zarn::ShowManager> showManager,
                    std::shared_ptr<EditModel> editModel, std::shared_ptr<Interface> player,
@@ -50,6 +66,8 @@ public:
     // An empty list refreshes what the editor reports as last edited, or every kind when it
     // reports nothing.
     void RefreshAfterEdit(std::vector<int> codes);
+    // The engine takes the edited log; the log needs saving and sharing only when its content
+    // changed since the controller last looked (a refused edit changes nothing).
     void ReloadEditedChangeLog();
     void MarkChangeLogModified();
     void MarkChangeLogSaved();
@@ -109,6 +127,8 @@ private:
     // Undo and redo differ only in the editor calls.
     template <class Can, class Step>
     void StepHistory(Can&& can, Step&& step);
+    // Whether the log's content changed since the last look; what it holds now counts as seen.
+    bool TakeLogChanges();
 
     std::recursive_mutex editMutex_;
     std::shared_ptr<zarn::ShowManager> showManager_;
@@ -120,6 +140,10 @@ private:
     std::unique_ptr<TimelineEditController> editBar_;
     TimelineController& timeline_;
     bool enableOsc_ = true;
+    // The log and its revision when the controller last looked (at its making, a save, a
+    // marked change, a reload after an edit).
+    std::uint64_t seenLogId_ = 0;
+    std::uint64_t seenRevision_ = 0;
 };
 
 } // namespace zarn::qt

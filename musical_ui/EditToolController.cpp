@@ -454,10 +454,14 @@ void EditToolController::MoveRange(const QString& startBar, int startBeat, const
             return;
         const std::uint32_t start = RaisedToStart(PickedTick(startBar, startBeat));
         const std::uint32_t end = PickedTick(endBar, endBeat);
-        EditStartEndValues(*rememberedEvent_, start, end);
-        // The value is set whatever became of the move: the window showed both as one change.
-        if (value)
-            EditRangeValue(*rememberedEvent_, *value);
+        {
+            // The value is set whatever became of the move: the window showed both as one
+            // change, and they undo as one.
+            const EditController::OneStep step(editController_);
+            EditStartEndValues(*rememberedEvent_, start, end);
+            if (value)
+                EditRangeValue(*rememberedEvent_, *value);
+        }
         emit valuesUpdated();
     } catch (const std::exception& e) {
         LogFailure("Error editing event:", e);

@@ -1,5 +1,6 @@
 #include "MarkerToolController.h"
 
+#include "EditController.h"
 #include "zarn_core/Marker.h"
 
 namespace zarn::qt {
@@ -94,10 +95,13 @@ void MarkerToolController::onMarkerChangeRequest(QString bar, int beat, QString 
         if (!rememberedEvent_ || !SongUnchanged())
             return;
         const std::uint32_t tick = RaisedToStart(PickedTick(bar, beat));
-        // Two edits, the rename made whatever became of the move: the editor finds the marker
-        // by its id either way.
-        EditStartEndValues(*rememberedEvent_, tick, tick);
-        EditStringValue(*rememberedEvent_, value.toStdString());
+        {
+            // Two edits, the rename made whatever became of the move (the editor finds the
+            // marker by its id either way), and one step to undo.
+            const EditController::OneStep step(editController_);
+            EditStartEndValues(*rememberedEvent_, tick, tick);
+            EditStringValue(*rememberedEvent_, value.toStdString());
+        }
         emit valuesUpdated();
     } catch (const std::exception& e) {
         LogFailure("Error editing event:", e);

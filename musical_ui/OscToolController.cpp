@@ -1,5 +1,6 @@
 #include "OscToolController.h"
 
+#include "EditController.h"
 #include "InShift.h"
 #include "zarn_core/Osc.h"
 #include "zarn_core/OscProperties.h"
@@ -149,12 +150,16 @@ void OscToolController::onToolChangeRequest(QString bar, int beat, QString value
         if (!rememberedEvent_ || !SongUnchanged())
             return;
         const std::uint32_t tick = MovedShiftedTick(bar, beat, inShift);
-        EditStartEndValues(*rememberedEvent_, tick, tick);
-        // The cue as the log now holds it, so the second edit finds it also without an id:
-        // a point event keeps no end there.
-        rememberedEvent_->start(tick);
-        rememberedEvent_->end(0);
-        EditOscPropertyValues(*rememberedEvent_, CL::OscProperties(value.toStdString(), networkId.toStdString()));
+        {
+            const EditController::OneStep step(editController_);
+            EditStartEndValues(*rememberedEvent_, tick, tick);
+            // The cue as the log now holds it, so the second edit finds it also without an id:
+            // a point event keeps no end there.
+            rememberedEvent_->start(tick);
+            rememberedEvent_->end(0);
+            EditOscPropertyValues(*rememberedEvent_,
+                                  CL::OscProperties(value.toStdString(), networkId.toStdString()));
+        }
         emit valuesUpdated();
     } catch (const std::exception& e) {
         LogFailure("Error editing event:", e);

@@ -1,6 +1,7 @@
 #include "OscCommandDispatcher.h"
 
 #include "OscCommandParts.h"
+#include "OscErrorLines.h"
 
 #include <cmath>
 #include <iostream>
@@ -62,7 +63,7 @@ void OscCommandDispatcher::reportError(const std::string& detail) noexcept
         handler_->OnError(detail, kDispatchContext);
     } catch (...) {
         // The handler's error report itself failed; the server must go on regardless.
-        std::cerr << kDispatchContext << ": " << detail << std::endl;
+        std::cerr << kDispatchContext << ": " << EscapeForTerminal(detail) << std::endl;
     }
 }
 

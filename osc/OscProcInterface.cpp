@@ -1,7 +1,5 @@
 #include "OscProcInterface.h"
 
-#include <iostream>
-
 namespace zarn::osc {
 
 OscProcInterface::~OscProcInterface() = default;
@@ -17,7 +15,7 @@ void OscProcInterface::OnEventAdvance(const std::string&, const std::string&, co
 
 void OscProcInterface::OnError(const std::string& detail, const std::string& context)
 {
-    std::cerr << context << ": " << detail << std::endl << "\n";
+    ErrorLines().Write(context + ": " + detail, "\n\n");
 }
 
 void OscProcInterface::OnSfxPlay(const std::string&, const std::string&) {}

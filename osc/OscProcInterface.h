@@ -1,7 +1,9 @@
 #pragma once
 
+#include "OscErrorLines.h"
 #include "OscMessage.h"
 
+#include <iostream>
 #include <string>
 
 namespace zarn::osc {
@@ -24,7 +26,7 @@ public:
     virtual void OnAdvance(const std::string& show, const std::string& song);
     virtual void OnPause(const std::string& show, const std::string& song);
     virtual void OnEventAdvance(const std::string& show, const std::string& song, const std::string& eventId);
-    // Writes "<context>: <detail>" and an empty line to standard error.
+    // Writes "<context>: <detail>" and an empty line to standard error, through ErrorLines().
     virtual void OnError(const std::string& detail, const std::string& context);
     virtual void OnSfxPlay(const std::string& show, const std::string& sfxId);
     virtual void OnSfxStop(const std::string& show, const std::string& sfxId);
@@ -33,6 +35,13 @@ public:
     virtual void OnSfxFadeTo(const std::string& show, const std::string& sfxId, double targetGain,
                              float fadeTimeMilliseconds);
     virtual ~OscProcInterface();
+
+    // Where the handler and its server write what they could not use: escaped, and limited
+    // in rate, on standard error.
+    OscErrorLines& ErrorLines() { return errorLines_; }
+
+private:
+    OscErrorLines errorLines_{std::cerr};
 };
 
 } // namespace zarn::osc

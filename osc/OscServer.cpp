@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include <chrono>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,8 @@ OscServer::OscServer(int port, std::unique_ptr<OscProcInterface> handler, const 
       socket_(std::make_unique<QUdpSocketWrapper>())
 {
     connect(socket_.get(), &QUdpSocketWrapper::datagramReceived, this, &OscServer::onDatagramReceived);
+    suppressedReport_.setSingleShot(true);
+    connect(&suppressedReport_, &QTimer::timeout, this, &OscServer::ScheduleSuppressedReport);
 
     // A port outside the 16-bit range would otherwise be truncated to some other port.
     if (port < 1 || port > 65535) {
@@ -49,8 +52,20 @@ void OscServer::onDatagramReceived(QByteArray datagram)
                                                    static_cast<std::size_t>(datagram.size()), used);
         dispatcher_->Dispatch(message);
     } catch (const std::exception& e) {
-        std::cerr << e.what() << std::endl;
+        if (OscProcInterface* handler = dispatcher_->handler())
+            handler->ErrorLines().Write(e.what());
     }
+    ScheduleSuppressedReport();
+}
+
+void OscServer::ScheduleSuppressedReport()
+{
+    OscProcInterface* handler = dispatcher_ ? dispatcher_->handler() : nullptr;
+    if (!handler || suppressedReport_.isActive())
+        return;
+    const auto wait = handler->ErrorLines().ReportSuppressed();
+    if (wait > OscErrorLines::Clock::duration::zero())
+        suppressedReport_.start(std::chrono::ceil<std::chrono::milliseconds>(wait));
 }
 
 } // namespace zarn::osc

@@ -12,6 +12,9 @@ Item {
     property alias model: list.model
     property alias index: list.currentIndex
     property alias title: titleText.text
+    // Said over the list in place of rows, when there is something to say (the server could
+    // not be reached).
+    property string notice: ""
     property var titles: ["Log Version", "Modified"]
     property int rowHeight: 30
     property var colWidths: [list.width * 0.35, list.width * 0.65]
@@ -96,6 +99,20 @@ Item {
                 anchors.fill: parent
                 z: -5
                 color: Qt.lighter(theme.default_bg_color, 1.25)
+            }
+
+            Text {
+                objectName: "noticeText"
+                parent: list
+                anchors.fill: parent
+                anchors.margins: 10
+                text: pane.notice
+                visible: pane.notice !== ""
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                font.pixelSize: 14
+                color: theme.default_text_color
             }
 
             highlight: Rectangle {

@@ -11,6 +11,8 @@ Window {
 
     property alias localModel: localPane.model
     property alias serverModel: serverPane.model
+    // Shown in the server pane when its logs could not be listed.
+    property alias serverNotice: serverPane.notice
     readonly property alias localPane: localPane
     readonly property alias serverPane: serverPane
     readonly property alias loadButton: loadButton

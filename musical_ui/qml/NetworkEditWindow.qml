@@ -104,7 +104,8 @@ Window {
         root.close();
     }
 
-    width: column.implicitWidth + 2 * column.anchors.margins
+    // Never narrower than the title bar needs for the title.
+    width: Math.max(column.implicitWidth + 2 * column.anchors.margins, theme.titleBarWidth(root.title))
     height: column.implicitHeight + 2 * column.anchors.margins
     title: root.isEdit ? qsTr("Edit Network Destination") : qsTr("Create Network Destination")
     modality: Qt.ApplicationModal

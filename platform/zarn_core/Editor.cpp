@@ -6,7 +6,9 @@
 #include "ZarnEventCode.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -42,12 +44,26 @@ cmn::ZarnEvent Normalised(const cmn::ZarnEvent& event)
 
 } // namespace
 
-Editor::Editor() = default;
+namespace {
+
+std::uint64_t NewLogId()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+} // namespace
+
+Editor::Editor()
+    : logId_(NewLogId())
+{
+}
 
 Editor::Editor(ChangeLogData data, bool readOnly, ShowInfo info)
     : data_(std::move(data))
     , readOnly_(readOnly)
     , info_(std::move(info))
+    , logId_(NewLogId())
 {
     RebuildIdIndex();
 }
@@ -188,12 +204,31 @@ void Editor::CheckEvent(const std::string& song, const cmn::ZarnEvent& event, co
 
 void Editor::Commit(std::vector<HistoryItem> items)
 {
-    lastCodes_ = GetAffectedCodes(items);
-    undo_.push_back(Step{std::move(items)});
-    if (undo_.size() > kMaxUndoSteps)
-        undo_.pop_front();
+    if (joinLastStep_ && !undo_.empty()) {
+        std::vector<HistoryItem>& step = undo_.back().items;
+        step.insert(step.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+        lastCodes_ = GetAffectedCodes(step);
+    } else {
+        lastCodes_ = GetAffectedCodes(items);
+        undo_.push_back(Step{std::move(items)});
+        if (undo_.size() > kMaxUndoSteps)
+            undo_.pop_front();
+        joinLastStep_ = openSteps_ > 0;
+    }
     redo_.clear();
     ++revision_;
+}
+
+void Editor::BeginStep()
+{
+    if (openSteps_++ == 0)
+        joinLastStep_ = false;
+}
+
+void Editor::EndStep()
+{
+    if (openSteps_ > 0 && --openSteps_ == 0)
+        joinLastStep_ = false;
 }
 
 template <class F>
@@ -355,6 +390,7 @@ std::vector<HistoryItem> Editor::Undo()
 {
     if (!CanUndo())
         return {};
+    joinLastStep_ = false;
     Step step = std::move(undo_.back());
     undo_.pop_back();
     for (auto it = step.items.rbegin(); it != step.items.rend(); ++it)
@@ -370,6 +406,7 @@ std::vector<HistoryItem> Editor::Redo()
 {
     if (!CanRedo())
         return {};
+    joinLastStep_ = false;
     Step step = std::move(redo_.back());
     redo_.pop_back();
     for (const auto& item : step.items)

@@ -73,6 +73,12 @@ public:
     // Kind codes of the last edit, undo or redo; throws EditorHistoryNoActionError when
     // there is nothing to report (nothing done yet, or the last edit was refused).
     std::vector<int> GetEditedCodes() const;
+    // The edits made between BeginStep and EndStep undo and redo together: one operator
+    // action (a tool's OK that moves an event and renames it) is one step, however many
+    // calls it takes. Pairs may nest; the outermost pair makes the step. An undo or redo
+    // in between ends the step so far.
+    void BeginStep();
+    void EndStep();
 
     // An id for a new event: kind letter (V for a vamp, T for a tempo scale), bar and
     // beat ("E12.3"), with "-2", "-3", ... when taken. Only [A-Za-z0-9._-]; unique in
@@ -114,6 +120,10 @@ public:
     // Counts every change of the log's content (events, attacca, networks, output paths),
     // so the engine can tell its playback copy is stale. MarkSaved does not count.
     std::uint64_t GetRevision() const { return revision_; }
+    // Tells the logs an editor has held apart: every editor made takes a new number, and an
+    // editor assigned another's log (the engine loading another file) takes that one's. Its
+    // revisions count from there.
+    std::uint64_t GetLogId() const { return logId_; }
 
 private:
     struct Step
@@ -144,6 +154,9 @@ private:
     std::vector<Step> redo_;
     std::vector<int> lastCodes_;
     std::uint64_t revision_ = 0;
+    std::uint64_t logId_;
+    int openSteps_ = 0;
+    bool joinLastStep_ = false; // the next commit adds to undo_.back()
     std::map<std::string, std::size_t> idUse_; // event id -> how many events carry it
     SongLog emptyLog_;
 };

@@ -216,6 +216,8 @@ void TransportFakeEngine::UpdateNetworks(const std::vector<CL::NetworkPath>& net
     log->Add(line);
     if (throwOnUpdateNetworks)
         throw std::runtime_error("The change log is read-only.");
+    // As the engine does: the log holds the destinations.
+    editor.UpdateNetworks(networks);
 }
 
 void TransportFakeEngine::SetOscControlDefaultPort(std::uint16_t port)

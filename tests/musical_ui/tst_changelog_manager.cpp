@@ -443,17 +443,20 @@ void TestChangelogManager::failedListRequests_data()
     QTest::addColumn<QByteArray>("authHash");
     QTest::addColumn<QByteArray>("cannedList"); // answers /changelogs when not empty
     QTest::addColumn<QString>("printed");
+    QTest::addColumn<QString>("notice"); // how the server pane's text begins
     const QByteArray auth(ServerRootFixture::kAuth);
+    const QString notListed = QStringLiteral("The shared logs could not be listed: ");
     QTest::newRow("wrong credential") << "" << QStringList{} << QByteArray("00ff") << QByteArray()
-                                      << "Networking Issue: API_UNAUTHORIZED\n";
+                                      << "Networking Issue: API_UNAUTHORIZED\n" << notListed;
     QTest::newRow("server error") << "" << QStringList{"--fail-path", "/changelogs"} << auth << QByteArray()
-                                  << "Networking Issue: ";
+                                  << "Networking Issue: " << notListed;
     QTest::newRow("unreachable") << "http://127.0.0.1:1" << QStringList{} << auth << QByteArray()
-                                 << "Networking Issue: ";
-    QTest::newRow("malformed list") << "" << QStringList{} << auth << QByteArray("<html>") << "Networking Issue: ";
+                                 << "Networking Issue: " << "The server could not be reached.";
+    QTest::newRow("malformed list") << "" << QStringList{} << auth << QByteArray("<html>") << "Networking Issue: "
+                                    << notListed + "Malformed answer from the server";
     QTest::newRow("unsafe entry") << "" << QStringList{} << auth
                                   << QByteArray(R"({"logs":[{"major":300,"minor":0,"date":0}]})")
-                                  << "Networking Issue: ";
+                                  << "Networking Issue: " << notListed + "Malformed answer from the server";
 }
 
 void TestChangelogManager::failedListRequests()
@@ -463,6 +466,7 @@ void TestChangelogManager::failedListRequests()
     QFETCH(QByteArray, authHash);
     QFETCH(QByteArray, cannedList);
     QFETCH(QString, printed);
+    QFETCH(QString, notice);
     Served served;
     if (base.isEmpty()) {
         if (!cannedList.isEmpty()) {
@@ -485,6 +489,19 @@ void TestChangelogManager::failedListRequests()
     QCOMPARE(manager->GetServerList()->rowCount(), 0);
     QCOMPARE(Versions(*manager->GetLocalList()), QStringList{"1.0"});
     QVERIFY(manager->GetQmlObject()->property("visible").toBool());
+    // The empty server pane says why it is empty, rather than look like "nothing shared".
+    const QString problem = QString::fromStdString(manager->GetServerProblem());
+    QVERIFY2(problem.startsWith(notice), qPrintable(problem));
+    auto* pane = manager->GetQmlObject()->findChild<QObject*>(QStringLiteral("serverPane"));
+    QVERIFY(pane);
+    auto* text = pane->findChild<QQuickItem*>(QStringLiteral("noticeText"));
+    QVERIFY(text);
+    QCOMPARE(text->property("text").toString(), problem);
+    QVERIFY(text->isVisible());
+    // The local pane has nothing to explain.
+    auto* localText = manager->GetQmlObject()->findChild<QObject*>(QStringLiteral("localPane"))
+                          ->findChild<QQuickItem*>(QStringLiteral("noticeText"));
+    QVERIFY(localText && !localText->isVisible());
 }
 
 void TestChangelogManager::serverListInVersionOrder()
@@ -501,6 +518,7 @@ void TestChangelogManager::serverListInVersionOrder()
     manager->Open();
     const ChangelogListModel& server = *manager->GetServerList();
     QCOMPARE(Versions(server), (QStringList{"0.3", "1.0", "2.0"}));
+    QCOMPARE(manager->GetServerProblem(), std::string());
     // The pane shows them in that order too: its rows are made once the list is sorted.
     auto* pane = manager->GetQmlObject()->findChild<QObject*>(QStringLiteral("serverPane"));
     QVERIFY(pane);

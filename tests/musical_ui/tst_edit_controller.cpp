@@ -181,12 +181,99 @@ private slots:
         QCOMPARE(page.fake->count("GetBarsBeats(1)"), 1);
         QCOMPARE(page.fake->count("GetChangeLogPanelEvents()"), 1);
         QCOMPARE(page.fake->count("GetTimeline()"), 1);
-        QVERIFY(f.editModel->needsSave);
-        QVERIFY(f.editModel->needsUpload);
+        // The log is as it was: nothing to save or share.
+        QVERIFY(!f.editModel->needsSave);
+        QVERIFY(!f.editModel->needsUpload);
         QCOMPARE(state.size(), 1);
-        QCOMPARE(state[0], Args(false, false, true, true));
+        QCOMPARE(state[0], Args(false, false, false, false));
         QCOMPARE(TimelineItemCount(*f.controller), items);
         QVERIFY(f.controller->IsAutoScrollSuspended());
+    }
+
+    // Save and Share come on for a change of the log, and only for one: a refused edit or an
+    // OK that changes nothing reloads the same log.
+    void onlyAChangeNeedsSaving_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("refused add") << "refused add" << false;
+        QTest::newRow("refused drag") << "refused drag" << false;
+        QTest::newRow("drag back onto its place") << "drag in place" << false;
+        QTest::newRow("refused value of a tool") << "refused value" << false;
+        QTest::newRow("tool OK that changes nothing") << "same value" << false;
+        QTest::newRow("add") << "add" << true;
+        QTest::newRow("drag") << "drag" << true;
+        QTest::newRow("value of a tool") << "value" << true;
+    }
+
+    void onlyAChangeNeedsSaving()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, changed);
+        FakePage page;
+        TimelineFixture& f = page.f;
+        const cmn::ZarnEvent cut = *page.Event('B'); // 10000 to 12000, value 0
+        QSignalSpy state(&page.edit(), &EditController::UpdateUndoRedoState);
+        // As the main window relays a drag and a tool's OK: the edits, then one refresh.
+        const auto relayed = [&page](auto&& edits) {
+            try {
+                edits();
+            } catch (const std::exception&) {
+                // The tool reports it.
+            }
+            page.edit().RefreshAfterEdit({});
+        };
+
+        if (action == "refused add")
+            page.edit().onZarnMakeEvent(CL::Cut(4000, 2000, "B9", 0));
+        else if (action == "add")
+            page.edit().onZarnMakeEvent(CL::Marker(60000, "Letter C", "E9"));
+        else if (action == "refused drag")
+            relayed([&] { page.edit().onZarnMoveEvent(cut, 10000, 9000, false, true); });
+        else if (action == "drag in place")
+            relayed([&] { page.edit().onZarnMoveEvent(cut, 10000, 12000, false, false); });
+        else if (action == "drag")
+            relayed([&] { page.edit().onZarnMoveEvent(cut, 9000, 11000, false, false); });
+        else if (action == "refused value")
+            relayed([&] { page.edit().onZarnEditEventStringValues(cut, "Intro"); });
+        else if (action == "same value")
+            relayed([&] { page.edit().onZarnEditEventIntValues(cut, 0); });
+        else
+            relayed([&] { page.edit().onZarnEditEventIntValues(cut, 2); });
+
+        QCOMPARE(f.editModel->needsSave, changed);
+        QCOMPARE(f.editModel->needsUpload, changed);
+        QVERIFY(!state.isEmpty());
+        QCOMPARE(state.last(), Args(changed, false, changed, changed));
+        QCOMPARE(f.PanelPart("editBarControl")->findChild<QQuickItem*>("saveButton")->isEnabled(), changed);
+
+        // Saved, then refused: Save stays off; the share still waits for its upload.
+        page.edit().MarkChangeLogSaved();
+        page.edit().onZarnMakeEvent(CL::Cut(4000, 2000, "B9", 0));
+        QVERIFY(!f.editModel->needsSave);
+        QCOMPARE(f.editModel->needsUpload, changed);
+        QCOMPARE(state.last(), Args(changed, false, false, changed));
+    }
+
+    // The engine loading another log replaces its editor's content in place: no change to
+    // save, and a refusal after it is none either; an edit of the new log is one.
+    void anotherLogLoadedIsNoChange()
+    {
+        FakePage page;
+        TimelineFixture& f = page.f;
+        page.edit().onZarnMakeEvent(CL::Marker(60000, "Letter C", "E9"));
+        page.edit().MarkChangeLogSaved();
+        QVERIFY(!f.editModel->needsSave);
+
+        CL::ChangeLogData other;
+        other.songs["1"].Insert(CL::Cut(10000, 12000, "B1", 0));
+        *page.fake->editor = CL::Editor(std::move(other));
+        page.fake->editor->SelectSongLogForEditing("1");
+        page.edit().onZarnMakeEvent(CL::Cut(4000, 2000, "B9", 0));
+        QVERIFY(!f.editModel->needsSave);
+
+        page.edit().onZarnMakeEvent(CL::Marker(60000, "Letter D", "E10"));
+        QVERIFY(f.editModel->needsSave);
     }
 
     void emptyHistoryOnlyPauses_data()
@@ -261,9 +348,10 @@ private slots:
         QCOMPARE(selection.count, 1);
         QVERIFY(!f.editModel->selectedEvent);
         QCOMPARE(page.fake->count("LoadNewChangeLog()"), 1);
-        QCOMPARE(needsSave.count, 1);
-        QCOMPARE(needsUpload.count, 1);
-        QVERIFY(f.editModel->needsSave && f.editModel->needsUpload);
+        // Only the edit made before the refresh is a change to save and share.
+        QCOMPARE(needsSave.count, cutEditedBefore ? 1 : 0);
+        QCOMPARE(needsUpload.count, cutEditedBefore ? 1 : 0);
+        QCOMPARE(f.editModel->needsSave && f.editModel->needsUpload, cutEditedBefore);
         QCOMPARE(page.fake->count("GetBarsBeats(1)"), bars ? 1 : 0);
         QCOMPARE(written, bars ? warningLine : std::string());
         QCOMPARE(page.fake->count("GetChangeLogPanelEvents()"), eventList ? 1 : 0);
@@ -271,7 +359,7 @@ private slots:
         QCOMPARE(page.fake->count("GetMarkers()"), markerList ? 2 : 1);
         QCOMPARE(page.fake->count("GetTimeline()"), 1);
         QCOMPARE(state.size(), 1);
-        QCOMPARE(state[0], Args(cutEditedBefore, false, true, true));
+        QCOMPARE(state[0], Args(cutEditedBefore, false, cutEditedBefore, cutEditedBefore));
         // The reload comes before the views are rebuilt from it.
         const auto& calls = page.fake->calls();
         QVERIFY(std::find(calls.begin(), calls.end(), "LoadNewChangeLog()")

@@ -1,6 +1,6 @@
 // The whole road of a marker edit on the editing page, as the operator takes it: the marker
 // tool opened from the page, a name typed and Return pressed, then the edit bar's Undo, Redo,
-// Edit (a change of place and name in one OK) and Delete. Real engine and editor on a copy of
+// Edit (a change of place and name in one OK, undone and redone as one) and Delete. Real engine and editor on a copy of
 // the demo show, the harness page with the real timeline, lists and edit bar.
 #include "EditController.h"
 #include "MarkerListController.h"
@@ -193,6 +193,18 @@ private slots:
         QCOMPARE(ListRows("Verse"), 0);
         QCOMPARE(TimelineItems(QStringLiteral("Chorus")), 1);
         QTRY_VERIFY(tool.isNull());
+
+        // That OK was one action: one Undo takes back the move and the rename together, one
+        // Redo makes both again.
+        PressEditBar("undoButton");
+        QCOMPARE(LoggedMarkers("Verse"), (std::vector<LoggedMarker>{{tick, "E2.3", "Verse"}}));
+        QVERIFY(LoggedMarkers("Chorus").empty());
+        QCOMPARE(ListRows("Verse"), 1);
+        QCOMPARE(TimelineItems(QStringLiteral("Verse")), 1);
+        PressEditBar("redoButton");
+        QCOMPARE(LoggedMarkers("Chorus"), (std::vector<LoggedMarker>{{3 * kBar + kBeat, "E2.3", "Chorus"}}));
+        QVERIFY(LoggedMarkers("Verse").empty());
+        QCOMPARE(TimelineItems(QStringLiteral("Chorus")), 1);
 
         // Delete: the row chosen again, the edit bar's Delete.
         ChooseMarkerRow(ListRow("Chorus"));

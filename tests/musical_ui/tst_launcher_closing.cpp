@@ -111,14 +111,17 @@ struct LauncherFixture
         return dialog && dialog->GetQmlObject() ? dialog->GetQmlObject()->property("title").toString() : QString();
     }
 
-    // A marker in song 1, as the edit panel adds it.
+    // A marker in song 1, as the edit panel adds it; each one a new marker, since adding the
+    // same one twice is refused and changes nothing.
     void AddMarker()
     {
         QTRY_COMPARE(MainWindow()->property("songTitle").toString(), QStringLiteral("Overture"));
         zarn::qt::EditController* edit = Main()->GetEditController();
         const std::uint32_t tick =
             edit->GetPlayer()->GetBarBeatByTick(edit->GetShowManager()->GetSongStartTickIndex("1") + 1920 * 3).tick();
-        edit->onZarnMakeEvent(CL::Marker(tick + 1, "Kept marker", "E-close"));
+        const std::string suffix = markersAdded == 0 ? std::string() : "-" + std::to_string(markersAdded + 1);
+        edit->onZarnMakeEvent(CL::Marker(tick + 1 + markersAdded, "Kept marker" + suffix, "E-close" + suffix));
+        ++markersAdded;
         QVERIFY(Main()->HasUnsavedChanges());
     }
 
@@ -141,6 +144,7 @@ struct LauncherFixture
     TestPlayerProfile* profile = nullptr;
     QString showFolder;
     std::unique_ptr<Launcher> launcher;
+    int markersAdded = 0;
 };
 
 } // namespace

@@ -467,7 +467,7 @@ private slots:
     // ---- change ----
 
     // The window opens on the event (its positions, its own id, its count); OK moves both ends,
-    // then sets the count, as two steps of the history, and announces one update.
+    // then sets the count, one step of the history, and announces one update.
     void changes_data()
     {
         QTest::addColumn<int>("code");
@@ -521,11 +521,7 @@ private slots:
         QCOMPARE(errors.size(), 0);
         QCOMPARE(updated.size(), 1);
         QCOMPARE(page.Find(kind.demoId), (Logged{start, end, kind.demoId, count}));
-        // The history: the count's step last, the move's before it.
-        if (count != demo.count) {
-            page.edit->UndoRequested();
-            QCOMPARE(page.Find(kind.demoId), (Logged{start, end, kind.demoId, demo.count}));
-        }
+        // The history: the move and the count are one step, undone together.
         page.edit->UndoRequested();
         QCOMPARE(page.Find(kind.demoId), demo);
         QVERIFY(!page.Editor().CanUndo());

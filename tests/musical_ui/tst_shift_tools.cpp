@@ -253,6 +253,7 @@ private slots:
         QTest::addColumn<QString>("beat");
         QTest::addColumn<int>("lowerEnd");
         QTest::addColumn<double>("shown"); // the slider's value when the window opens
+        QTest::addColumn<int>("tip");      // the slider's tooltip when OK is pressed
         QTest::addColumn<uint>("tick");
         QTest::addColumn<QString>("id");
 
@@ -260,22 +261,26 @@ private slots:
         for (char kind : {codes::Caesura, codes::Osc}) {
             const QString k(QChar::fromLatin1(kind));
             QTest::addRow("%c on a beat", kind)
-                << kind << false << kBar + 2 * kBeat << untouched << "2" << "3" << 0 << 0.0
+                << kind << false << kBar + 2 * kBeat << untouched << "2" << "3" << 0 << 0.0 << 0
                 << kBar + 2 * kBeat << k + "2.3";
-            // Truncated toward zero, not rounded.
+            // A shift is whole ticks: a fraction the slider is given becomes the whole tick
+            // its tooltip shows, and that is the tick stored.
             QTest::addRow("%c 12.9 after the beat at 480", kind)
-                << kind << false << kBeat << 12.9 << "1" << "2" << 0 << 0.0 << 492u << k + "1.2";
+                << kind << false << kBeat << 12.9 << "1" << "2" << 0 << 0.0 << 13 << 493u << k + "1.2";
+            QTest::addRow("%c 12.4 after the beat at 480", kind)
+                << kind << false << kBeat << 12.4 << "1" << "2" << 0 << 0.0 << 12 << 492u << k + "1.2";
             // The beat the song starts inside: the slider starts where the song does.
             QTest::addRow("%c at the start tick, inside beat 2", kind)
-                << kind << true << kFrontStart << untouched << "1" << "2" << 220 << 220.0 << kFrontStart
+                << kind << true << kFrontStart << untouched << "1" << "2" << 220 << 220.0 << 220 << kFrontStart
                 << k + "1.2";
             // The slider holds its lower end, so no OK lands before the start tick.
             QTest::addRow("%c slider pushed below its lower end", kind)
-                << kind << true << kFrontStart << 100.0 << "1" << "2" << 220 << 220.0 << kFrontStart << k + "1.2";
+                << kind << true << kFrontStart << 100.0 << "1" << "2" << 220 << 220.0 << 220 << kFrontStart
+                << k + "1.2";
             QTest::addRow("%c opened before the start", kind)
-                << kind << true << 0u << untouched << "1" << "2" << 220 << 220.0 << kFrontStart << k + "1.2";
+                << kind << true << 0u << untouched << "1" << "2" << 220 << 220.0 << 220 << kFrontStart << k + "1.2";
             QTest::addRow("%c on a later beat of the front show", kind)
-                << kind << true << kBar << 30.0 << "2" << "1" << 0 << 0.0 << kBar + 30 << k + "2.1";
+                << kind << true << kBar << 30.0 << "2" << "1" << 0 << 0.0 << 30 << kBar + 30 << k + "2.1";
         }
     }
 
@@ -289,6 +294,7 @@ private slots:
         QFETCH(QString, beat);
         QFETCH(int, lowerEnd);
         QFETCH(double, shown);
+        QFETCH(int, tip);
         QFETCH(uint, tick);
         QFETCH(QString, id);
 
@@ -334,6 +340,7 @@ private slots:
 
         if (!std::isnan(shift))
             window->setProperty("inShift", shift);
+        QCOMPARE(Child(window, "inShiftToolTip")->property("text").toString(), QStringLiteral("Value: %1").arg(tip));
         if (kind == codes::Osc)
             window->setProperty("strValue", QStringLiteral("/zarn/fadeout 3"));
         p.PressOk();
@@ -458,7 +465,7 @@ private slots:
     }
 
     // A move to another bar and beat with a shift, and for a cue a new command and
-    // destination, in one OK; the picker changes of an edit leave the id alone. An event
+    // destination, in one OK, undone as one; the picker changes of an edit leave the id alone. An event
     // without an id is found for both of the cue's edits.
     void changeMoves_data()
     {
@@ -516,6 +523,17 @@ private slots:
         const Logged expected = kind == codes::Caesura ? Logged{moved, id.toStdString(), {}, {}}
                                                        : Logged{moved, id.toStdString(), "/zarn/volume -6", "NETWORK7"};
         QCOMPARE(found, std::vector<Logged>{expected});
+
+        // One OK, one step: a single undo puts the event back as it was, command and all.
+        p.f->editController->UndoRequested();
+        found.clear();
+        for (const Logged& e : p.Events(kind)) {
+            if (e.id == id.toStdString() && (e.tick == moved || e.tick == kBar + 80))
+                found.push_back(e);
+        }
+        const Logged original = kind == codes::Caesura ? Logged{kBar + 80, id.toStdString(), {}, {}}
+                                                       : Logged{kBar + 80, id.toStdString(), "/cue/7/go", "NETWORK0"};
+        QCOMPARE(found, std::vector<Logged>{original});
     }
 
     // The cue gone from the log behind the open tool: the move is refused as "Edit Failed",

@@ -383,7 +383,7 @@ private slots:
     // --- change ---
 
     // The range moves first, then the value changes, then the page is told once; a refused
-    // move still lets the value change.
+    // move still lets the value change. One OK is one step to undo.
     void changeMovesTheRangeThenSetsTheValue_data()
     {
         QTest::addColumn<char>("kind");
@@ -439,11 +439,16 @@ private slots:
             QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join('\n')));
             QCOMPARE(changed.end(), newEnd);
             QCOMPARE(Editor().GetRevision(), revision + 2);
-            // The last step is the value's, made on the moved event.
+            // One OK, one step: the move and then the value made on the moved event, both
+            // taken back by one undo.
             const std::vector<CL::HistoryItem> last = Editor().Undo();
-            QCOMPARE(last.size(), std::size_t(1));
-            QCOMPARE(last.front().before.end(), newEnd);
-            QVERIFY(ValueOf(last.front().before) == ValueOf(stored));
+            QCOMPARE(last.size(), std::size_t(2));
+            QCOMPARE(last.front().after.end(), newEnd);
+            QCOMPARE(last.back().before.end(), newEnd);
+            QVERIFY(ValueOf(last.back().before) == ValueOf(stored));
+            const cmn::ZarnEvent undone = Only(song.toStdString(), kind);
+            QCOMPARE(undone.end(), stored.end());
+            QVERIFY(ValueOf(undone) == ValueOf(stored));
         }
     }
 

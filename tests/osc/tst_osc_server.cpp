@@ -46,6 +46,7 @@ class TestOscServer : public QObject
     Q_OBJECT
 private slots:
     void survivesMalformedDatagramsThenObeysOscsend();
+    void hostileBytesAreEscapedAndFloodsCounted();
     void datagramsArrivingTogetherAreHandledInOrder();
     void heldPortThrowsAndDestroysHandler();
     void portOutOfRangeIsRefused_data();
@@ -66,15 +67,21 @@ void TestOscServer::survivesMalformedDatagramsThenObeysOscsend()
     auto server = fixture.start(port);
 
     const std::vector<MalformedDatagram> table = malformedDatagrams();
+    QVERIFY(table.size() > std::size_t(OscErrorLines::kLinesPerSecond));
     QString expectedErrors;
     {
         StreamCapture errors(stderr);
         QUdpSocket sender;
         for (const MalformedDatagram& d : table) {
             QCOMPARE(sender.writeDatagram(d.bytes, QHostAddress::LocalHost, port), qint64(d.bytes.size()));
-            expectedErrors += d.error + "\n";
+            // A burst is written up to the second's allowance, the rest only counted.
+            if (expectedErrors.count('\n') < OscErrorLines::kLinesPerSecond)
+                expectedErrors += d.error + "\n";
         }
-        QTRY_COMPARE(errors.text(), expectedErrors);
+        expectedErrors += QStringLiteral("%1 more OSC errors were not written (at most %2 a second).\n")
+                              .arg(table.size() - OscErrorLines::kLinesPerSecond)
+                              .arg(OscErrorLines::kLinesPerSecond);
+        QTRY_COMPARE_WITH_TIMEOUT(errors.text(), expectedErrors, 10000);
     }
     QCOMPARE(fixture.calls, QStringList());
 
@@ -83,6 +90,51 @@ void TestOscServer::survivesMalformedDatagramsThenObeysOscsend()
     QVERIFY2(oscsend.waitForFinished(10000), "oscsend did not finish");
     QCOMPARE(oscsend.exitCode(), 0);
     QTRY_COMPARE(fixture.calls, (QStringList{"message /zarn/play", "play [] []"}));
+}
+
+// A sender that floods the port with commands whose names carry terminal controls: the
+// console gets escaped lines, a few a second, then the count of those left out.
+void TestOscServer::hostileBytesAreEscapedAndFloodsCounted()
+{
+    const quint16 port = freeLoopbackPort();
+    QVERIFY(port != 0);
+    // The default handler: its errors go to standard error like the program's.
+    auto server = std::make_unique<OscServer>(port, std::make_unique<OscProcInterface>(), QHostAddress::LocalHost);
+    const auto padded = [](QByteArray bytes) {
+        bytes.append('\0');
+        while (bytes.size() % 4 != 0)
+            bytes.append('\0');
+        return bytes;
+    };
+    // "\x1b]0;" sets the window title, "\x1b[2J" clears the screen, \x9b is the C1 CSI, \xff no UTF-8.
+    const QByteArray hostile("\x1b]0;owned\x07\x1b[2J\x9b" "31m\xff\\x41 caf\xc3\xa9");
+    const QByteArray command = padded("/zarn/" + hostile + "/x/play") + padded(",");
+    const QByteArray badPadding = QByteArray("/", 1) + hostile + QByteArray("\0X", 2);
+    const int sent = 12;
+
+    StreamCapture errors(stderr);
+    QUdpSocket sender;
+    for (int i = 0; i < sent; ++i) {
+        const QByteArray& bytes = i % 2 == 0 ? command : badPadding;
+        QCOMPARE(sender.writeDatagram(bytes, QHostAddress::LocalHost, port), qint64(bytes.size()));
+    }
+    const QString countLine = QStringLiteral("%1 more OSC errors were not written (at most %2 a second).\n")
+                                  .arg(sent - OscErrorLines::kLinesPerSecond)
+                                  .arg(OscErrorLines::kLinesPerSecond);
+    QTRY_VERIFY_WITH_TIMEOUT(errors.text().endsWith(countLine), 10000);
+
+    const QString escaped = QStringLiteral("\\x1b]0;owned\\x07\\x1b[2J\\x9b31m\\xff\\\\x41 caf\u00e9");
+    const QString commandLine = "Unable to process OSC command: Unknown OSC command part: " + escaped + "\n\n";
+    const QString paddingLine = "The OSC string /" + escaped
+                                + " does not contain proper pad to extend the string to a multiple of 4.\n";
+    QString expected;
+    for (int i = 0; i < OscErrorLines::kLinesPerSecond; ++i)
+        expected += i % 2 == 0 ? commandLine : paddingLine;
+    QCOMPARE(errors.text(), expected + countLine);
+    // Nothing a terminal would act on is left: no control byte but the line ends.
+    for (const QChar c : errors.text())
+        QVERIFY2(c == '\n' || (c.unicode() >= 0x20 && c.unicode() != 0x7f && (c.unicode() < 0x80 || c.unicode() > 0x9f)),
+                 qPrintable(QString::number(c.unicode(), 16)));
 }
 
 void TestOscServer::datagramsArrivingTogetherAreHandledInOrder()

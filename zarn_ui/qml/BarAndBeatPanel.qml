@@ -166,6 +166,13 @@ Item {
                     to: root.inMaxMicroshift
                     value: 0
                     showZeroMark: false
+                    // A shift is whole ticks: a dragged or typed fraction becomes the tick the
+                    // tooltip shows, so what is stored is what was shown.
+                    onValueChanged: {
+                        const whole = Math.round(value);
+                        if (whole !== value)
+                            value = whole;
+                    }
 
                     ZarnToolTip {
                         objectName: "inShiftToolTip"
@@ -191,6 +198,11 @@ Item {
                     to: root.outMaxMicroshift
                     value: 0
                     showZeroMark: false
+                    onValueChanged: {
+                        const whole = Math.round(value);
+                        if (whole !== value)
+                            value = whole;
+                    }
                     visible: root.hasDuration
 
                     ZarnToolTip {

@@ -28,6 +28,11 @@ Item {
     property color default_popup_bg_color: Qt.lighter(default_bg_color, 1.8)
     // On while Up or Down last moved the list's row; the mouse entering a row ends it.
     property bool arrowSelectionMode: false
+    // The most height and width the list may take in its window (placePopup sets them), and
+    // its distance from the window's edges where it has to move.
+    property real popupRoom: Number.MAX_VALUE
+    property real popupWidthRoom: Number.MAX_VALUE
+    readonly property int popupMargin: 6
 
     signal activated(int index)
     signal enterPressed()
@@ -59,21 +64,23 @@ Item {
         return qsTr("Undefined");
     }
 
-    // Moves the list up when it would run past the bottom of its area. The list is a popup in
-    // the window's scene, so the area is the window: it can show nothing beyond it.
+    // Keeps the list inside the window: the list is a popup in the window's scene, so it can
+    // show nothing beyond the window's edges. It opens below the box; when it would run past
+    // the bottom it moves up to end 6 px above it, and a list taller than the window is
+    // limited to the window, less 6 px at each edge, and scrolls. It moves left where it would
+    // run past the right edge, and is never wider than the window allows.
     function placePopup() {
         const win = root.Window.window;
         if (!win)
             return;
         const corner = root.mapToItem(null, 0, 0);
-        const areas = [Qt.rect(0, 0, win.width, win.height)];
-        const area = areas.find(a => a.x <= corner.x && corner.x <= a.x + a.width
-                                     && a.y <= corner.y && corner.y <= a.y + a.height);
-        if (area === undefined)
-            return;
-        const overlap = corner.y + popup.height - (area.y + area.height);
-        // 35: the 30 px box plus a 5 px margin, as the overlap is measured from its top.
-        popup.y = overlap > 0 ? combo.height - 1 - overlap - 35 : combo.height - 1;
+        root.popupRoom = Math.max(0, win.height - 2 * root.popupMargin);
+        root.popupWidthRoom = Math.max(combo.width, win.width - 2 * root.popupMargin);
+        const below = combo.height - 1;
+        const overlap = corner.y + below + popup.height - win.height;
+        popup.y = overlap > 0 ? win.height - root.popupMargin - popup.height - corner.y : below;
+        const past = corner.x + popup.width - (win.width - root.popupMargin);
+        popup.x = past > 0 ? Math.max(-corner.x, -past) : 0;
     }
 
     function chooseListRow() {
@@ -141,12 +148,14 @@ Item {
             case Qt.Key_Up:
                 if (open) {
                     list.currentIndex = Math.max(0, list.currentIndex - 1);
+                    list.positionViewAtIndex(list.currentIndex, ListView.Contain);
                     root.arrowSelectionMode = true;
                 }
                 break;
             case Qt.Key_Down:
                 if (open) {
                     list.currentIndex = Math.min(combo.count - 1, list.currentIndex + 1);
+                    list.positionViewAtIndex(list.currentIndex, ListView.Contain);
                     root.arrowSelectionMode = true;
                 }
                 break;
@@ -286,17 +295,23 @@ Item {
             id: popup
 
             y: combo.height - 1
-            width: Math.max(combo.width, root.minimumPopupWidth)
-            height: Math.min(list.contentHeight + topPadding + bottomPadding,
+            width: Math.min(Math.max(combo.width, root.minimumPopupWidth), root.popupWidthRoom)
+            height: Math.min(list.contentHeight + topPadding + bottomPadding, root.popupRoom,
                              Qt.application.screens.length > 0 ? Qt.application.screens[0].height / 2 : list.contentHeight)
             padding: 1
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
 
+            onAboutToShow: root.placePopup()
             onOpened: {
                 list.currentIndex = combo.currentIndex;
                 list.positionViewAtIndex(Math.max(0, list.currentIndex), ListView.Contain);
-                // The window may have moved since the last placement.
+                // The window may have changed since the last placement.
                 Qt.callLater(root.placePopup);
+            }
+            // The rows may arrive or go while the list is open.
+            onHeightChanged: {
+                if (visible)
+                    Qt.callLater(root.placePopup);
             }
             onClosed: root.arrowSelectionMode = false
 

@@ -24,15 +24,30 @@ Window {
 
     onClosing: root.windowClosing()
 
+    // Never narrower than the title bar needs for the title, which changes with the mode the
+    // tool opens in ("Change Click Resolution", "Edit Click Resolution").
+    readonly property int titleRoom: theme.titleBarWidth(root.title)
+
+    function fixWidth(fixedWidth) {
+        // In this order, so the limits never exclude the width on the way.
+        root.maximumWidth = Math.max(root.maximumWidth, fixedWidth);
+        root.width = fixedWidth;
+        root.minimumWidth = fixedWidth;
+        root.maximumWidth = fixedWidth;
+    }
+
+    onTitleRoomChanged: {
+        if (root.minimumWidth > 0 && root.width < root.titleRoom)
+            root.fixWidth(root.titleRoom);
+    }
+
     Component.onCompleted: {
-        const fixedWidth = root.width;
+        const fixedWidth = Math.max(root.width, root.titleRoom);
         const fixedHeight = root.height;
         // Assigning drops the tool's size bindings: the limits alone do not hold a window
         // on platforms without a window manager.
-        root.width = fixedWidth;
+        root.fixWidth(fixedWidth);
         root.height = fixedHeight;
-        root.minimumWidth = fixedWidth;
-        root.maximumWidth = fixedWidth;
         root.minimumHeight = fixedHeight;
         root.maximumHeight = fixedHeight;
     }

@@ -140,7 +140,7 @@ Window {
                 objectName: "titleText"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
+                wrapMode: Text.Wrap
                 color: theme.light_text_color
                 font.bold: true
                 font.pixelSize: theme.default_font.pixelSize + 1
@@ -151,7 +151,8 @@ Window {
                 objectName: "messageText"
                 width: parent.width
                 horizontalAlignment: Text.AlignLeft
-                // A path or a hash longer than a line breaks where it must, never cut off.
+                // Between words, and inside a word longer than a line (a path, a checksum),
+                // so no part of a message is cut off.
                 wrapMode: Text.Wrap
                 textFormat: Text.AutoText
                 font: theme.default_font

@@ -12,6 +12,21 @@ Menu {
     readonly property ZarnTheme theme: ZarnTheme {
     }
     property string backgroundColor: theme.lighter_bg_color_popup
+    readonly property int shortcutGap: 24
+
+    // As wide as its widest entry needs (text, a gap, shortcut and sub-menu arrow), never
+    // narrower than the style's menu, so no entry is cut short.
+    width: {
+        let widest = 0;
+        for (let i = 0; i < menu.count; ++i) {
+            const entry = menu.itemAt(i);
+            if (!entry || !entry.contentItem)
+                continue;
+            const arrow = entry.subMenu && entry.arrow ? entry.arrow.width : 0;
+            widest = Math.max(widest, entry.contentItem.implicitWidth + entry.leftPadding + entry.rightPadding + arrow);
+        }
+        return Math.max(menu.implicitWidth, widest + menu.shortcutGap + menu.leftPadding + menu.rightPadding);
+    }
 
     // The platform name defaults to the running one; a test may pass another.
     function formatShortCutAsNativeString(shortcut, os) {

@@ -16,6 +16,18 @@ Item {
     readonly property font small_font: Qt.font({ pixelSize: 11 })
     readonly property font heavy_label: Qt.font({ pixelSize: 14, bold: true })
 
+    // The width a window needs for its title bar to show `title` whole: the title in a bold
+    // face of a common title-bar size, and the window's buttons and padding on both sides, as
+    // desktops centre the title between them.
+    function titleBarWidth(title) {
+        return Math.ceil(titleMetrics.advanceWidth(title)) + 2 * 56;
+    }
+
+    FontMetrics {
+        id: titleMetrics
+        font: Qt.font({ pixelSize: 15, bold: true })
+    }
+
     // Background colours
     readonly property color default_bg_color: Qt.lighter(Qt.rgba(40 / 255, 40 / 255, 40 / 255, 1), 0.8)
     readonly property color default_bg_color_popup: Qt.lighter(default_bg_color, 1.2)

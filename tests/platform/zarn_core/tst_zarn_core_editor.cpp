@@ -76,6 +76,7 @@ private slots:
     void deleteCopy();
     void undoRedoHistory();
     void newEditClearsRedo();
+    void stepGroupsUndoAsOne();
     void markSavedKeepsHistory();
     void editedCodes();
     void suggestedIdsUniqueAndOscSafe();
@@ -409,6 +410,63 @@ void TestZarnCoreEditor::undoRedoHistory()
         QVERIFY(!editor.Redo().empty());
     QVERIFY(!editor.CanRedo());
     QVERIFY(snapshot() == finalState);
+}
+
+void TestZarnCoreEditor::stepGroupsUndoAsOne()
+{
+    CL::Editor editor = MakeEditor();
+    const CL::Marker marker(480, "A", "E1.2");
+    editor.AddEvent(marker);
+    const auto logged = [&editor] {
+        const auto markers = editor.GetSongLog("1")->GetMarkers();
+        return markers.size() == 1 ? std::make_pair(markers[0].start(), markers[0].value())
+                                   : std::make_pair(std::uint32_t(0), std::string("?"));
+    };
+
+    // A move and a rename in one (nested) step: one undo takes back both, one redo redoes both.
+    const std::uint64_t before = editor.GetRevision();
+    editor.BeginStep();
+    editor.EditEventStartEndValues(marker, 960, 960, false, false);
+    editor.BeginStep();
+    editor.EditEventStringValue(marker, "B");
+    editor.EndStep();
+    // A refused part adds nothing, and the step keeps what was made.
+    QVERIFY_THROWS_EXCEPTION(CL::EditorError, editor.EditEventStartEndValues(marker, kSongEnd + 5, 0, false, false));
+    editor.EndStep();
+    QCOMPARE(logged(), std::make_pair(std::uint32_t(960), std::string("B")));
+    QVERIFY(editor.GetRevision() > before);
+    QCOMPARE(editor.Undo().size(), std::size_t(2));
+    QCOMPARE(logged(), std::make_pair(std::uint32_t(480), std::string("A")));
+    QVERIFY(editor.CanUndo()); // the add is a step of its own
+    QCOMPARE(editor.Redo().size(), std::size_t(2));
+    QCOMPARE(logged(), std::make_pair(std::uint32_t(960), std::string("B")));
+
+    // Edits after the step closed are steps of their own.
+    editor.EditEventStringValue(marker, "C");
+    editor.EditEventStringValue(marker, "D");
+    editor.Undo();
+    QCOMPARE(logged().second, std::string("C"));
+    editor.Undo();
+    QCOMPARE(logged().second, std::string("B"));
+
+    // An undo inside an open step ends the step so far: what follows is not glued to an
+    // older step.
+    editor.BeginStep();
+    editor.EditEventStringValue(marker, "E");
+    editor.Undo();
+    editor.EditEventStringValue(marker, "F");
+    editor.EditEventStringValue(marker, "G");
+    editor.EndStep();
+    QCOMPARE(editor.Undo().size(), std::size_t(2));
+    QCOMPARE(logged().second, std::string("B"));
+
+    // A step in which nothing changed leaves no step behind, and an unpaired end is harmless.
+    editor.BeginStep();
+    editor.EditEventStringValue(marker, "B");
+    editor.EndStep();
+    editor.EndStep();
+    QCOMPARE(editor.Undo().size(), std::size_t(2)); // the move and rename again
+    QCOMPARE(logged(), std::make_pair(std::uint32_t(480), std::string("A")));
 }
 
 void TestZarnCoreEditor::newEditClearsRedo()

@@ -50,6 +50,24 @@ Item {
         model: ["A rather long output device name", "Short"]
     }
 
+    // More rows than the window can hold, opened in its middle.
+    CustomComboBox {
+        id: longCombo
+        x: 200
+        y: 200
+        model: 40
+    }
+
+    // A list wider than the room right of it.
+    CustomComboBox {
+        id: rightCombo
+        x: 500
+        y: 300
+        width: 80
+        minimumPopupWidth: 250
+        model: ["Left", "Right"]
+    }
+
     SignalSpy {
         id: activatedSpy
         target: combo
@@ -85,9 +103,9 @@ Item {
 
         function init() {
             mouseMove(stage, 590, 490);
-            for (const box of [combo, lowCombo, numbers, narrow])
+            for (const box of [combo, lowCombo, numbers, narrow, longCombo, rightCombo])
                 box.choices.close();
-            tryVerify(() => !combo.choices.visible && !lowCombo.choices.visible && !narrow.choices.visible);
+            tryVerify(() => [combo, lowCombo, numbers, narrow, longCombo, rightCombo].every(box => !box.choices.visible));
             combo.currentIndex = 0;
             combo.enabled = true;
             activatedSpy.clear();
@@ -265,6 +283,57 @@ Item {
             const windowHeight = lowCombo.Window.window.height;
             const top = lowCombo.mapToItem(null, 0, 0).y + lowCombo.choices.y;
             compare(top + lowCombo.choices.height, windowHeight - 6, "ends 6 px above the bottom edge");
+        }
+
+        // The list's rectangle in the window.
+        function popupRect(box) {
+            const p = box.choices;
+            const corner = box.mapToItem(null, p.x, p.y);
+            return Qt.rect(corner.x, corner.y, p.width, p.height);
+        }
+
+        function test_long_list_stays_in_the_window_and_scrolls() {
+            open(longCombo);
+            const r = popupRect(longCombo);
+            verify(r.y >= 6 && r.y + r.height <= stage.height - 6, JSON.stringify(r));
+            compare(r.height, Math.min(stage.height - 12, Qt.application.screens[0].height / 2),
+                    "as tall as the window and screen allow");
+            verify(longCombo.list.contentHeight > longCombo.list.height, "the rows run past the list");
+
+            // The wheel scrolls it, both ways.
+            compare(longCombo.list.contentY, longCombo.list.originY);
+            mouseWheel(longCombo.list, 40, 100, 0, -240);
+            tryVerify(() => longCombo.list.contentY > longCombo.list.originY, 2000, "wheel down scrolls");
+            const scrolled = longCombo.list.contentY;
+            mouseWheel(longCombo.list, 40, 100, 0, 120);
+            tryVerify(() => longCombo.list.contentY < scrolled, 2000, "wheel up scrolls back");
+
+            // The arrow keys bring the row they reach into view.
+            for (let i = 0; i < 30; ++i)
+                keyClick(Qt.Key_Down);
+            compare(longCombo.list.currentIndex, 30);
+            const row = rowItem(longCombo, 30);
+            verify(row);
+            const top = row.mapToItem(longCombo.list, 0, 0).y;
+            verify(top >= 0 && top + row.height <= longCombo.list.height, "row 30 is in view at " + top);
+        }
+
+        function test_wide_list_moves_left_of_the_right_edge() {
+            open(rightCombo);
+            let r = popupRect(rightCombo);
+            compare(r.width, 250);
+            compare(r.x + r.width, stage.width - 6);
+            compare(r.y, rightCombo.y + 29, "still below its box");
+            rightCombo.choices.close();
+            tryVerify(() => !rightCombo.choices.visible);
+
+            // Wider than the window: as wide as the window allows.
+            rightCombo.minimumPopupWidth = 2000;
+            open(rightCombo);
+            r = popupRect(rightCombo);
+            compare(r.width, stage.width - 12);
+            compare(r.x, 6);
+            rightCombo.minimumPopupWidth = 250;
         }
 
         function test_minimum_popup_width() {
