@@ -555,7 +555,8 @@ private slots:
         Main().onInformation("The change log was saved as version 1.1.", "Saved");
         LookAtDialogs(QStringLiteral("message-info"));
 
-        // The start-up download's own window and its error dialog.
+        // The start-up download's own window. A failed download is told by the launcher's
+        // message window, the dialog of the first message above.
         auto* qml = f_->qml.get();
         zarn::qt::ShowDownloaderController downloader(qml, nullptr, 0);
         auto* window = qobject_cast<QQuickWindow*>(downloader.GetQmlObject());
@@ -564,19 +565,6 @@ private slots:
         QMetaObject::invokeMethod(window, "totalProgressChanged", Q_ARG(int, 3 * 1024 * 1024),
                                   Q_ARG(int, 12 * 1024 * 1024));
         LookAt(window, QStringLiteral("downloader"));
-        QMetaObject::invokeMethod(window, "downloadError",
-                                  Q_ARG(QString, QString::fromStdString("lanterns/audio/overture.wav: the file is "
-                                                                        "damaged (SHA-256 "
-                                                                        + received + " instead of " + expected + ")")));
-        auto* dialog = window->property("errorDialog").value<QQuickWindow*>();
-        QVERIFY(dialog);
-        QTRY_VERIFY(dialog->isVisible());
-        LookAt(dialog, QStringLiteral("downloader-error"));
-        // Both checksums whole on screen: every character of the message is laid out.
-        auto* message = dialog->findChild<QQuickItem*>(QStringLiteral("messageText"));
-        QVERIFY(message);
-        QVERIFY(message->property("text").toString().contains(QString::fromStdString(expected)));
-        dialog->close();
         window->close();
         Report();
     }
