@@ -308,7 +308,12 @@ private slots:
         Tone tone;
         tone.loud = false;
         PulseOutput output(kSink);
-        output.SetRenderCallback(tone.Callback());
+        // The latency the output reports to each block as it renders it, the most of them.
+        std::atomic<double> mostLatency{0.0};
+        output.SetRenderCallback([&, play = tone.Callback()](float* out, int frames) {
+            play(out, frames);
+            mostLatency.store(std::max(mostLatency.load(), output.LatencySeconds()));
+        });
         QVERIFY2(output.Start(), output.Problem().c_str());
         QVERIFY(output.Notice().empty());
         QCOMPARE(output.SinkName(), kSink);
@@ -340,10 +345,10 @@ private slots:
                                 .arg(rendered)
                                 .arg(elapsed)
                                 .arg(output.Underruns() - underrunsBefore)));
-        // The latency the output reports for timing cues: what is queued ahead of the block
-        // (none for the block after an underrun, which a busy machine's late writes cause).
-        QTRY_VERIFY2(output.LatencySeconds() > 0.0 && output.LatencySeconds() < 0.5,
-                     qPrintable(QString("%1 s").arg(output.LatencySeconds())));
+        // The latency the output reports for timing cues: what is queued ahead of the block.
+        // None for a block that follows an underrun (a starved machine writes late for seconds
+        // on end), but the refill that follows is several blocks, each behind the one before.
+        QVERIFY2(mostLatency.load() > 0.0 && mostLatency.load() < 0.5, qPrintable(QString("%1 s").arg(mostLatency.load())));
 
         const std::vector<float> recorded = probe.Take();
         const size_t start = FirstLoudFrame(recorded, 0.05f) + 480;
