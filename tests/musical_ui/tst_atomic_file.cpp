@@ -7,6 +7,7 @@
 #include "AppSettings.h"
 #include "DownloadPlan.h"
 #include "ErrorLogWriter.h"
+#include "FileSizeLimit.h"
 #include "NetworkApiInterface.h"
 #include "OscSettings.h"
 #include "PerformShowDownload.h"
@@ -44,28 +45,6 @@ enum class Site {
 };
 
 constexpr rlim_t kLimitBytes = 16;
-
-// The limit is process-wide: it holds only while the call under test runs.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        set_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-    bool IsSet() const { return set_; }
-
-private:
-    rlimit saved_{};
-    bool set_ = false;
-};
 
 // Every file under the folder with its size and content hash, so a temporary file left
 // behind, a new file or a changed one all show.

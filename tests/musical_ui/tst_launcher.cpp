@@ -5,6 +5,7 @@
 // change log too new to read, directly and after a download.
 #include "DialogController.h"
 #include "FatalError.h"
+#include "FileSizeLimit.h"
 #include "FreeOscPort.h"
 #include "Launcher.h"
 #include "MainWindowFixture.h"
@@ -27,7 +28,6 @@
 #include <QtTest>
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -36,8 +36,6 @@
 #include <optional>
 #include <sstream>
 #include <thread>
-
-#include <sys/resource.h>
 
 using zarn::qt::Launcher;
 
@@ -119,31 +117,6 @@ QStringList OtherVisibleWindows(QWindow* except)
     }
     return others;
 }
-
-// A limit on the size of any file this process writes, as a full disk would stop a write.
-// It is process-wide: it holds only while the download under test runs.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        // Past the limit the kernel sends SIGXFSZ, which would end the test.
-        std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        set_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-    bool IsSet() const { return set_; }
-
-private:
-    rlimit saved_{};
-    bool set_ = false;
-};
 
 // The exception a run ended with, taken from where the start-up would rethrow it.
 QString CapturedAbandon()

@@ -1,4 +1,5 @@
 #include "DownloadPlan.h"
+#include "FileSizeLimit.h"
 #include "NetworkApiInterface.h"
 #include "PerformShowDownload.h"
 #include "ReferenceServerProcess.h"
@@ -21,7 +22,6 @@
 #include <optional>
 #include <thread>
 
-#include <sys/resource.h>
 
 using namespace zarn::networking;
 using zarn_download::DownloadException;
@@ -67,29 +67,6 @@ struct Recorder {
         callbacks->error = [this](const std::string& text) { errors.push_back(text); };
         return callbacks;
     }
-};
-
-// A limit on the size of any file this process writes. It is process-wide: it holds only
-// while the call under test runs.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        set_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-    bool IsSet() const { return set_; }
-
-private:
-    rlimit saved_{};
-    bool set_ = false;
 };
 
 // Temporary files a download left beside its destinations, of any naming it ever used.
