@@ -16,6 +16,7 @@
 #include "NetworkApiInterface.h"
 #include "OscMessage.h"
 #include "OscUdpClient.h"
+#include "OtherWindows.h"
 #include "PulseNullSink.h"
 #include "PulseProbe.h"
 #include "QmlModuleLoader.h"
@@ -91,28 +92,10 @@ bool Click(QQuickWindow* window, QQuickItem* item)
     return true;
 }
 
-QList<QQuickWindow*> VisibleDialogs(QWindow* main)
-{
-    QList<QQuickWindow*> dialogs;
-    for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        auto* quick = qobject_cast<QQuickWindow*>(window);
-        if (quick && quick != main && quick->isVisible())
-            dialogs.append(quick);
-    }
-    return dialogs;
-}
-
 QString DialogTitle(QWindow* main)
 {
     const auto dialogs = VisibleDialogs(main);
     return dialogs.size() == 1 ? dialogs.first()->property("title").toString() : QString();
-}
-
-// The one window besides the main window, once it is on screen.
-QQuickWindow* OnlyDialog(QWindow* main)
-{
-    const auto dialogs = VisibleDialogs(main);
-    return dialogs.size() == 1 ? dialogs.first() : nullptr;
 }
 
 // The OSC commands that reached a UDP port.

@@ -11,6 +11,7 @@
 #include "IsolatedDataHome.h"
 #include "Launcher.h"
 #include "MusicalMainController.h"
+#include "OtherWindows.h"
 #include "PulseNullSink.h"
 #include "QmlModuleLoader.h"
 #include "ResponsiveMenuController.h"
@@ -115,23 +116,6 @@ QQuickItem* FindItem(QObject* root, const char* name)
     if (!item)
         qWarning("no item named %s", name);
     return item;
-}
-
-QList<QQuickWindow*> VisibleDialogs(QWindow* main)
-{
-    QList<QQuickWindow*> dialogs;
-    for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        auto* quick = qobject_cast<QQuickWindow*>(window);
-        if (quick && quick != main && quick->isVisible())
-            dialogs.append(quick);
-    }
-    return dialogs;
-}
-
-QQuickWindow* OnlyDialog(QWindow* main)
-{
-    const auto dialogs = VisibleDialogs(main);
-    return dialogs.size() == 1 ? dialogs.first() : nullptr;
 }
 
 // A name for the item that holds the keyboard, for the messages.
