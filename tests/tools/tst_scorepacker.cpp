@@ -4,6 +4,7 @@
 
 #include "NetworkApiInterface.h"
 #include "ServerRootFixture.h"
+#include "TestFiles.h"
 #include "TwoFishCipher.h"
 #include "TwoFishCipherStream.h"
 #include "ZARNDownloader.h"
@@ -24,12 +25,6 @@ using zarn::tools::ShowRootPacker;
 
 namespace {
 
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Every file under the folder with a hash of its content.
 QStringList Tree(const QString& folder)
 {
@@ -38,7 +33,7 @@ QStringList Tree(const QString& folder)
     while (it.hasNext()) {
         const QString path = it.next();
         files << QDir(folder).relativeFilePath(path) + " "
-                + QString::fromLatin1(QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Sha256).toHex());
+                + QString::fromLatin1(QCryptographicHash::hash(ReadAll(path), QCryptographicHash::Sha256).toHex());
     }
     files.sort();
     return files;
@@ -83,7 +78,7 @@ private slots:
         QCOMPARE(QString::fromStdString(unpacked[0].name), QStringLiteral("page1.png"));
         QCOMPARE(QString::fromStdString(unpacked[1].name), QStringLiteral("page10.png"));
         QCOMPARE(QString::fromStdString(unpacked[2].name), QStringLiteral("page2.png"));
-        const QByteArray page2 = ReadFile(QDir(pages).filePath("page2.png"));
+        const QByteArray page2 = ReadAll(QDir(pages).filePath("page2.png"));
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(unpacked[2].bytes.data()), qsizetype(unpacked[2].bytes.size())),
                  page2);
 
@@ -100,7 +95,7 @@ private slots:
         // The random prefix makes every packing of the same pages differ.
         const std::string again = dir.filePath("again.score").toStdString();
         ScorePacker::Pack(pages.toStdString(), again, key, iv, compress);
-        QVERIFY(ReadFile(QString::fromStdString(score)) != ReadFile(QString::fromStdString(again)));
+        QVERIFY(ReadAll(QString::fromStdString(score)) != ReadAll(QString::fromStdString(again)));
     }
 
     void failuresAreClear()
@@ -171,8 +166,8 @@ private slots:
         QStringList beside = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         beside.sort();
         QCOMPARE(beside, (QStringList{"pages", "root dir ü", "root dir ü.building", "root dir ü.old", "source"}));
-        QCOMPARE(ReadFile(dir.filePath("root dir ü.building/keep")), QByteArray("not the packer's"));
-        QCOMPARE(ReadFile(dir.filePath("root dir ü.old/keep")), QByteArray("not the packer's either"));
+        QCOMPARE(ReadAll(dir.filePath("root dir ü.building/keep")), QByteArray("not the packer's"));
+        QCOMPARE(ReadAll(dir.filePath("root dir ü.old/keep")), QByteArray("not the packer's either"));
 
         // A failed pack leaves the root it would have replaced as it was.
         const QStringList rootBefore = Tree(dir.filePath("root dir ü"));
@@ -212,7 +207,7 @@ private slots:
         const QString target = dir.filePath("fetched-2.0.logdata");
         zarn::networking::ZARNDownloader().DownloadForShow(link.data->link, target.toStdString(), link.data->extra,
                                                            link.data->keyHex, dir.filePath("root dir ü/show").toStdString());
-        QCOMPARE(ReadFile(target), QByteArray("{\"modified\": 200}"));
+        QCOMPARE(ReadAll(target), QByteArray("{\"modified\": 200}"));
         QCOMPARE(api.GetAvailableLogs().data->at(1).date, 200);
     }
 };

@@ -5,6 +5,7 @@
 #include "Served.h"
 #include "ServerRootFixture.h"
 #include "Sha256.h"
+#include "TestFiles.h"
 #include "UploadChangelog.h"
 #include "ZARNDownloader.h"
 
@@ -28,12 +29,6 @@ using namespace zarn::networking;
 using Api = NetworkApiInterface;
 
 namespace {
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QStringList FilesUnder(const QString& folder)
 {
@@ -204,8 +199,8 @@ private slots:
         for (const auto& entry : *plan) {
             QCOMPARE(Sha256::OfFile(QString::fromStdString(entry.destination)).toStdString(), entry.sha256);
         }
-        QCOMPARE(ReadFile(QDir(show).filePath(QStringLiteral("audio/song 1.wav"))),
-                 ReadFile(root.ShowFile(QStringLiteral("audio/song 1.wav"))));
+        QCOMPARE(ReadAll(QDir(show).filePath(QStringLiteral("audio/song 1.wav"))),
+                 ReadAll(root.ShowFile(QStringLiteral("audio/song 1.wav"))));
 
         api.SetCredential(ServerRootFixture::kAuth, 0);
         const auto logs = api.GetAvailableLogs();
@@ -217,14 +212,14 @@ private slots:
         const QString target = QDir(show).filePath(QString::fromStdString(secret.data->fileName));
         ZARNDownloader().DownloadForShow(secret.data->link, target.toStdString(), secret.data->extra, secret.data->keyHex,
                                          show.toStdString());
-        QCOMPARE(ReadFile(target), root.PlainLog(2, 0));
+        QCOMPARE(ReadAll(target), root.PlainLog(2, 0));
 
         ServerRootFixture::WriteFile(QDir(show).filePath(QStringLiteral("demo-3.0.logdata")), root.PlainLog(3, 0));
         std::string error;
         QVERIFY2(UploadChangelogTo(served.base.toStdString(), ServerRootFixture::kAccount, "demo-3.0.logdata", 3, 0,
                                    ServerRootFixture::kAuth, show.toStdString(), 0, &error),
                  error.c_str());
-        QCOMPARE(ReadFile(QDir(root.LogFolder()).filePath(QStringLiteral("demo-3.0.logdata"))), root.PlainLog(3, 0));
+        QCOMPARE(ReadAll(QDir(root.LogFolder()).filePath(QStringLiteral("demo-3.0.logdata"))), root.PlainLog(3, 0));
     }
 
     // A certificate the client cannot trust ends every exchange before a byte of it is sent
