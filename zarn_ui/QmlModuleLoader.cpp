@@ -1,5 +1,7 @@
 #include "QmlModuleLoader.h"
 
+#include "EffectImageProvider.h"
+
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QUrl>
@@ -16,6 +18,9 @@ void QmlModuleLoader::PrepareEngine(QQmlEngine& engine)
     const QString resourceRoot = QStringLiteral("qrc:/qt/qml");
     if (!engine.importPathList().contains(resourceRoot))
         engine.addImportPath(resourceRoot);
+    // The screens' tints and shadows come from here; the engine owns the provider.
+    if (!engine.imageProvider(EffectImageProvider::kName))
+        engine.addImageProvider(EffectImageProvider::kName, new EffectImageProvider);
 }
 
 void QmlModuleLoader::LoadFromModule(QQmlComponent& component, const QString& uri, const QString& typeName)

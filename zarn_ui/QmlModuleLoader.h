@@ -12,7 +12,8 @@ namespace zarn::qt {
 class QmlModuleLoader
 {
 public:
-    // Qt 6.4 does not search the resource root of our modules on its own.
+    // Qt 6.4 does not search the resource root of our modules on its own. Also installs the
+    // "effects" image provider (EffectImageProvider) the modules' tints and shadows come from.
     static void PrepareEngine(QQmlEngine& engine);
 
     // Loads the type `typeName` of module `uri` into `component`, as

@@ -27,7 +27,7 @@ const QStringList kTypeOrder = {
     QStringLiteral("ActiveAudioDelegate"), QStringLiteral("ActiveAudioList"), QStringLiteral("DirectoryInputControl"),
     QStringLiteral("FileDisplay"), QStringLiteral("FileInputControl"), QStringLiteral("PackageControl"),
     QStringLiteral("RecessedTextArea"), QStringLiteral("TextInputControl"), QStringLiteral("SfxPropertyTool"),
-    QStringLiteral("PackagerWindow"),
+    QStringLiteral("PackagerWindow"), QStringLiteral("BoxShadow"), QStringLiteral("TintedImage"),
 };
 
 QStringList readLines(const QString& path)
