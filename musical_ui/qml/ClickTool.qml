@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Window
-import Qt5Compat.GraphicalEffects
 import com.lanternhillstudios.zarn_ui
 
 // The click tool window: a range of bars and beats and the click resolution over it, chosen
@@ -120,7 +119,7 @@ EditTool {
             comboControl.focus: true
             onEnterPressed: root.pressOk()
 
-            Image {
+            TintedImage {
                 id: shownPicture
                 objectName: "shownPicture"
                 anchors.centerIn: parent
@@ -129,11 +128,10 @@ EditTool {
                 // Drawn at the size it is shown, so the lines stay sharp.
                 sourceSize: Qt.size(width, height)
                 fillMode: Image.PreserveAspectFit
+                // Sharp where the centring leaves it between pixels.
+                smooth: false
                 source: root.pictureOf(clickPicker.displayText)
-                layer.enabled: source.toString() !== ""
-                layer.effect: ColorOverlay {
-                    color: "#ffffff"
-                }
+                color: "#ffffff"
             }
 
             // Light rows: the list is rebuilt on every range change, while it is closed too.
@@ -149,20 +147,17 @@ EditTool {
                 color: (highlighted || (valueRowMouse.containsMouse && !clickPicker.arrowSelectionMode))
                        ? Qt.lighter(clickPicker.default_popup_bg_color, 1.3) : clickPicker.default_popup_bg_color
 
-                Image {
+                TintedImage {
                     objectName: "valuePicture"
                     anchors.centerIn: parent
                     width: 25
                     height: 25
                     sourceSize: Qt.size(width, height)
                     fillMode: Image.PreserveAspectFit
-                    smooth: true
-                    source: root.pictureOf(String(valueRow.modelData))
-                    // The tint is made when the list opens, not with every row.
-                    layer.enabled: clickPicker.choices.visible && source.toString() !== ""
-                    layer.effect: ColorOverlay {
-                        color: "#ffffff"
-                    }
+                    smooth: false
+                    // Read when the list opens, not with every row the closed list rebuilds.
+                    source: clickPicker.choices.visible ? root.pictureOf(String(valueRow.modelData)) : ""
+                    color: "#ffffff"
                 }
 
                 MouseArea {

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
-import Qt5Compat.GraphicalEffects
 import com.lanternhillstudios.zarn_ui
 
 // The main menu: an icon at the window's top left that opens every command of the program,
@@ -93,21 +92,14 @@ Item {
     width: 20
     height: 20
 
-    Image {
-        id: icon
+    TintedImage {
+        objectName: "iconOverlay"
         anchors.fill: parent
         source: root.imageSource
         sourceSize: Qt.size(root.imageSize.width * 2, root.imageSize.height * 2)
         fillMode: Image.PreserveAspectFit
         smooth: true
         mipmap: true
-        visible: false
-    }
-
-    ColorOverlay {
-        objectName: "iconOverlay"
-        anchors.fill: icon
-        source: icon
         color: iconArea.containsMouse ? Qt.lighter(root.imageColor, 1.65) : root.imageColor
     }
 

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import QtQuick.Controls
 import com.lanternhillstudios.zarn_ui
 import com.lanternhillstudios.musical_ui
@@ -397,18 +396,19 @@ Rectangle {
         anchors.left: parent.right
         visible: true
     }
-    DropShadow {
+    // Over the timeline's two ends, their boxes left clear.
+    BoxShadow {
         anchors.fill: rhsShadowDummy
-        source: rhsShadowDummy
+        knockout: true
         horizontalOffset: -4
         verticalOffset: 0
         radius: 18.0
         samples: 34
         color: "#A0000000"
     }
-    DropShadow {
+    BoxShadow {
         anchors.fill: barLeft
-        source: barLeft
+        knockout: true
         horizontalOffset: 4
         verticalOffset: 0
         radius: 18.0

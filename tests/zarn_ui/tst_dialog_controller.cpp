@@ -128,7 +128,7 @@ private slots:
         QObject* window = dialog.GetQmlObject();
         QCOMPARE(window->property("type").toString(), typeName);
         QCOMPARE(Child(window, "icon")->property("source").toUrl(), QUrl(icon));
-        QCOMPARE(Child(window, "iconOverlay")->property("color").value<QColor>(), colour);
+        QCOMPARE(Child(window, "icon")->property("color").value<QColor>(), colour);
         QCOMPARE(Child(window, "icon")->property("status").toInt(), 1); // Image.Ready: the resource exists
     }
 
@@ -158,7 +158,7 @@ private slots:
         std::unique_ptr<QObject> window(component.create());
         QVERIFY2(window, qPrintable(component.errorString()));
         QCOMPARE(Child(window.get(), "icon")->property("source").toUrl(), QUrl(icon));
-        QCOMPARE(Child(window.get(), "iconOverlay")->property("color").value<QColor>(), colour);
+        QCOMPARE(Child(window.get(), "icon")->property("color").value<QColor>(), colour);
         QVERIFY(!qobject_cast<QWindow*>(window.get())->isVisible());
     }
 

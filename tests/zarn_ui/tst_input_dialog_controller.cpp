@@ -118,7 +118,7 @@ private slots:
         QFETCH(QColor, colour);
         QQuickWindow* window = MakePrompt(type);
         QCOMPARE(Child(window, "icon")->property("source").toUrl(), QUrl(icon));
-        QCOMPARE(Child(window, "iconOverlay")->property("color").value<QColor>(), colour);
+        QCOMPARE(Child(window, "icon")->property("color").value<QColor>(), colour);
     }
 
     void okEnablement_data()

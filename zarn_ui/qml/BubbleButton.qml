@@ -2,7 +2,6 @@ import QtQuick
 import com.lanternhillstudios.zarn_ui
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 
 // Square gradient button of the transport bar. Takes focus by Tab only, so that clicking
 // it on the main window does not leave the focus overlay behind.
@@ -43,6 +42,16 @@ DelayButton {
     focusPolicy: Qt.TabFocus
     font: theme.default_font
 
+    // `color` coloured through: its lightness (the mean of its largest and smallest channel)
+    // moved towards white (lightness > 0) or black (< 0) by |lightness|, then given the hue and
+    // saturation. For colours darker than mid grey that is linear in the colour, so colouring a
+    // gradient's two ends colours the whole gradient.
+    function colorized(color, hue, saturation, lightness) {
+        const own = (Math.min(color.r, color.g, color.b) + Math.max(color.r, color.g, color.b)) / 2;
+        const target = lightness >= 0 ? 1 : 0;
+        return Qt.hsla(hue, saturation, own + (target - own) * Math.abs(lightness), color.a);
+    }
+
     // Return only: keypad Enter is left alone.
     Keys.onReturnPressed: control.clicked()
 
@@ -70,15 +79,30 @@ DelayButton {
             anchors.fill: parent
             visible: control.activeFocus
         }
-        Colorize {
+        // The gradient above coloured through in one hue (each colour keeps its lightness,
+        // a tenth of the way to white), the hue swaying while it shows.
+        Rectangle {
             id: radiantLayer
             objectName: "radiantLayer"
+
+            property real hue: 0.547
+            readonly property real saturation: 0.87
+            readonly property real lightness: 0.10
+
             anchors.fill: gradientRect
-            source: gradientRect
-            hue: 0.547
-            saturation: 0.87
-            lightness: 0.10
             visible: control.radiant && control.enabled
+            gradient: Gradient {
+                GradientStop {
+                    position: 0.0
+                    color: control.colorized(control.gradientTopColor, radiantLayer.hue, radiantLayer.saturation,
+                                             radiantLayer.lightness)
+                }
+                GradientStop {
+                    position: 1.0
+                    color: control.colorized(control.gradientBottomColor, radiantLayer.hue, radiantLayer.saturation,
+                                             radiantLayer.lightness)
+                }
+            }
 
             SequentialAnimation on hue {
                 running: radiantLayer.visible
@@ -116,14 +140,15 @@ DelayButton {
                     fillMode: Image.PreserveAspectFit
                     opacity: control.iconOpacity
                 }
-                Colorize {
+                // The icon coloured through in one hue, a third of the way to black.
+                Image {
                     objectName: "toggledTint"
                     anchors.fill: icon
-                    source: icon
-                    hue: 0.547
-                    saturation: 0.82
-                    lightness: -0.3
+                    fillMode: Image.PreserveAspectFit
+                    opacity: control.iconOpacity
                     visible: control.toggled && control.colorToggledOn && control.enabled
+                    source: !visible || String(control.shownImageSource) === "" ? ""
+                            : "image://effects/colorize/0.547,0.82,-0.3/" + control.shownImageSource
                 }
             }
             Text {

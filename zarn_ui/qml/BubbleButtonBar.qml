@@ -1,7 +1,6 @@
 import QtQuick
 import com.lanternhillstudios.zarn_ui
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 
 // Stands bubble buttons on black, with 1 px seams between them and a 1 px frame, over a soft
 // shadow.
@@ -16,15 +15,12 @@ Item {
     implicitWidth: row.implicitWidth + pad
     implicitHeight: row.implicitHeight + pad
 
-    DropShadow {
+    BoxShadow {
         z: -5
         anchors.fill: frame
-        source: frame
-        transparentBorder: true
         horizontalOffset: bar.shadowOffsetSize
         verticalOffset: bar.shadowOffsetSize
         radius: 8.0
-        spread: 0.0
         samples: 32
         color: "#44000000"
     }

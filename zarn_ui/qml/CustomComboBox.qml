@@ -1,7 +1,6 @@
 import QtQuick
 import com.lanternhillstudios.zarn_ui
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 
 // Drop-down list of the settings, tools and mixer. Its keys let a tool window be confirmed
 // with Enter straight from the list: Enter on the closed list reports `enterPressed`.
@@ -100,14 +99,12 @@ Item {
         id: theme
     }
 
-    DropShadow {
+    BoxShadow {
         z: -1
         anchors.fill: combo
-        source: combo
         horizontalOffset: root.offsetSize / 2
         verticalOffset: root.offsetSize
         radius: 8
-        spread: 0
         samples: 32
         color: "#66000000"
     }

@@ -2,7 +2,6 @@ import QtQuick
 import com.lanternhillstudios.zarn_ui
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 
 // Header tab of a panel, placed in a CustomTabBar.
 TabButton {
@@ -47,16 +46,16 @@ TabButton {
             Item {
                 Layout.fillWidth: true
             }
-            Image {
+            TintedImage {
                 id: icon
+                objectName: "icon"
                 Layout.alignment: Qt.AlignVCenter
                 source: control.source
                 sourceSize.height: 0.8 * caption.implicitHeight * control.iconScale
                 fillMode: Image.PreserveAspectFit
-                layer.enabled: control.source.toString() !== ""
-                layer.effect: ColorOverlay {
-                    color: !control.enabled ? "dimgray" : control.isSelected ? "white" : "gray"
-                }
+                // Sharp where the layout leaves it between pixels, as the tint was drawn.
+                smooth: false
+                color: !control.enabled ? "dimgray" : control.isSelected ? "white" : "gray"
             }
             Text {
                 id: caption

@@ -1,7 +1,6 @@
 import QtQuick
 import com.lanternhillstudios.zarn_ui
 import QtQuick.Window
-import Qt5Compat.GraphicalEffects
 
 // The message dialog: an icon coloured by the kind of message, a bold title, the message,
 // up to two check boxes and OK. Its controller fills and shows it; screens may also declare
@@ -116,22 +115,16 @@ Window {
                 height: 72
                 anchors.horizontalCenter: parent.horizontalCenter
 
-                Image {
+                TintedImage {
                     id: icon
                     objectName: "icon"
                     anchors.fill: parent
                     source: root.iconSource
+                    color: root.iconColor
                     sourceSize.width: 72
                     sourceSize.height: 72
                     fillMode: Image.PreserveAspectFit
                     smooth: true
-                    visible: false
-                }
-                ColorOverlay {
-                    objectName: "iconOverlay"
-                    anchors.fill: icon
-                    source: icon
-                    color: root.iconColor
                 }
             }
 

@@ -2,7 +2,6 @@ import QtQuick
 import com.lanternhillstudios.zarn_ui
 import QtQuick.Layouts
 import QtQuick.Window
-import Qt5Compat.GraphicalEffects
 
 // The prompt: a question with up to three answers (cancel, accept, negate) and, where
 // needed, a line of text or a confirming tick.
@@ -148,22 +147,16 @@ Window {
                 height: 72
                 anchors.horizontalCenter: parent.horizontalCenter
 
-                Image {
+                TintedImage {
                     id: icon
                     objectName: "icon"
                     anchors.fill: parent
                     source: root.iconSource
+                    color: root.iconColor
                     sourceSize.width: 72
                     sourceSize.height: 72
                     fillMode: Image.PreserveAspectFit
                     smooth: true
-                    visible: false
-                }
-                ColorOverlay {
-                    objectName: "iconOverlay"
-                    anchors.fill: icon
-                    source: icon
-                    color: root.iconColor
                 }
             }
 

@@ -1,7 +1,6 @@
 import QtQuick
 import com.lanternhillstudios.zarn_ui
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 
 // Icon-over-caption button of the edit bar. Pressed, it moves onto its own shadow.
 Item {
@@ -30,16 +29,13 @@ Item {
         id: theme
     }
 
-    DropShadow {
+    BoxShadow {
         objectName: "shadow"
         z: -1
         anchors.fill: inner
-        source: inner
-        transparentBorder: true
         horizontalOffset: inner.pressed ? 0 : root.offsetSize
         verticalOffset: inner.pressed ? 0 : root.offsetSize
         radius: 8.0
-        spread: 0.0
         samples: 16
         color: "#66000000"
     }

@@ -1,7 +1,6 @@
 import QtQuick
 import com.lanternhillstudios.zarn_ui
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 
 // The older tab button: always bold, hover shade in every state, no top stripe.
 TabButton {
@@ -26,12 +25,12 @@ TabButton {
         Image {
             id: icon
             anchors.verticalCenter: parent.verticalCenter
-            source: control.source
+            // Grey while disabled: the picture's shape in one colour.
+            source: control.enabled || control.source.toString() === "" ? control.source
+                    : "image://effects/tint/808080/" + control.source
             fillMode: Image.PreserveAspectFit
-            layer.enabled: !control.enabled && control.source.toString() !== ""
-            layer.effect: ColorOverlay {
-                color: "gray"
-            }
+            // The grey picture stays sharp where the layout leaves it between pixels.
+            smooth: control.enabled
         }
         Text {
             id: caption

@@ -1,7 +1,6 @@
 import QtQuick
 import com.lanternhillstudios.zarn_ui
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 
 // A segmented level meter with a dB read-out. The bar is drawn on the same curve as the volume
 // slider (f = e^(dB/25)), which leaves little room to levels below -60 dB.
@@ -81,17 +80,16 @@ Item {
                             visible: width > 0
                         }
 
-                        InnerShadow {
+                        // The lit part again with a yellow glow inside it. Its width in
+                        // eighths of a pixel: a moving level reuses a few pictures.
+                        Image {
+                            objectName: "glow"
+                            readonly property real boxWidth: Math.round(lit.width * 8) / 8
                             anchors.fill: lit
-                            source: lit
-                            color: "yellow"
-                            radius: 22
-                            samples: 32
-                            horizontalOffset: 0
-                            verticalOffset: 0
-                            cached: true
-                            smooth: true
                             visible: meter.enableInnerGlow && lit.visible
+                            source: !meter.enableInnerGlow || !(boxWidth > 0) || !(lit.height > 0) ? ""
+                                    : "image://effects/innershadow/" + boxWidth + "x" + lit.height + "/22/32/ffff00/"
+                                      + lit.radius + "/" + lit.color.toString().substring(1)
                         }
                     }
                 }

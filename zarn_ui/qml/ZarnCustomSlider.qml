@@ -1,7 +1,6 @@
 import QtQuick
 import com.lanternhillstudios.zarn_ui
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 
 // The application's slider: a zero mark that moves snap to, arrow keys that step by `step`,
 // Alt + right click back to the mark, and a right click that opens a field for typing a value.
@@ -114,6 +113,8 @@ Slider {
     }
 
     handle: Rectangle {
+        // Over its shadow, which lies over the track.
+        z: 1
         x: control.leftPadding + control.visualPosition * (control.availableWidth - width)
         y: control.topPadding + control.availableHeight / 2 - height / 2
         implicitWidth: 16
@@ -127,21 +128,18 @@ Slider {
         }
     }
 
-    // Drawn over the handle with the handle itself in it, so the handle still shows where
-    // the effect cannot render.
-    DropShadow {
+    BoxShadow {
+        z: 0.5
         x: control.handle.x
         y: control.handle.y
         width: control.handle.width
         height: control.handle.height
-        source: control.handle
+        cornerRadius: control.handle.radius || 0
         color: "#aa000000"
         radius: 8
         samples: 20
-        spread: 0
         horizontalOffset: 0
         verticalOffset: 0
-        transparentBorder: true
     }
 
     // Left-button input stays with the slider; only the right button is ours.

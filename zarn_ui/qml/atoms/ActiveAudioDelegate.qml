@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import com.lanternhillstudios.zarn_ui
 
 // One loaded sound-effect player: a pin, the name over the played portion with the times, and
@@ -98,11 +97,13 @@ Item {
             fillMode: Image.PreserveAspectFit
         }
 
-        ColorOverlay {
+        TintedImage {
             id: pinOverlay
             objectName: "pinOverlay"
             anchors.fill: pinImage
-            source: pinImage
+            source: pinImage.source
+            sourceSize: pinImage.sourceSize
+            fillMode: Image.PreserveAspectFit
             color: "#5a5a5a"
             visible: true
         }
