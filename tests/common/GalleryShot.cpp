@@ -35,7 +35,7 @@ GalleryShot::~GalleryShot() = default;
 void GalleryShot::Render(const QString& qmlFile, const QString& pngFile)
 {
     if (QGuiApplication::platformName() != QStringLiteral("xcb"))
-        QSKIP("needs an X display with GL: run under xvfb-run");
+        QSKIP("needs an X display: run under xvfb-run");
 
     QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
     static IsolatedDataHome dataHome;
@@ -53,17 +53,30 @@ void GalleryShot::Render(const QString& qmlFile, const QString& pngFile)
 void GalleryShot::Grab(QQuickWindow* window, const QString& pngFile, QImage& image)
 {
     if (QGuiApplication::platformName() != QStringLiteral("xcb"))
-        QSKIP("needs an X display with GL: run under xvfb-run");
+        QSKIP("needs an X display: run under xvfb-run");
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    QCOMPARE(window->rendererInterface()->graphicsApi(), QSGRendererInterface::OpenGL);
+    QCOMPARE(int(window->rendererInterface()->graphicsApi()), ExpectedGraphicsApi());
     QTRY_VERIFY_WITH_TIMEOUT(Settled(window->contentItem()), 10000);
     // Renders a frame of the settled page.
     image = window->grabWindow();
     QVERIFY(!image.isNull());
-    QDir().mkpath(QFileInfo(pngFile).absolutePath());
-    QVERIFY2(image.save(pngFile), qPrintable(pngFile));
-    qInfo("picture: %s", qPrintable(pngFile));
+    QString file = pngFile;
+    if (Software())
+        file.replace(QRegularExpression(QStringLiteral("\\.png$")), QStringLiteral("-software.png"));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QVERIFY2(image.save(file), qPrintable(file));
+    qInfo("picture: %s", qPrintable(file));
+}
+
+bool GalleryShot::Software()
+{
+    return qEnvironmentVariable("QT_QUICK_BACKEND") == QStringLiteral("software");
+}
+
+int GalleryShot::ExpectedGraphicsApi()
+{
+    return Software() ? QSGRendererInterface::Software : QSGRendererInterface::OpenGL;
 }
 
 bool GalleryShot::Settled(QQuickItem* item)

@@ -3,7 +3,7 @@
 // after that marker's OK, and the tool editing the demo's "Letter A"; then the click, transpose
 // and tempo scale tools each creating over two bars and editing the demo's event of their kind
 // (the click tool also with its pictures listed). The page is the harness window over the real
-// engine on a copy of the demo show. Run under a GL display:
+// engine on a copy of the demo show. Run under an X display:
 //   sh tests/zarn_ui/run_under_xvfb.sh ./musical_ui_edit_tool_shots <folder>
 #include "GalleryShot.h"
 #include "TimelineFixture.h"
@@ -47,7 +47,8 @@ bool FadesDone(const TimelineFixture& f)
 }
 
 // Shows the window, waits until it is exposed, settled and has put a frame of its current
-// state on the screen, then grabs it. Under GL only: the shadows draw nothing in software.
+// state on the screen, then grabs it, rendered as the run asks (GL, or the software renderer
+// under QT_QUICK_BACKEND=software).
 bool Shoot(QQuickWindow* window, const QString& folder, const QString& name)
 {
     if (!window) {
@@ -59,8 +60,8 @@ bool Shoot(QQuickWindow* window, const QString& folder, const QString& name)
         std::cerr << name.toStdString() << ": the window was not exposed\n";
         return false;
     }
-    if (window->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL) {
-        std::cerr << name.toStdString() << ": not rendered with GL (run under xvfb-run)\n";
+    if (int(window->rendererInterface()->graphicsApi()) != GalleryShot::ExpectedGraphicsApi()) {
+        std::cerr << name.toStdString() << ": not rendered with the renderer asked for (run under xvfb-run)\n";
         return false;
     }
     if (!QTest::qWaitFor([window] { return GalleryShot::Settled(window->contentItem()); }, 10000)) {

@@ -1,6 +1,6 @@
-// The main window with its menu open on the Player commands, rendered with GL on a virtual
-// display (the icon's colour overlay draws nothing on the software renderer) and saved in the
-// build folder for looking at.
+// The main window with its menu open on the Player commands, rendered on a virtual display
+// (with GL, or with the software renderer when the run asks for it) and saved in the build
+// folder for looking at; the menu icon's tint must show on both.
 #include "GalleryShot.h"
 #include "MainWindowFixture.h"
 #include "MenuEntry.h"
@@ -23,7 +23,7 @@ private slots:
     void initTestCase()
     {
         if (QGuiApplication::platformName() != QStringLiteral("xcb"))
-            QSKIP("needs an X display with GL: run under xvfb-run");
+            QSKIP("needs an X display: run under xvfb-run");
         f_ = std::make_unique<MainWindowFixture>();
         f_->UseFakeEngine();
         f_->Create();

@@ -3,8 +3,9 @@
 #include <QQuickItem>
 #include <QtTest>
 
-// Renders the control gallery on a GL display (the graphical effects draw nothing on the
-// software renderer), saves the picture for looking at, and checks the bevels' pixels.
+// Renders the control gallery (with OpenGL, or with the software renderer when the run asks for
+// it), saves the picture for looking at, and checks the bevels' pixels and that the tints,
+// shadows and glows are drawn: each is a picture made on the CPU and must show on both.
 class TestZarnUiGallery : public QObject
 {
     Q_OBJECT
@@ -25,6 +26,23 @@ private:
         return gallery_.Image().pixelColor(origin + QPoint(x, y)).name();
     }
 
+    QColor colourIn(QQuickItem* item, qreal x, qreal y) const
+    {
+        return gallery_.Image().pixelColor(item->mapToScene(QPointF(x, y)).toPoint());
+    }
+
+    // The pixels of the picture under the item, for a predicate to look for one.
+    template <typename Test>
+    bool anyPixelIn(QQuickItem* item, Test test) const
+    {
+        const QRect area = item->mapRectToScene(item->boundingRect()).toAlignedRect() & gallery_.Image().rect();
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (test(gallery_.Image().pixelColor(x, y)))
+                    return true;
+        return false;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -40,6 +58,54 @@ private slots:
         QCOMPARE(pixel(o, 50, 30), QStringLiteral("#1d1d1d")); // one pixel below
         QCOMPARE(pixel(o, 50, 15), QStringLiteral("#202020"));
         QCOMPARE(pixel(o, 50, 29), QStringLiteral("#202020"));
+    }
+
+    // Past the box a shadow darkens the page (a few steps: the page is dark); past its reach
+    // the page shows as it is.
+    void shadowsFallBesideTheirBoxes_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QPointF>("inShadow");
+        QTest::addColumn<QPointF>("pastShadow");
+        // Offset by 2 to the lower right, blurred over 8 pixels.
+        QTest::newRow("graphic button") << "graphicMarker" << QPointF(1, 1) << QPointF(-10, -10);
+        QTest::newRow("bubble bar") << "bubbleBar" << QPointF(1, 1) << QPointF(-10, -10);
+    }
+    void shadowsFallBesideTheirBoxes()
+    {
+        QFETCH(QString, box);
+        QFETCH(QPointF, inShadow);
+        QFETCH(QPointF, pastShadow);
+        QQuickItem* item = gallery_.FindItem(box);
+        QVERIFY(item);
+        // Just below its bottom right corner, and as far out above its top left corner.
+        const QColor shaded = colourIn(item, item->width() + inShadow.x(), item->height() + inShadow.y());
+        const QColor page = colourIn(item, pastShadow.x(), pastShadow.y());
+        QVERIFY2(shaded.lightness() + 3 <= page.lightness(),
+                 qPrintable(shaded.name() + QStringLiteral(" in the shadow, page ") + page.name()));
+    }
+
+    void tintsColourTheirIcons()
+    {
+        // The current tab's icon in white.
+        QQuickItem* tab = gallery_.FindItem(QStringLiteral("tabPlaylist"));
+        QVERIFY(tab);
+        QQuickItem* tabIcon = tab->findChild<QQuickItem*>(QStringLiteral("icon"));
+        QVERIFY(tabIcon);
+        QVERIFY2(anyPixelIn(tabIcon, [](const QColor& c) { return c.red() > 0xf0 && c.green() > 0xf0 && c.blue() > 0xf0; }),
+                 "the tab's icon is not drawn in white");
+        // The toggled play button's icon coloured through in blue.
+        QQuickItem* toggled = gallery_.FindItem(QStringLiteral("bubbleToggled"));
+        QVERIFY(toggled);
+        QQuickItem* iconBox = toggled->findChild<QQuickItem*>(QStringLiteral("iconBox"));
+        QVERIFY(iconBox);
+        QVERIFY2(anyPixelIn(iconBox, [](const QColor& c) { return c.blue() > c.red() + 60; }),
+                 "the toggled button's icon is not tinted");
+        // The radiant button's face in blue, not in grey.
+        QQuickItem* radiant = gallery_.FindItem(QStringLiteral("bubbleRadiant"));
+        QVERIFY(radiant);
+        const QColor face = colourIn(radiant, 3, radiant->height() - 3);
+        QVERIFY2(face.blue() > face.red() + 20, qPrintable(face.name()));
     }
 
     void recessedBevelIn50x20()

@@ -3,9 +3,10 @@
 #include <QQuickItem>
 #include <QtTest>
 
-// Renders the gallery page of the lists, sliders, dial and indicators with GL (the drop
-// shadows and the meter's glow need it), saves the picture for looking at, and checks a few
-// pixels that only come out right when the controls draw as intended.
+// Renders the gallery page of the lists, sliders, dial and indicators (with OpenGL, or with the
+// software renderer when the run asks for it), saves the picture for looking at, and checks a
+// few pixels that only come out right when the controls draw as intended, the slider's shadow
+// and the meter's glow among them.
 class TestZarnUiGalleryLists : public QObject
 {
     Q_OBJECT
@@ -53,6 +54,20 @@ private slots:
         const qreal midY = slider->height() / 2;
         QCOMPARE(colourIn(QStringLiteral("sliderAt03"), 12, midY).name(), QStringLiteral("#26a5de"));
         QCOMPARE(colourIn(QStringLiteral("sliderAt03"), slider->width() - 12, midY).name(), QStringLiteral("#555555"));
+    }
+
+    void sliderHandleCastsAShadow()
+    {
+        QQuickItem* slider = item(QStringLiteral("sliderAt03"));
+        QVERIFY(slider);
+        auto* handle = slider->property("handle").value<QQuickItem*>();
+        QVERIFY(handle);
+        // Above the handle's middle: 2 pixels out in its shadow, 12 out on the bare page.
+        const QPointF top = slider->mapFromItem(handle, QPointF(handle->width() / 2, 0));
+        const QColor shaded = colourIn(QStringLiteral("sliderAt03"), top.x(), top.y() - 2);
+        const QColor page = colourIn(QStringLiteral("sliderAt03"), top.x(), top.y() - 12);
+        QVERIFY2(shaded.lightness() + 3 <= page.lightness(),
+                 qPrintable(shaded.name() + QStringLiteral(" in the shadow, page ") + page.name()));
     }
 
     void dialNotchStandsAboveTheBody()

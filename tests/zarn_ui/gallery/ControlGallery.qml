@@ -86,9 +86,10 @@ Rectangle {
 
         Caption { text: "BubbleButtonBar: idle · toggled tint · radiant · disabled · chevron · caption" }
         BubbleButtonBar {
+            objectName: "bubbleBar"
             BubbleButton { imageSource: "qrc:/images/previous.svg" }
-            BubbleButton { imageSource: "qrc:/images/play.svg"; toggled: true; colorToggledOn: true }
-            BubbleButton { imageSource: "qrc:/images/pause.svg"; radiant: true }
+            BubbleButton { objectName: "bubbleToggled"; imageSource: "qrc:/images/play.svg"; toggled: true; colorToggledOn: true }
+            BubbleButton { objectName: "bubbleRadiant"; imageSource: "qrc:/images/pause.svg"; radiant: true }
             BubbleButton { imageSource: "qrc:/images/stop2.svg"; enabled: false }
             BubbleButton { imageSource: "qrc:/images/fade.svg"; showDownChevron: true }
             BubbleButton { imageSource: "qrc:/images/exit-vamp.svg"; showText: true; text: "Exit" }
@@ -98,7 +99,7 @@ Rectangle {
         Row {
             spacing: 8
 
-            GraphicButton { text: "Marker"; imageSource: "qrc:/images/edit_marker.svg" }
+            GraphicButton { objectName: "graphicMarker"; text: "Marker"; imageSource: "qrc:/images/edit_marker.svg" }
             GraphicButton { text: "Vamp"; imageSource: "qrc:/images/edit_vamp.svg" }
             GraphicButton { text: "Undo" }
             GraphicButton { text: "Delete"; imageSource: "qrc:/images/edit_delete.svg"; enabled: false }
@@ -109,7 +110,7 @@ Rectangle {
             width: 520
             currentIndex: 0
 
-            CustomTabButton { text: "Playlist"; source: "qrc:/images/list.svg" }
+            CustomTabButton { objectName: "tabPlaylist"; text: "Playlist"; source: "qrc:/images/list.svg" }
             CustomTabButton { text: "Marker List" }
             CustomTabButton { text: "Mixer"; source: "qrc:/images/mixer.svg" }
             CustomTabButton { text: "Event List"; enabled: false }
