@@ -15,10 +15,14 @@ std::string Title(const zarn::PlayerFactory& profile)
     return "Welcome to " + profile.displayName.toStdString();
 }
 
-std::string Link(const char* text)
+// Each link of one text in a colour of its own, a step apart (no eye tells them apart): Qt
+// Quick joins the glyphs of one font and colour into one run, and the software renderer draws
+// one more underline for a whole underlined run, which for two links of one colour runs
+// through the text between them.
+std::string Link(const char* text, const char* color)
 {
-    return std::string("<a href=\"") + EditionNotices::kPerformanceEssentialsUrl
-           + "\"><font color=\"#7fbfff\">" + text + "</font></a>";
+    return std::string("<a href=\"") + EditionNotices::kPerformanceEssentialsUrl + "\"><font color=\"" + color
+           + "\">" + text + "</font></a>";
 }
 
 } // namespace
@@ -49,7 +53,7 @@ std::unique_ptr<DialogController> EditionNotices::Performance(const zarn::Player
 
 std::string EditionNotices::PerformanceText()
 {
-    return "Corvane is for PERFORMANCE PURPOSES ONLY.<br><br>Follow these " + Link("performance essentials steps")
+    return "Corvane is for PERFORMANCE PURPOSES ONLY.<br><br>Follow these " + Link("performance essentials steps", "#7fbfff")
            + ":<br><br>1. Check and run operating system updates on Mac or Windows.<br>"
              "2. Download the latest version of Corvane.<br>"
              "3. Test your show in Corvane at least one week before opening night.<br>"
@@ -57,7 +61,7 @@ std::string EditionNotices::PerformanceText()
              "5. Restart your computer before every performance.<br>"
              "6. Disconnect from the internet/Wi-Fi during performances.<br><br>"
              "For more information, check out the "
-           + Link("ZARN Support Center") + ".";
+           + Link("ZARN Support Center", "#80bfff") + ".";
 }
 
 } // namespace zarn::qt
