@@ -6,6 +6,7 @@
 #include "GuardedGuiApplication.h"
 #include "Launcher.h"
 #include "QmlModuleLoader.h"
+#include "RendererChoice.h"
 #include "StartupAbandoned.h"
 #include "zarn_core/AtomicFile.h"
 
@@ -54,6 +55,8 @@ MusicalApp::MusicalApp(int argc, char** argv, std::unique_ptr<zarn::PlayerFactor
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
         application_ = new GuardedGuiApplication(argc_, argv);
+        // Before the first window: the download window may be one.
+        RendererChoice::Apply();
 
         engine_ = new QQmlApplicationEngine();
         QmlModuleLoader::PrepareEngine(*engine_);
