@@ -105,7 +105,9 @@ QImage Colorized(const QStringList& parts, const QSize& requestedSize, QSize* si
 
 QImage Shadow(const QStringList& parts)
 {
-    if (parts.size() != 7 && !(parts.size() == 8 && parts[7] == QStringLiteral("knockout")))
+    const bool knockout = parts.size() >= 8 && parts[7] == QStringLiteral("knockout");
+    const auto boxColor = parts.size() == 9 ? ParseColor(parts[8]) : std::optional<QColor>(Qt::transparent);
+    if (!(parts.size() == 7 || (knockout && parts.size() <= 9)) || !boxColor)
         return {};
     const auto box = ParsePair(parts[1], QLatin1Char('x'));
     const auto radius = ParseNumber(parts[2]);
@@ -124,7 +126,8 @@ QImage Shadow(const QStringList& parts)
     shadow.color = *color;
     shadow.cornerRadius = *corner;
     shadow.offset = QPoint(int(std::lround(offset->first)), int(std::lround(offset->second)));
-    shadow.knockout = parts.size() == 8;
+    shadow.knockout = knockout;
+    shadow.boxColor = *boxColor;
     return EffectImages::DropShadow(shadow);
 }
 

@@ -8,7 +8,7 @@ namespace zarn::qt {
 // shown and then kept by Qt Quick's image cache like any file:
 //   tint/<rrggbb or aarrggbb>/<picture url>                    EffectImages::Tint
 //   colorize/<hue>,<saturation>,<lightness>/<picture url>      EffectImages::Colorize
-//   shadow/<w>x<h>/<radius>/<samples>/<rrggbb or aarrggbb>/<corner radius>/<dx>,<dy>[/knockout]
+//   shadow/<w>x<h>/<radius>/<samples>/<rrggbb or aarrggbb>/<corner radius>/<dx>,<dy>[/knockout[/<box colour>]]
 //                                                              EffectImages::DropShadow
 //   innershadow/<w>x<h>/<radius>/<samples>/<shadow colour>/<corner radius>/<box colour>
 //                                                              EffectImages::InnerShadow

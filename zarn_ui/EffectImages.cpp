@@ -1,7 +1,5 @@
 #include "EffectImages.h"
 
-#include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +8,8 @@
 namespace zarn::qt {
 
 namespace {
+
+constexpr double kPi = 3.14159265358979323846;
 
 // One channel of a picture, a value from 0 to 1 per pixel.
 struct Plane
@@ -113,28 +113,58 @@ Plane Blur(const Plane& in, const std::vector<Tap>& taps, bool alongRows, double
     return out;
 }
 
-// The coverage of an opaque box drawn antialiased at `rect` into a plane of the given size.
+// The coverage of an opaque box drawn at `rect` into a plane of the given size, as Qt Quick
+// draws a Rectangle: with square corners not antialiased (a pixel is in where its centre is);
+// with rounded ones antialiased, each corner's arc a polygon of qBound(3, ceil(r * pi / 6), 18)
+// segments and every edge ramped over half a pixel each way along both axes (so a slanted edge
+// ramps over more than a pixel).
 Plane BoxCoverage(int width, int height, const QRectF& rect, qreal cornerRadius)
 {
     Plane plane(width, height);
-    if (width <= 0 || height <= 0)
+    const double r = std::min({double(cornerRadius), rect.width() / 2, rect.height() / 2});
+    if (r <= 0) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                plane.at(x, y) = rect.contains(QPointF(x + 0.5, y + 0.5)) ? 1.0 : 0.0;
         return plane;
-    QImage mask(width, height, QImage::Format_Alpha8);
-    mask.fill(0);
+    }
+    // The outline's edges as inward unit normals and offsets: inside where n.p - c >= 0.
+    struct Edge
     {
-        QPainter painter(&mask);
-        painter.setRenderHint(QPainter::Antialiasing, cornerRadius > 0);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::black);
-        if (cornerRadius > 0)
-            painter.drawRoundedRect(rect, cornerRadius, cornerRadius);
-        else
-            painter.drawRect(rect);
+        double nx, ny, c, ramp;
+    };
+    std::vector<Edge> edges = {{1, 0, rect.left(), 1}, {-1, 0, -rect.right(), 1}, {0, 1, rect.top(), 1},
+                               {0, -1, -rect.bottom(), 1}};
+    const int segments = std::clamp(int(std::ceil(r * kPi / 6)), 3, 18);
+    const QPointF centres[] = {{rect.left() + r, rect.top() + r}, {rect.right() - r, rect.top() + r},
+                               {rect.right() - r, rect.bottom() - r}, {rect.left() + r, rect.bottom() - r}};
+    const double startAngles[] = {kPi, 1.5 * kPi, 0, 0.5 * kPi};
+    for (int corner = 0; corner < 4; ++corner) {
+        for (int i = 0; i < segments; ++i) {
+            const double a0 = startAngles[corner] + 0.5 * kPi * i / segments;
+            const double a1 = startAngles[corner] + 0.5 * kPi * (i + 1) / segments;
+            const QPointF p0 = centres[corner] + r * QPointF(std::cos(a0), std::sin(a0));
+            const QPointF p1 = centres[corner] + r * QPointF(std::cos(a1), std::sin(a1));
+            const double length = std::hypot(p1.x() - p0.x(), p1.y() - p0.y());
+            // The chord's normal, pointing to the arc's centre.
+            double nx = -(p1.y() - p0.y()) / length;
+            double ny = (p1.x() - p0.x()) / length;
+            if (nx * (centres[corner].x() - p0.x()) + ny * (centres[corner].y() - p0.y()) < 0) {
+                nx = -nx;
+                ny = -ny;
+            }
+            edges.push_back({nx, ny, nx * p0.x() + ny * p0.y(), std::abs(nx) + std::abs(ny)});
+        }
     }
     for (int y = 0; y < height; ++y) {
-        const uchar* line = mask.constScanLine(y);
-        for (int x = 0; x < width; ++x)
-            plane.at(x, y) = line[x] / 255.0;
+        for (int x = 0; x < width; ++x) {
+            double cover = 1.0;
+            for (const Edge& edge : edges) {
+                const double inside = edge.nx * (x + 0.5) + edge.ny * (y + 0.5) - edge.c;
+                cover = std::min(cover, 0.5 + inside / edge.ramp);
+            }
+            plane.at(x, y) = std::clamp(cover, 0.0, 1.0);
+        }
     }
     return plane;
 }
@@ -261,13 +291,34 @@ QImage EffectImages::DropShadow(const Shadow& shadow)
             padded.at(x, y + margin) = EightBit(rows.at(x, y));
     Plane strength = Blur(padded, taps, false, 1.0, thickness);
 
-    if (shadow.knockout) {
-        const QRectF own(margin - shadow.offset.x(), margin - shadow.offset.y(), w, h);
-        const Plane cover = BoxCoverage(strength.width, strength.height, own, shadow.cornerRadius);
-        for (size_t i = 0; i < strength.values.size(); ++i)
-            strength.values[i] *= 1.0 - cover.values[i];
+    if (!shadow.knockout)
+        return Colored(strength, shadow.color);
+    const QRectF own(margin - shadow.offset.x(), margin - shadow.offset.y(), w, h);
+    const Plane cover = BoxCoverage(strength.width, strength.height, own, shadow.cornerRadius);
+    QImage image = Colored(strength, shadow.color);
+    // The box's own colour on its rim: the pixels it covers in part, and the whole ones beside
+    // them, which a picture drawn between pixels blends with its neighbours.
+    const auto onRim = [&cover](int x, int y) {
+        if (cover.at(x, y) < 1)
+            return true;
+        return (x > 0 && cover.at(x - 1, y) < 1) || (x + 1 < cover.width && cover.at(x + 1, y) < 1);
+    };
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const double box = cover.at(x, y);
+            if (box <= 0)
+                continue;
+            const double rim = onRim(x, y) ? box * shadow.boxColor.alphaF() : 0.0;
+            const double rest = 1 - box;
+            const QRgb under = line[x];
+            line[x] = qRgba(Channel(shadow.boxColor.redF() * rim + qRed(under) / 255.0 * rest),
+                            Channel(shadow.boxColor.greenF() * rim + qGreen(under) / 255.0 * rest),
+                            Channel(shadow.boxColor.blueF() * rim + qBlue(under) / 255.0 * rest),
+                            Channel(rim + qAlpha(under) / 255.0 * rest));
+        }
     }
-    return Colored(strength, shadow.color);
+    return image;
 }
 
 QImage EffectImages::InnerShadow(const Glow& glow)

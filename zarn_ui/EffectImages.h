@@ -33,10 +33,14 @@ public:
         QColor color = Qt::black;
         QPoint offset;            // of the shadow from the box
         bool knockout = false;    // clear where the box itself is, for a shadow drawn over it
+        QColor boxColor = Qt::transparent; // with knockout: the box's colour on its rim
     };
     // The soft shadow of an opaque box. The picture reaches Margin(radius) pixels past the
     // offset box on every side: its top left corner belongs at offset - (margin, margin) from
-    // the box's top left corner.
+    // the box's top left corner. With knockout and a box colour, the box's rim (the pixels it
+    // covers in part and the outermost ones it covers whole) gets that colour over the shadow,
+    // as a drop shadow drawn over its box draws the box again: drawn over the box, even between
+    // pixels, they come out alike, and the box's inside shows through.
     static QImage DropShadow(const Shadow& shadow);
     static int Margin(qreal radius);
 

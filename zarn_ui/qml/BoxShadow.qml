@@ -6,7 +6,9 @@ import QtQuick
 // scene graph backend and costs nothing per frame. Long boxes share a small picture: its middle
 // row and column, far enough from the edges to be plain shadow, are stretched.
 //
-// With `knockout` the box's own area is left clear, for a shadow stacked over its box.
+// With `knockout` the box's own area is left clear, for a shadow stacked over its box; give
+// that box's colour as `boxColor` where its edges are antialiased (rounded corners, a place
+// between pixels), and the rim comes out as a drop shadow drawing its source again would.
 Item {
     id: root
 
@@ -17,6 +19,7 @@ Item {
     property real verticalOffset: 0
     property real cornerRadius: 0
     property bool knockout: false
+    property color boxColor: "transparent"
 
     // Past the blur's reach from both edges a row or column of the shadow is the same all along.
     readonly property int _margin: Math.ceil(Math.max(0, root.radius))
@@ -42,6 +45,7 @@ Item {
         source: !visible ? ""
                 : "image://effects/shadow/" + root._patchWidth + "x" + root._patchHeight + "/" + root.radius + "/"
                   + root.samples + "/" + root.color.toString().substring(1) + "/" + root.cornerRadius + "/"
-                  + root._dx + "," + root._dy + (root.knockout ? "/knockout" : "")
+                  + root._dx + "," + root._dy
+                  + (!root.knockout ? "" : root.boxColor.a > 0 ? "/knockout/" + root.boxColor.toString().substring(1) : "/knockout")
     }
 }

@@ -113,8 +113,6 @@ Slider {
     }
 
     handle: Rectangle {
-        // Over its shadow, which lies over the track.
-        z: 1
         x: control.leftPadding + control.visualPosition * (control.availableWidth - width)
         y: control.topPadding + control.availableHeight / 2 - height / 2
         implicitWidth: 16
@@ -128,13 +126,15 @@ Slider {
         }
     }
 
+    // Stacked over the handle, the handle's own box left clear but for its rim.
     BoxShadow {
-        z: 0.5
         x: control.handle.x
         y: control.handle.y
         width: control.handle.width
         height: control.handle.height
         cornerRadius: control.handle.radius || 0
+        knockout: true
+        boxColor: control.handle.color || "transparent"
         color: "#aa000000"
         radius: 8
         samples: 20
