@@ -96,6 +96,44 @@ private slots:
         QVERIFY(Alpha(image, m - 4 + 20, m + 10) > 100);
     }
 
+    // The glow and the shadows' rims depend on how much of a rounded box's corner pixels the
+    // box covers: as much as Qt Quick's Rectangle covers (read from its OpenGL renderer for a
+    // radius of 4, and of 1 as the meter's segments have it).
+    void roundedCornersCoveredAsQtQuickDrawsThem_data()
+    {
+        QTest::addColumn<qreal>("radius");
+        QTest::addColumn<QPoint>("pixel");
+        QTest::addColumn<int>("cover");
+        QTest::newRow("r4 corner") << 4.0 << QPoint(0, 0) << 0x00;
+        QTest::newRow("r4 1,0") << 4.0 << QPoint(1, 0) << 0x3b;
+        QTest::newRow("r4 2,0") << 4.0 << QPoint(2, 0) << 0x93;
+        QTest::newRow("r4 3,0") << 4.0 << QPoint(3, 0) << 0xc9;
+        QTest::newRow("r4 1,1") << 4.0 << QPoint(1, 1) << 0xbb;
+        QTest::newRow("r4 0,2 (mirrored)") << 4.0 << QPoint(0, 2) << 0x93;
+        QTest::newRow("r1 corner") << 1.0 << QPoint(0, 0) << 0xae;
+        QTest::newRow("r1 beside") << 1.0 << QPoint(1, 0) << 0xff;
+    }
+    void roundedCornersCoveredAsQtQuickDrawsThem()
+    {
+        QFETCH(qreal, radius);
+        QFETCH(QPoint, pixel);
+        QFETCH(int, cover);
+        // A shadow of no colour over its box, the box's rim in white: the rim's alpha is the
+        // cover (a whole pixel beside a partly covered one is on the rim too).
+        EffectImages::Shadow shadow;
+        shadow.box = QSize(18, 12);
+        shadow.cornerRadius = radius;
+        shadow.radius = 2;
+        shadow.samples = 4;
+        shadow.color = Qt::transparent;
+        shadow.knockout = true;
+        shadow.boxColor = Qt::white;
+        const QImage image = EffectImages::DropShadow(shadow);
+        const int m = EffectImages::Margin(shadow.radius);
+        const int got = Alpha(image, m + pixel.x(), m + pixel.y());
+        QVERIFY2(std::abs(got - cover) <= 2, qPrintable(QString::number(got, 16)));
+    }
+
     // BoxShadow draws a long box's shadow from a short one's, its middle row and column
     // stretched: that is only right if they are the same all along a long box.
     void longShadowIsTheShortOneStretched()
