@@ -496,8 +496,8 @@ void BM_Part_TimelineResetItems(benchmark::State& state)
 BENCHMARK(BM_Part_TimelineResetItems)->Name("part: timeline reset items")->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
-// Most of ResetItems: the bar lines released and made again. Create and delete pay it twice,
-// once before the editor's change and once inside the timeline's refresh.
+// Part of ResetItems: the grid's bar lines made again from the index. Create and delete pay it
+// twice, once before the editor's change and once inside the timeline's refresh.
 void BM_Part_BarLines(benchmark::State& state)
 {
     Page& p = ThePage();
@@ -507,7 +507,7 @@ void BM_Part_BarLines(benchmark::State& state)
         state.SetIterationTime(Seconds(Clock::now() - t0));
         Page::Settle();
     }
-    state.counters["lines"] = double(p.f.controller->GetBarsBeatsView()->GetItems().size());
+    state.counters["lines"] = double(p.f.controller->GetBarsBeatsView()->GetGrid()->lineCount());
 }
 BENCHMARK(BM_Part_BarLines)->Name("part: timeline bar lines")->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -5,9 +5,10 @@
 // The show has two songs of 300 bars: song 1 with tempo and meter changes (4/4, 5/4, 3/4, 4/4)
 // and 200 change-log events, song 2 in 4/4 with tempo changes and 500 events, of every kind.
 // Built once per process, on the real engine (manual clock, no sound).
-// - song load: engine load, the controller's rebuild of every item and bar line, and the
-//   deletion of the previous song's items (alternating between the songs); and its parts
-//   alone: the controller's rebuild, the bar lines, their label layout, the deletion;
+// - song load: engine load, the controller's rebuild of every item and of the grid's bar
+//   lines, and the deletion of the previous song's items (alternating between the songs);
+//   and its parts alone: the controller's rebuild, the bar lines, their label layout, the
+//   deletion;
 // - one zoom step above 1.0, and one across 1.0 where the beat lines fade; the bar lines'
 //   part of a step alone;
 // - the playhead moved within the view, and moved out of it so the view jumps.
@@ -28,13 +29,13 @@
 #include "ManualClock.h"
 #include "TimelineController.h"
 #include "TimelineFixture.h"
+#include "TimelineGrid.h"
 #include "zarn_core/ChangeLogData.h"
 #include "zarn_core/ChangeLogFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
-#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -55,7 +56,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace {
@@ -198,7 +198,7 @@ struct Bench
             + c.GetKeyItems().size() + c.GetTempoItems().size() + c.GetMeterItems().size()
             + c.GetGlyphItems().size();
     }
-    std::size_t BarLineCount() const { return fixture->controller->GetBarsBeatsView()->GetItems().size(); }
+    std::size_t BarLineCount() const { return std::size_t(fixture->controller->GetBarsBeatsView()->GetGrid()->lineCount()); }
 
     // The edit panel's event list on the harness page, with the controller the fixture made
     // as the edit controller would, over the timeline's engine and edit model.
@@ -415,7 +415,7 @@ void BM_LoadPart_Refresh(benchmark::State& state)
 }
 BENCHMARK(BM_LoadPart_Refresh)->Arg(1)->Arg(2)->ArgName("song")->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The bar lines alone: the old ones released, every line made, the labels laid out.
+// The bar lines alone: the grid's lines made from the index, the labels laid out.
 void BM_LoadPart_BarLines(benchmark::State& state)
 {
     Bench& b = TheBench();
@@ -439,7 +439,7 @@ void BM_LoadPart_LayoutLabels(benchmark::State& state)
     const bool immediate = state.range(1) != 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        b.fixture->controller->GetBarsBeatsView()->LayoutLabels(immediate);
+        b.fixture->controller->GetBarsBeatsView()->GetGrid()->LayoutLabels(immediate);
         state.SetIterationTime(Seconds(Clock::now() - t0));
     }
 }
@@ -629,47 +629,7 @@ void BM_Frame_SongLoad(benchmark::State& state)
 }
 BENCHMARK(BM_Frame_SongLoad)->MinTime(2.0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// For comparison with the bar lines' rebuild: as many bar lines made from one component
-// shared by all, with the same properties, parent and stacking. The deletion runs untimed.
-void BM_Probe_BarLinesSharedComponent(benchmark::State& state)
-{
-    Bench& b = TheBench();
-    b.Load(SongOf(state));
-    const auto& lines = b.fixture->controller->GetBarsBeatsView()->GetItems();
-    auto* row = qvariant_cast<QQuickItem*>(b.fixture->timeline->property("barsRegion"));
-    QQmlEngine* engine = b.fixture->qmlEngine.get();
-    std::vector<std::tuple<QString, int, bool>> specs;
-    for (const auto& line : lines)
-        specs.emplace_back(line->GetLabel(), line->GetQmlObject()->property("basePos").toInt(), line->IsBar());
-    std::vector<QObject*> made;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        QQmlComponent component(engine, QUrl(QStringLiteral(
-            "qrc:/qt/qml/com/lanternhillstudios/musical_ui/qml/TimeBar.qml")));
-        int z = 0;
-        for (const auto& [label, pos, isBar] : specs) {
-            QObject* object = component.beginCreate(engine->rootContext());
-            object->setParent(row);
-            auto* item = qobject_cast<QQuickItem*>(object);
-            item->setParentItem(row);
-            component.completeCreate();
-            object->setProperty("basePos", pos);
-            object->setProperty("barLabel", label);
-            object->setProperty("isBar", isBar);
-            item->setZ(z--);
-            made.push_back(object);
-        }
-        state.SetIterationTime(Seconds(Clock::now() - t0));
-        for (QObject* object : made)
-            object->deleteLater();
-        made.clear();
-        TimelineFixture::FlushDeletes();
-    }
-    state.counters["lines"] = double(specs.size());
-}
-BENCHMARK(BM_Probe_BarLinesSharedComponent)->Arg(1)->Arg(2)->ArgName("song")->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// The bar lines' part of a zoom step alone: every line rescaled, the labels laid out with fades.
+// The bar lines' part of a zoom step alone: the labels laid out again at the new scale, with fades.
 void BM_ZoomStep_BarLines(benchmark::State& state)
 {
     Bench& b = TheBench();

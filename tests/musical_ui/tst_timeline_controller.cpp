@@ -144,7 +144,7 @@ private slots:
         QCOMPARE(f.timeline->property("baseWidth").toInt(), 82000 / 25 + 200);
         QCOMPARE(f.timeline->property("viewScale").toDouble(), 1.0);
         QVERIFY(Count(*fake, "GetBarsBeats(1)") >= 1);
-        QVERIFY(!c.GetBarsBeatsView()->GetItems().empty());
+        QVERIFY(c.GetBarsBeatsView()->GetGrid()->lineCount() > 0);
     }
 
     void songWithoutEventsKeepsItsTimeline()
@@ -160,7 +160,7 @@ private slots:
         QCOMPARE(c.GetKeyItems().size(), std::size_t(2));
         QCOMPARE(c.GetTempoItems().size(), std::size_t(2));
         QCOMPARE(c.GetMeterItems().size(), std::size_t(2));
-        QVERIFY(!c.GetBarsBeatsView()->GetItems().empty());
+        QVERIFY(c.GetBarsBeatsView()->GetGrid()->lineCount() > 0);
     }
 
     void realEngineSongs()
@@ -185,7 +185,7 @@ private slots:
         QVERIFY(c.GetMarkerItems().empty());
         QCOMPARE(Labels(c.GetKeyItems()), (QStringList{" Bb"}));
         QCOMPARE(Labels(c.GetMeterItems()), (QStringList{" 3/4"}));
-        QVERIFY(!c.GetBarsBeatsView()->GetItems().empty());
+        QVERIFY(c.GetBarsBeatsView()->GetGrid()->lineCount() > 0);
     }
 
     void playheadAndItsView()
