@@ -13,8 +13,12 @@
 //   view finishes decoding the pages it fetches ahead, as it does in a show whose pages turn
 //   seconds apart); the GUI thread's longest
 //   stall meanwhile (the widest gap between the ticks of a 1 ms timer), and how many turns
-//   found their page already decoded when the request returned (decoded ahead), and the CPU
-//   time of the process per turn;
+//   found their page already decoded when the request returned (decoded ahead), the CPU
+//   time of the process per turn, the time until the view has the page ready to draw (its
+//   image loaded, nothing decoding over it: what the view itself takes, before the renderer
+//   draws and swaps), and the GUI thread's own CPU time per turn (median and most: the work
+//   a turn puts on it; the stall figure also counts the GUI thread waiting for the render
+//   thread, whose frames under Xvfb take 20 to 40 ms to swap alone);
 // - a zoom step at 2x on a spread (2.00 <-> 2.01): time to the next frame swapped.
 // The score view is the real one, alone in a 1600 x 1000 window. Run it on a virtual X
 // display with GL (tests/zarn_ui/run_under_xvfb.sh), pinned to two cores.
@@ -68,6 +72,14 @@ double CpuMs()
 {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+// The calling thread's CPU time in milliseconds.
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
 
@@ -371,18 +383,21 @@ int main(int argc, char** argv)
 
     // Page turns.
     std::printf("\npage turns, SetCurrentPage(n) to the first frame showing page n, n = 1..100:\n");
-    std::printf("%-8s %-12s %8s %8s %8s %14s %10s %12s\n", "mode", "visit", "median", "p95", "max", "GUI stall max",
-                "decoded ahead", "CPU median");
+    std::printf("%-8s %-12s %8s %8s %8s %14s %10s %12s %12s %12s %12s\n", "mode", "visit", "median", "p95", "max",
+                "GUI stall max", "decoded ahead", "CPU median", "ready median", "ready p95", "GUI CPU med/max");
     for (const bool twoUp : {false, true}) {
         view->setProperty("twoUpMode", twoUp);
         for (const char* visit : {"first", "revisit"}) {
             std::vector<double> turns;
             std::vector<double> turnCpus;
+            std::vector<double> readies;
+            std::vector<double> guiCpus;
             int decodedAhead = 0;
             stalls.Start();
             for (int n = 1; n <= 100; ++n) {
                 const auto start = Clock::now();
                 const double cpuStart = CpuMs();
+                const double guiStart = ThreadCpuMs();
                 controller->SetCurrentPage(n);
                 QObject* preload = view->property(OnLeft(twoUp, n) ? "leftPreload" : "rightPreload").value<QObject*>();
                 if (preload->property("status").toInt() == 1)
@@ -390,6 +405,7 @@ int main(int argc, char** argv)
                 const auto deadline = Clock::now() + std::chrono::seconds(10);
                 while (!Shown(view, n, pages) && Clock::now() < deadline)
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+                readies.push_back(Ms(Clock::now() - start));
                 frames.Arm();
                 Clock::time_point at;
                 if (!frames.Wait(&window, at)) {
@@ -398,14 +414,17 @@ int main(int argc, char** argv)
                 }
                 turns.push_back(Ms(at - start));
                 turnCpus.push_back(CpuMs() - cpuStart);
+                guiCpus.push_back(ThreadCpuMs() - guiStart);
                 // Turns come seconds apart in a show: what the view decodes ahead finishes first.
                 Settle(view);
             }
             const double stall = stalls.Stop();
             const Figures f = Summarise(turns);
-            std::printf("%-8s %-12s %6.1f ms %6.1f ms %6.1f ms %11.1f ms %7d/100 %9.1f ms\n",
+            const Figures ready = Summarise(readies);
+            const Figures gui = Summarise(guiCpus);
+            std::printf("%-8s %-12s %6.1f ms %6.1f ms %6.1f ms %11.1f ms %7d/100 %9.1f ms %9.1f ms %9.1f ms %6.1f/%.1f ms\n",
                         twoUp ? "two-up" : "single", visit, f.median, f.p95, f.max, stall, decodedAhead,
-                        Summarise(turnCpus).median);
+                        Summarise(turnCpus).median, ready.median, ready.p95, gui.median, gui.max);
         }
     }
 
