@@ -1004,7 +1004,8 @@ void BM_LongMarkerCreateToFrame(benchmark::State& state)
 BENCHMARK(BM_LongMarkerCreateToFrame)->Name("long song: marker create to frame")->Arg(1)->Arg(2)
     ->ArgName("song")->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The marker tool's OK on the song's first marker, moved to bar 5, beat 2 and renamed.
+// The marker tool's OK on the song's first marker, moved to bar 12, beat 2 (between two click
+// changes: under one a beat is an eighth) and renamed.
 void BM_LongMarkerChange(benchmark::State& state)
 {
     Page& p = TheLongPage(state);
@@ -1013,12 +1014,12 @@ void BM_LongMarkerChange(benchmark::State& state)
         if (!Expect(state, first, "the long song has no marker \"Letter 1\""))
             break;
         const auto ok = [](zarn::qt::EditToolController& tool) {
-            static_cast<MarkerToolController&>(tool).onMarkerChangeRequest(QStringLiteral("5"), 2,
+            static_cast<MarkerToolController&>(tool).onMarkerChangeRequest(QStringLiteral("12"), 2,
                                                                             QStringLiteral("Renamed"));
         };
         const auto changed = [&p] {
             const cmn::ZarnEvent* renamed = p.Marker("Renamed");
-            return renamed && renamed->abs_time() == 4 * kBar + kBeat && !p.Marker("Letter 1")
+            return renamed && renamed->abs_time() == 11 * kBar + kBeat && !p.Marker("Letter 1")
                 && p.MarkersShown(p.demoMarkers);
         };
         if (!TimedOk(state, p, p.f.OpenEditTool(first), ok, changed, "the tool's OK did not move and rename the marker"))
