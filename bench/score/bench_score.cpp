@@ -118,6 +118,21 @@ Figures Summarise(std::vector<double> v)
     return f;
 }
 
+// One turn of the event loop, sleeping until there is something to do: a wait that spun here
+// would take one of the two cores from the renderer and the decoders. A 1 ms timer wakes it
+// to look again.
+void ProcessEventsOrSleep()
+{
+    static QTimer* wake = [] {
+        auto* timer = new QTimer(QCoreApplication::instance());
+        timer->setInterval(1);
+        timer->start();
+        return timer;
+    }();
+    Q_UNUSED(wake);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // A page of music paper: staves, note heads, and a share of grainy pixels that sets the PNG's size.
 QImage MakePage(int number, double grain)
 {
@@ -184,7 +199,7 @@ public:
         while (!done_.load()) {
             if (Clock::now() > deadline)
                 return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            ProcessEventsOrSleep();
         }
         armed_ = false;
         at = Clock::time_point(Clock::duration(swappedAt_.load()));
@@ -260,7 +275,7 @@ void Settle(QObject* view)
         return false;
     };
     while (loading() && Clock::now() < deadline)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        ProcessEventsOrSleep();
 }
 
 } // namespace
@@ -371,7 +386,7 @@ int main(int argc, char** argv)
     {
         const auto deadline = Clock::now() + std::chrono::seconds(10);
         while (!Shown(view, 1, pages) && Clock::now() < deadline)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            ProcessEventsOrSleep();
         Settle(view);
         Clock::time_point at;
         frames.Arm();
@@ -404,7 +419,7 @@ int main(int argc, char** argv)
                     ++decodedAhead;
                 const auto deadline = Clock::now() + std::chrono::seconds(10);
                 while (!Shown(view, n, pages) && Clock::now() < deadline)
-                    QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+                    ProcessEventsOrSleep();
                 readies.push_back(Ms(Clock::now() - start));
                 frames.Arm();
                 Clock::time_point at;
@@ -432,7 +447,7 @@ int main(int argc, char** argv)
     view->setProperty("twoUpMode", true);
     controller->SetCurrentPage(2);
     while (!Shown(view, 2, pages) || !Shown(view, 3, pages))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        ProcessEventsOrSleep();
     QObject* slider = view->property("zoomSlider").value<QObject*>();
     slider->setProperty("value", 2.0);
     {
