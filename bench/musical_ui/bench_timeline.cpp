@@ -399,7 +399,8 @@ BENCHMARK(BM_ZoomAcrossOne)->Arg(1)->Arg(2)->ArgName("song")->UseManualTime()->U
 
 // A scroll step as the wheel makes it (25 pixels), back and forth in the middle of the song,
 // and a jump of one view width, as the playhead's page turns make it. Without a frame: what
-// the step costs the GUI thread's bindings and items before rendering.
+// the step costs the GUI thread's bindings and items before rendering, the grid's labels
+// handed to the lines come into view included (its polish, which the frame would run).
 void ScrollBy(benchmark::State& state, double (*distance)(QQuickItem* flick), bool withFrame)
 {
     Bench& b = TheBench();
@@ -414,11 +415,14 @@ void ScrollBy(benchmark::State& state, double (*distance)(QQuickItem* flick), bo
         state.SkipWithError("the window renders no frames");
         return;
     }
+    auto* grid = b.fixture->timeline->findChild<QQuickItem*>(QStringLiteral("timelineGrid"));
     bool forward = true;
     StepTimer timer;
     for (auto _ : state) {
         timer.Start();
         flick->setProperty("contentX", forward ? start + step : start);
+        if (grid && !withFrame)
+            grid->ensurePolished();
         if (withFrame && !frames.Next()) {
             state.SkipWithError("no frame after a scroll step");
             break;
