@@ -1,11 +1,9 @@
 #pragma once
 
-#include "BarController.h"
+#include "TimelineGrid.h"
 
 #include <QObject>
-
-#include <memory>
-#include <vector>
+#include <QPointer>
 
 class QQmlEngine;
 
@@ -14,8 +12,8 @@ namespace zarn::qt {
 class EditModel;
 
 // Builds the bar and beat lines and the audio regions of the timeline's bars area from the
-// edit model's bars-and-beats index, follows the view scale, and thins the labels out so
-// that neighbouring labels do not overlap.
+// edit model's bars-and-beats index and hands the lines to the area's grid (TimelineGrid),
+// which draws them, thins their labels out and follows the view scale.
 class BarsBeatsViewController : public QObject
 {
     Q_OBJECT
@@ -27,12 +25,9 @@ public:
 
     void Rebuild();
     void SetViewScale(double scale, bool immediate);
-    void LayoutLabels(bool immediate);
-    // Decides whether `item`'s label fits after `lastShown` and applies the decision;
-    // returns true when it hid a beat's label.
-    bool PlaceLabel(BarController*& lastShown, BarController* item, bool isLast, bool immediate);
 
-    const std::vector<std::unique_ptr<BarController>>& GetItems() const { return items_; }
+    // Null when the bars area has no grid.
+    TimelineGrid* GetGrid() const { return grid_; }
     double GetViewScale() const { return viewScale_; }
 
 private:
@@ -40,11 +35,10 @@ private:
     QQmlEngine* engine_ = nullptr;
     QObject* barsItem_ = nullptr;
     QObject* fadeBox_ = nullptr;
+    QPointer<TimelineGrid> grid_;
     EditModel* editModel_ = nullptr;
     double ticksPerUnit_ = 25.0;
-    int labelSpacing_ = 20;
     bool audioTailAsFade_ = true;
-    std::vector<std::unique_ptr<BarController>> items_;
 };
 
 } // namespace zarn::qt

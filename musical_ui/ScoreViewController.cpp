@@ -1,5 +1,7 @@
 #include "ScoreViewController.h"
 
+#include "ScorePageProvider.h"
+#include "ScorePageStore.h"
 #include "TwoFishCipherStream.h"
 #include "zarn_core/ShowStore.h"
 #include "zarn_player_core/Interface.h"
@@ -10,11 +12,12 @@
 #include <QByteArray>
 #include <QDebug>
 #include <QMetaObject>
+#include <QMetaProperty>
+#include <QQmlEngine>
 #include <QRegularExpression>
 #include <QVariant>
 
 #include <algorithm>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -24,7 +27,6 @@ namespace zarn::qt {
 namespace {
 
 constexpr std::size_t kPrefixBytes = 16;
-const QString kDataUrlHead = QStringLiteral("data:image/png;base64,");
 
 bool IsPageName(const QString& path)
 {
@@ -54,19 +56,35 @@ ScoreViewController::ScoreViewController(QObject* scoreItem, std::shared_ptr<Int
     , engine(std::move(engine))
     , keySource(std::move(keySource))
 {
-    if (qmlObject_)
+    if (qmlObject_) {
         connect(qmlObject_, SIGNAL(pageChanged(int)), this, SLOT(currentPageChanged_(int)));
+        ConnectViewProperty("currentIndex");
+        ConnectViewProperty("twoUpMode");
+    }
 }
 
 ScoreViewController::~ScoreViewController()
 {
     ReleaseArchive();
+    if (engine_ && servedScore)
+        ScorePageProvider::Of(*engine_).Stop(servedScore);
+}
+
+void ScoreViewController::ConnectViewProperty(const char* name)
+{
+    const QMetaObject* meta = qmlObject_->metaObject();
+    const int index = meta->indexOfProperty(name);
+    if (index < 0 || !meta->property(index).hasNotifySignal())
+        return;
+    const int slot = metaObject()->indexOfSlot("viewPagesChanged_()");
+    connect(qmlObject_, meta->property(index).notifySignal(), this, metaObject()->method(slot));
 }
 
 void ScoreViewController::LoadScorePages()
 {
     pages.clear();
     imageList.clear();
+    store.reset();
     std::filesystem::path scoreFile;
     try {
         if (!OpenScoreFile(scoreFile)) {
@@ -83,7 +101,7 @@ void ScoreViewController::LoadScorePages()
                        + "\n\nThe show plays without its score.",
                    kErrorTitle);
     }
-    // Nothing reads the file again: only the pages' URLs stay.
+    // Nothing reads the file again: only the pages' bytes stay, in the store.
     ReleaseArchive();
     HandPagesToView();
 }
@@ -171,22 +189,17 @@ bool ScoreViewController::OpenScoreFile(std::filesystem::path& scoreFile)
 
 bool ScoreViewController::OpenScoreArchive()
 {
-    std::stringstream& stream = cipherStream->GetStream();
-    stream.seekg(0, std::ios::end);
-    const std::streamoff size = std::max<std::streamoff>(0, stream.tellg());
-    const std::streamoff skip = std::min<std::streamoff>(size, kPrefixBytes);
-    stream.seekg(skip);
-    archiveBytes.resize(static_cast<std::size_t>(size - skip));
-    stream.read(archiveBytes.data(), static_cast<std::streamsize>(archiveBytes.size()));
-    // The copy is all the archive needs: the deciphered text need not wait for the pages.
+    // The deciphered bytes are the archive's buffer, past the 16 bytes nobody reads: no copy.
+    archiveBytes = cipherStream->TakeBytes();
     cipherStream.reset();
+    const std::size_t skip = std::min(archiveBytes.size(), kPrefixBytes);
 
     archive = archive_read_new();
     if (archive_read_support_format_tar(archive) != ARCHIVE_OK)
         qWarning() << "Failed to add TAR Support.";
     else if (archive_read_support_filter_all(archive) != ARCHIVE_OK)
         qWarning() << "Failed to add ALL Support.";
-    else if (archive_read_open_memory(archive, archiveBytes.data(), archiveBytes.size()) != ARCHIVE_OK)
+    else if (archive_read_open_memory(archive, archiveBytes.data() + skip, archiveBytes.size() - skip) != ARCHIVE_OK)
         qWarning().noquote() << "Failed to open in-memory archive:" << ArchiveText(archive);
     else
         return true;
@@ -240,17 +253,20 @@ void ScoreViewController::ReadPages()
             continue;
         }
         allPages += bytes.size();
-        pages.push_back(ScorePage{PageNumberFromName(path), kDataUrlHead + QString::fromLatin1(bytes.toBase64())});
+        pages.push_back(Page{PageNumberFromName(path), std::move(bytes)});
     }
 }
 
 void ScoreViewController::SortPages()
 {
     std::stable_sort(pages.begin(), pages.end(),
-                     [](const ScorePage& a, const ScorePage& b) { return a.pageNumber < b.pageNumber; });
-    imageList.reserve(static_cast<qsizetype>(pages.size()));
-    for (const ScorePage& page : pages)
-        imageList.append(page.dataUrl);
+                     [](const Page& a, const Page& b) { return a.pageNumber < b.pageNumber; });
+    std::vector<QByteArray> png;
+    png.reserve(pages.size());
+    for (Page& page : pages)
+        png.push_back(std::move(page.png));
+    pages.clear();
+    store = std::make_shared<ScorePageStore>(std::move(png));
 }
 
 void ScoreViewController::ReleaseArchive()
@@ -259,16 +275,39 @@ void ScoreViewController::ReleaseArchive()
         archive_read_free(archive);
         archive = nullptr;
     }
-    std::vector<char>().swap(archiveBytes);
+    std::vector<std::uint8_t>().swap(archiveBytes);
     cipherStream.reset();
 }
 
 void ScoreViewController::HandPagesToView()
 {
+    if (engine_) {
+        ScorePageProvider& provider = ScorePageProvider::Of(*engine_);
+        servedScore = provider.Serve(store);
+        const int count = store ? store->PageCount() : 0;
+        imageList.reserve(count);
+        for (int page = 1; page <= count; ++page)
+            imageList.append(ScorePageProvider::PageUrl(servedScore, page));
+    }
     if (!qmlObject_)
         return;
+    viewPagesChanged_();
     qmlObject_->setProperty("imageListModel", QVariant::fromValue(imageList));
     QMetaObject::invokeMethod(qmlObject_, "updateImages", Qt::QueuedConnection);
+}
+
+void ScoreViewController::viewPagesChanged_()
+{
+    if (!store || !qmlObject_)
+        return;
+    // As the view lays them out: a spread starts on an even page, page 1 stands alone.
+    const int current = qmlObject_->property("currentIndex").toInt();
+    if (qmlObject_->property("twoUpMode").toBool()) {
+        const int left = current % 2 == 0 ? current - 1 : current;
+        store->ShowPages(left, left + 1, 2);
+    } else {
+        store->ShowPages(current, current, 1);
+    }
 }
 
 } // namespace zarn::qt

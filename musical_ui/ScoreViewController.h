@@ -2,6 +2,7 @@
 
 #include "QmlController.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -24,15 +25,14 @@ class TwoFishCipherStream;
 
 namespace zarn::qt {
 
-struct ScorePage
-{
-    std::int32_t pageNumber = 0;
-    QString dataUrl;
-};
+class ScorePageStore;
 
 // Stands behind the main window's score view (ScoreView.qml): reads the show's score file
-// once, hands the pages to the view as PNG data URLs in page order, turns the view's page
-// requests into engine seeks and the engine's page reports into the view's current page.
+// once, keeps its pages' PNG bytes in a ScorePageStore and hands the view one image URL per
+// page in page order, served by the engine's ScorePageProvider ("image://score/..."). It
+// tells the store which pages the view shows, so that those and their neighbours stay
+// decoded and the next page or spread is decoded ahead. It turns the view's page requests
+// into engine seeks and the engine's page reports into the view's current page.
 //
 // The score file is the first "*.score" file by name in the key source's current show folder
 // (letter case ignored, hidden files left out): 16 bytes nobody reads, then a tar archive,
@@ -70,8 +70,9 @@ public:
     // The score file of a show folder: the first "*.score" by name; empty when there is none.
     static std::filesystem::path FindScoreFile(const std::filesystem::path& showFolder);
 
-    const std::vector<ScorePage>& GetPages() const { return pages; }
     const QStringList& GetImageList() const { return imageList; }
+    // The pages read, null when there are none.
+    ScorePageStore* GetPages() const { return store.get(); }
     // Whether anything of the file is still held beyond the pages (nothing once they are read).
     bool HoldsArchiveData() const { return cipherStream || !archiveBytes.empty() || archive; }
 
@@ -79,6 +80,8 @@ public slots:
     // The view asks for a page (1-based). The page shown follows only when the engine
     // reports it has got there.
     void currentPageChanged_(int newIndex);
+    // The view's current page or page mode changed: the store keeps what it shows.
+    void viewPagesChanged_();
 
 private:
     // False when there is no score file; throws when there is one that cannot be deciphered.
@@ -90,12 +93,21 @@ private:
     void SortPages();
     void ReleaseArchive();
     void HandPagesToView();
+    void ConnectViewProperty(const char* name);
+
+    struct Page
+    {
+        std::int32_t pageNumber = 0;
+        QByteArray png;
+    };
 
     std::shared_ptr<Interface> engine;
     std::shared_ptr<cmn::ShowStore> keySource;
     std::unique_ptr<zarn_sec::TwoFishCipherStream> cipherStream;
-    std::vector<ScorePage> pages;
-    std::vector<char> archiveBytes;
+    std::vector<Page> pages;
+    std::vector<std::uint8_t> archiveBytes;
+    std::shared_ptr<ScorePageStore> store;
+    int servedScore = 0;
     QStringList imageList;
     struct archive* archive = nullptr;
 };

@@ -13,10 +13,14 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <QQuickItem>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <iostream>
+#include <tuple>
 
 namespace zarn::qt {
 
@@ -49,15 +53,26 @@ QObject* ObjectProperty(QObject* object, const char* name)
     return value.value<QObject*>();
 }
 
+void ReleaseOne(ZarnEventController& item)
+{
+    // Nothing a dying item still emits may reach the timeline.
+    item.disconnect();
+    item.DeleteQmlObject();
+}
+
 template <class List>
 void Release(List& list)
 {
-    for (auto& item : list) {
-        // Nothing a dying item still emits may reach the timeline.
-        item->disconnect();
-        item->DeleteQmlObject();
-    }
+    for (auto& item : list)
+        ReleaseOne(*item);
     list.clear();
+}
+
+template <class List>
+void Detach(List& list)
+{
+    for (auto& item : list)
+        item->Detach();
 }
 
 } // namespace
@@ -122,12 +137,108 @@ void TimelineController::ReleaseItems()
     Release(tempoItems);
     Release(meterItems);
     Release(glyphItems);
+    looks.clear();
+}
+
+void TimelineController::DetachItems()
+{
+    Detach(regionItems);
+    Detach(caesuraItems);
+    Detach(markerItems);
+    Detach(keyItems);
+    Detach(tempoItems);
+    Detach(meterItems);
+    Detach(glyphItems);
 }
 
 void TimelineController::ResetItems()
 {
-    ReleaseItems();
+    DetachItems();
     barsBeatsView->Rebuild();
+}
+
+bool TimelineController::Look::operator<(const Look& other) const
+{
+    const auto key = [](const Look& look) {
+        return std::tie(look.position, look.width, look.kind, look.editable, look.text);
+    };
+    if (row != other.row)
+        return std::less<QObject*>()(row, other.row);
+    return key(*this) < key(other);
+}
+
+template <class T>
+TimelineController::Spares<T> TimelineController::TakeSpares(std::vector<Owned<T>>& list)
+{
+    Spares<T> spares;
+    for (auto& item : list) {
+        const auto look = looks.find(item.get());
+        // A dragged item, or one whose QML is missing, is not kept.
+        if (look == looks.end() || item->WasDragged() || !item->GetQmlObject()) {
+            looks.erase(item.get());
+            ReleaseOne(*item);
+            continue;
+        }
+        const Look key = look->second;
+        spares.emplace(key, std::move(item));
+    }
+    list.clear();
+    return spares;
+}
+
+template <class T>
+void TimelineController::ReleaseSpares(Spares<T>& spares)
+{
+    for (auto& [look, item] : spares) {
+        looks.erase(item.get());
+        ReleaseOne(*item);
+    }
+    spares.clear();
+}
+
+template <class T>
+T* TimelineController::Reuse(Spares<T>& spares, const Look& look, const cmn::ZarnEvent* event)
+{
+    const auto found = spares.find(look);
+    if (found == spares.end())
+        return nullptr;
+    Owned<T> item = std::move(found->second);
+    spares.erase(found);
+    item->Attach(event);
+    if (item->IsSelected())
+        item->SetSelected(false);
+    T* kept = item.get();
+    // Handed back to the caller's list by its own emplace of a released pointer.
+    item.release();
+    return kept;
+}
+
+void TimelineController::Restack(const std::vector<std::pair<QObject*, ZarnEventController*>>& order,
+                                 const std::unordered_set<ZarnEventController*>& made)
+{
+    // Rows whose items were all made anew have them in order already.
+    std::unordered_set<QObject*> mixedRows;
+    for (const auto& [row, item] : order) {
+        if (!made.count(item))
+            mixedRows.insert(row);
+    }
+    std::unordered_map<QObject*, QQuickItem*> previous;
+    for (const auto& [row, item] : order) {
+        auto* quick = qobject_cast<QQuickItem*>(item->GetQmlObject());
+        if (!quick || !mixedRows.count(row))
+            continue;
+        QQuickItem*& before = previous[row];
+        if (made.count(item)) {
+            if (before) {
+                quick->stackAfter(before);
+            } else {
+                const QList<QQuickItem*> siblings = quick->parentItem()->childItems();
+                if (!siblings.isEmpty() && siblings.first() != quick)
+                    quick->stackBefore(siblings.first());
+            }
+        }
+        before = quick;
+    }
 }
 
 void TimelineController::Refresh()
@@ -140,19 +251,48 @@ void TimelineController::Rebuild(bool initializing)
     ResetItems();
     SetTimelineViewScale(viewScale);
 
+    auto regionSpares = TakeSpares(regionItems);
+    auto caesuraSpares = TakeSpares(caesuraItems);
+    auto markerSpares = TakeSpares(markerItems);
+    auto keySpares = TakeSpares(keyItems);
+    auto tempoSpares = TakeSpares(tempoItems);
+    auto meterSpares = TakeSpares(meterItems);
+    auto glyphSpares = TakeSpares(glyphItems);
+
+    // Every item in the order a new set is made in, and those made now.
+    std::vector<std::pair<QObject*, ZarnEventController*>> order;
+    std::unordered_set<ZarnEventController*> made;
+    // A new item takes the scale here, a kept one has it.
+    auto place = [&](ZarnEventController* item, QObject* row, const Look& look, bool isNew) {
+        order.emplace_back(row, item);
+        looks[item] = look;
+        if (isNew)
+            made.insert(item);
+    };
+
     const CL::SongLog* log = player->GetSongLog();
     auto region = [&](const cmn::ZarnEvent& event, const char* name, int kind, QObject* row) {
-        regionItems.emplace_back(new TimeRegionController(&event, true, QString::fromUtf8(name),
-                                                          Units(event.abs_time()),
-                                                          Units(event.GetLengthTicks()), kind,
-                                                          engine_, row),
-                                 &DeleteLater);
+        const Look look{row, QString::fromUtf8(name), Units(event.abs_time()), Units(event.GetLengthTicks()), kind, true};
+        TimeRegionController* item = Reuse(regionSpares, look, &event);
+        const bool isNew = !item;
+        if (isNew)
+            item = new TimeRegionController(&event, true, look.text, look.position, look.width, kind, engine_, row);
+        regionItems.emplace_back(item, &DeleteLater);
+        place(item, row, look, isNew);
+        if (isNew)
+            item->SetRegionViewScale(viewScale);
     };
-    auto marker = [&](auto& list, const cmn::ZarnEvent* event, const QString& label,
+    auto marker = [&](auto& list, auto& spares, const cmn::ZarnEvent* event, const QString& label,
                       std::uint32_t tick, QObject* row) {
-        list.emplace_back(new TimeLineMarkerController(event, event != nullptr, label,
-                                                       Units(tick), engine_, row),
-                          &DeleteLater);
+        const Look look{row, label, Units(tick), 0, 0, event != nullptr};
+        TimeLineMarkerController* item = Reuse(spares, look, event);
+        const bool isNew = !item;
+        if (isNew)
+            item = new TimeLineMarkerController(event, event != nullptr, label, look.position, engine_, row);
+        list.emplace_back(item, &DeleteLater);
+        place(item, row, look, isNew);
+        if (isNew)
+            item->SetItemViewScale(viewScale);
     };
 
     if (log) {
@@ -164,18 +304,25 @@ void TimelineController::Rebuild(bool initializing)
             region(e, "Cut", 0, editsBar);
         for (const auto& e : log->GetRepeats())
             region(e, "Repeat", 2, editsBar);
-        for (const auto& e : log->GetDisplayCaesurasRef())
-            caesuraItems.emplace_back(new TimeLineCaesuraController(&e, true, Units(e.abs_time()),
-                                                                    engine_, editsBar),
-                                      &DeleteLater);
+        for (const auto& e : log->GetDisplayCaesurasRef()) {
+            const Look look{editsBar, QString(), Units(e.abs_time()), 0, 0, true};
+            TimeLineCaesuraController* item = Reuse(caesuraSpares, look, &e);
+            const bool isNew = !item;
+            if (isNew)
+                item = new TimeLineCaesuraController(&e, true, look.position, engine_, editsBar);
+            caesuraItems.emplace_back(item, &DeleteLater);
+            place(item, editsBar, look, isNew);
+            if (isNew)
+                item->SetItemViewScale(viewScale);
+        }
         for (const auto& e : log->GetMarkers())
-            marker(markerItems, &e, QStringLiteral(" ") + QString::fromStdString(e.value()),
+            marker(markerItems, markerSpares, &e, QStringLiteral(" ") + QString::fromStdString(e.value()),
                    e.abs_time(), markersBar);
     }
 
     const TL::Timeline timeline = player->GetTimeline();
     for (const auto& key : timeline.GetKeys())
-        marker(keyItems, nullptr,
+        marker(keyItems, keySpares, nullptr,
                QStringLiteral(" ") + QString::fromStdString(TL::Keys::keyNameFromSig(key.sf, key.mi)),
                key.tick, keyMarkersBar);
     if (log) {
@@ -183,11 +330,11 @@ void TimelineController::Rebuild(bool initializing)
             region(e, "Transpose", 5, keyMarkersBar);
     }
     for (const auto& tempo : timeline.GetTempos())
-        marker(tempoItems, nullptr,
+        marker(tempoItems, tempoSpares, nullptr,
                QStringLiteral(" ") + QString::number(tempo.tempo.bpm(24), 'f', 2), tempo.tick,
                tempoMarkersBar);
     for (const auto& meter : timeline.GetMeters())
-        marker(meterItems, nullptr,
+        marker(meterItems, meterSpares, nullptr,
                QStringLiteral(" %1/%2").arg(meter.numerator).arg(meter.denominator), meter.tick,
                meterMarkersBar);
     if (log) {
@@ -195,19 +342,37 @@ void TimelineController::Rebuild(bool initializing)
             region(e, "Click", 6, meterMarkersBar);
         for (const auto& e : log->GetTempoScales())
             region(e, "Tempo Scale", 4, tempoMarkersBar);
-        for (const auto& e : log->GetOscs())
-            glyphItems.emplace_back(new TimeLineGlyphController(&e, true, Units(e.abs_time()),
-                                                                engine_, effectBar,
-                                                                QStringLiteral("qrc:/images/lan.svg"),
-                                                                enableOsc),
-                                    &DeleteLater);
+        const QString lan = QStringLiteral("qrc:/images/lan.svg");
+        for (const auto& e : log->GetOscs()) {
+            const Look look{effectBar, lan, Units(e.abs_time()), 0, 0, true};
+            TimeLineGlyphController* item = Reuse(glyphSpares, look, &e);
+            const bool isNew = !item;
+            if (isNew)
+                item = new TimeLineGlyphController(&e, true, look.position, engine_, effectBar, lan, enableOsc);
+            glyphItems.emplace_back(item, &DeleteLater);
+            place(item, effectBar, look, isNew);
+            if (isNew)
+                item->SetItemViewScale(viewScale);
+        }
     }
 
-    for (ZarnEventController* item : SelectableItems())
-        ConnectItem(item);
+    ReleaseSpares(regionSpares);
+    ReleaseSpares(caesuraSpares);
+    ReleaseSpares(markerSpares);
+    ReleaseSpares(keySpares);
+    ReleaseSpares(tempoSpares);
+    ReleaseSpares(meterSpares);
+    ReleaseSpares(glyphSpares);
+    Restack(order, made);
 
-    UpdateMarkerLabels();
-    ViewScaleChanged_(viewScale, initializing);
+    // Kept items are connected already; keys, tempos and meters report to nobody.
+    for (ZarnEventController* item : SelectableItems()) {
+        if (made.count(item))
+            ConnectItem(item);
+    }
+
+    FollowViewScale(viewScale);
+    Q_UNUSED(initializing);
 }
 
 void TimelineController::ConnectItem(ZarnEventController* item)
@@ -289,6 +454,12 @@ void TimelineController::ViewScaleChanged_(double val, bool /*initializing*/)
         item->SetItemViewScale(val);
     for (const auto& item : glyphItems)
         item->SetItemViewScale(val);
+    FollowViewScale(val);
+}
+
+// What follows a scale besides the items: labels, playhead, bar lines and the view's start.
+void TimelineController::FollowViewScale(double val)
+{
     UpdateMarkerLabels();
     if (playheadItem)
         playheadItem->setProperty("viewScale", val);

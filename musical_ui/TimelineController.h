@@ -13,10 +13,15 @@
 #include "TimeRegionController.h"
 
 #include <QMetaObject>
+#include <QString>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace zarn::qt {
@@ -51,9 +56,15 @@ public:
     void SelectMarkerItem(const MarkerInfoItem& row);
     // A second call while a suspension runs does nothing: it is neither restarted nor extended.
     void SuspendAutoScroll(int milliseconds);
-    // The item controllers go with deleteLater: a drag that turns into an edit resets the
-    // items while the dragged item's controller is still emitting.
+    // Before the song log changes: every item lets go of its event (and reports nothing until
+    // the refresh after the change), and the bar lines are made again.
     void ResetItems();
+    // After the song log changed: the items are matched with the log's events again. An item
+    // that shows the same thing in the same place (row, text, position, width, kind,
+    // editability) is kept for its event; the others are made anew and stacked where a new
+    // set of items would have them. Items released go with deleteLater: a drag that turns
+    // into an edit refreshes the items while the dragged item's controller is still emitting
+    // (a dragged item is never kept: its QML stands where the drag left it).
     void Refresh();
 
     // For the tests and the pictures.
@@ -86,6 +97,32 @@ public slots:
 private:
     template <class T>
     using Owned = std::unique_ptr<T, void (*)(QObject*)>;
+
+    // What an item shows and where.
+    struct Look
+    {
+        QObject* row = nullptr;
+        QString text;
+        int position = 0;
+        int width = 0;
+        int kind = 0;
+        bool editable = false;
+        bool operator<(const Look& other) const;
+    };
+    template <class T>
+    using Spares = std::multimap<Look, Owned<T>>;
+
+    template <class T>
+    Spares<T> TakeSpares(std::vector<Owned<T>>& list);
+    template <class T>
+    void ReleaseSpares(Spares<T>& spares);
+    // The spare item that looks so, attached to `event`; null when there is none.
+    template <class T>
+    T* Reuse(Spares<T>& spares, const Look& look, const cmn::ZarnEvent* event);
+    void Restack(const std::vector<std::pair<QObject*, ZarnEventController*>>& order,
+                 const std::unordered_set<ZarnEventController*>& made);
+    void DetachItems();
+    void FollowViewScale(double val);
 
     void Connect_(bool audioTailAsFade);
     void Rebuild(bool initializing);
@@ -121,6 +158,7 @@ private:
     std::vector<Owned<TimeLineMarkerController>> meterItems;
     std::vector<Owned<TimeLineGlyphController>> glyphItems;
     std::unique_ptr<BarsBeatsViewController> barsBeatsView;
+    std::unordered_map<const ZarnEventController*, Look> looks;
     std::shared_ptr<zarn::ShowManager> showManager;
     std::shared_ptr<EditModel> editModel;
     QMetaObject::Connection viewStartConnection;

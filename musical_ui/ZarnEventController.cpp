@@ -43,20 +43,37 @@ void ZarnEventController::SetItemViewScale(double scale)
         qmlObject_->setProperty("viewScale", scale);
 }
 
+void ZarnEventController::Detach()
+{
+    event_ = nullptr;
+    detached_ = true;
+}
+
+void ZarnEventController::Attach(const cmn::ZarnEvent* event)
+{
+    event_ = event;
+    detached_ = false;
+}
+
 void ZarnEventController::Clicked_()
 {
+    if (detached_)
+        return;
     SetSelected(!selected_);
     emit SelectedSignal(event_);
 }
 
 void ZarnEventController::DoubleClicked_()
 {
-    emit DoubleClickedSignal();
+    if (!detached_)
+        emit DoubleClickedSignal();
 }
 
 void ZarnEventController::Dragged_(int start, int end, bool adjustLeft, bool adjustRight)
 {
-    emit DraggedSignal(event_, start, end, adjustLeft, adjustRight);
+    dragged_ = true;
+    if (!detached_)
+        emit DraggedSignal(event_, start, end, adjustLeft, adjustRight);
 }
 
 } // namespace zarn::qt

@@ -9,8 +9,10 @@ namespace zarn::qt {
 
 // One item of the timeline's rows: creates its QML item, and turns the item's clicks,
 // double clicks and drags into signals carrying the event it stands for. The event belongs
-// to the engine's song log; the timeline replaces every item whenever the log changes.
-// When the item's QML cannot be created, the controller writes and connects nothing.
+// to the engine's song log: before the log changes the timeline detaches every item (it then
+// stands for nothing and reports nothing), and after it attaches each item again to the event
+// it shows, or replaces it. When the item's QML cannot be created, the controller writes and
+// connects nothing.
 class ZarnEventController : public QmlController
 {
     Q_OBJECT
@@ -25,6 +27,12 @@ public:
     const cmn::ZarnEvent* GetEvent() const { return event_; }
     bool IsSelected() const { return selected_; }
     bool IsEditable() const { return editable_; }
+    void Detach();
+    void Attach(const cmn::ZarnEvent* event);
+    bool IsDetached() const { return detached_; }
+    // Whether the operator dragged it: its QML then stands where the drag left it, not where
+    // its event says, and it is not kept for the event.
+    bool WasDragged() const { return dragged_; }
 
 signals:
     void SelectedSignal(const cmn::ZarnEvent*);
@@ -44,6 +52,8 @@ protected:
     const cmn::ZarnEvent* event_ = nullptr;
     bool editable_ = false;
     bool selected_ = false;
+    bool detached_ = false;
+    bool dragged_ = false;
 };
 
 } // namespace zarn::qt

@@ -17,8 +17,14 @@
 // create taken step by step in the edit controller's order, each step's time a counter.
 // Each figure is the time of the step alone (manual time); what sets it up and puts the log
 // back (tools opened and released, the undo of the edit, deferred deletions, the event
-// loop) runs untimed, so every step starts on the demo's log with an empty history.
+// loop) runs untimed, so every step starts on the demo's log with an empty history. The
+// counter cpu_ms is the process's CPU time in the timed step (every thread's).
+// The "long song" figures make the same edits on a show as long as a real one (LongShow.h:
+// 300 bars, 200 and 500 events), where the page's refresh has the most to do; "to frame"
+// runs on to the first frame swapped after the refresh, the lists' rows and the timeline
+// drawn.
 #include "QuickBenchmarkMain.h"
+#include "LongShow.h"
 #include "BarsBeatsViewController.h"
 #include "CaesuraToolController.h"
 #include "ClickToolController.h"
@@ -47,11 +53,16 @@
 #include <QGuiApplication>
 #include <QJSValue>
 #include <QPointer>
+#include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QWindow>
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -78,21 +89,35 @@ double Seconds(Clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
+// The process's CPU time, every thread's, in seconds.
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // The page on song 1, with a watch on the edit controller's last signal of a refresh.
 struct Page
 {
     TimelineFixture f;
     int refreshes = 0; // UpdateUndoRedoState signals seen
     Clock::time_point signalled;
+    double signalledCpu = 0;
     bool canUndo = false;
     bool canRedo = false;
 
-    Page()
+    Page() { Start(); }
+    // On another engine (the long show's): its song 1, its own markers.
+    explicit Page(std::shared_ptr<Interface> engine) : f(std::move(engine)) { Start(); }
+
+    void Start()
     {
         f.LoadSong("1");
         QObject::connect(f.editController.get(), &EditController::UpdateUndoRedoState, f.editController.get(),
                          [this](bool undo, bool redo, bool, bool) {
                              signalled = Clock::now();
+                             signalledCpu = CpuSeconds();
                              ++refreshes;
                              canUndo = undo;
                              canRedo = redo;
@@ -154,6 +179,7 @@ struct Page
     bool Timed(benchmark::State& state, Step&& step)
     {
         const int before = refreshes;
+        const double cpu0 = CpuSeconds();
         const auto t0 = Clock::now();
         step();
         const auto t1 = Clock::now();
@@ -164,11 +190,13 @@ struct Page
         }
         state.SetIterationTime(Seconds(signalled - t0));
         afterSignal += Seconds(t1 - signalled);
+        cpu += signalledCpu - cpu0;
         return true;
     }
 
     std::size_t demoMarkers = 0;
     double afterSignal = 0; // what the step did after the signal: should be nothing
+    double cpu = 0;
 };
 
 std::unique_ptr<Page> g_page;
@@ -191,7 +219,9 @@ bool Expect(benchmark::State& state, bool condition, const char* what)
 void Finish(benchmark::State& state, Page& p)
 {
     state.counters["after_signal_us"] = state.iterations() ? 1e6 * p.afterSignal / double(state.iterations()) : 0;
+    state.counters["cpu_ms"] = state.iterations() ? 1e3 * p.cpu / double(state.iterations()) : 0;
     p.afterSignal = 0;
+    p.cpu = 0;
 }
 
 // One step of a tool's create or change figure: the tool `opened` untimed, its OK timed up to
@@ -496,8 +526,8 @@ void BM_Part_TimelineResetItems(benchmark::State& state)
 BENCHMARK(BM_Part_TimelineResetItems)->Name("part: timeline reset items")->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
-// Most of ResetItems: the bar lines released and made again. Create and delete pay it twice,
-// once before the editor's change and once inside the timeline's refresh.
+// Part of ResetItems: the grid's bar lines made again from the index. Create and delete pay it
+// twice, once before the editor's change and once inside the timeline's refresh.
 void BM_Part_BarLines(benchmark::State& state)
 {
     Page& p = ThePage();
@@ -507,7 +537,7 @@ void BM_Part_BarLines(benchmark::State& state)
         state.SetIterationTime(Seconds(Clock::now() - t0));
         Page::Settle();
     }
-    state.counters["lines"] = double(p.f.controller->GetBarsBeatsView()->GetItems().size());
+    state.counters["lines"] = double(p.f.controller->GetBarsBeatsView()->GetGrid()->lineCount());
 }
 BENCHMARK(BM_Part_BarLines)->Name("part: timeline bar lines")->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -883,9 +913,187 @@ BENCHMARK_CAPTURE(ToolOpen, caesura, codes::Caesura, "1", kNewTick, kNewTick)->N
 BENCHMARK_CAPTURE(ToolOpen, osc, codes::Osc, "1", kNewTick, kNewTick)->Name("osc open")->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// ---- the same edits on a long song ----
+
+// The long show's page, made once (its engine and fixture are large).
+struct LongPage
+{
+    QTemporaryDir dir;
+    std::unique_ptr<Page> page;
+};
+std::unique_ptr<LongPage> g_long;
+
+Page& TheLongPage(const benchmark::State& state)
+{
+    if (!g_long) {
+        g_long = std::make_unique<LongPage>();
+        g_long->page = std::make_unique<Page>(long_show::MakeEngine(g_long->dir));
+    }
+    Page& p = *g_long->page;
+    const std::string song = std::to_string(state.range(0));
+    if (p.f.editModel->songNumber != song) {
+        p.f.LoadSong(song);
+        Page::Settle();
+        p.demoMarkers = p.f.editModel->markers.size();
+    }
+    return p;
+}
+
+// Waits for the first frame swapped after the call; false when none came within 10 s.
+bool NextFrame(QQuickWindow* window)
+{
+    std::atomic<bool> swapped{false};
+    const QMetaObject::Connection c = QObject::connect(window, &QQuickWindow::frameSwapped, window,
+                                                       [&swapped] { swapped = true; }, Qt::DirectConnection);
+    window->update();
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!swapped.load() && Clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QObject::disconnect(c);
+    return swapped.load();
+}
+
+// The marker tool's OK on a new marker at bar 2, beat 3 of the long song; with `toFrame`, on
+// to the first frame after the refresh.
+void LongMarkerCreate(benchmark::State& state, bool toFrame)
+{
+    Page& p = TheLongPage(state);
+    const auto ok = [](zarn::qt::EditToolController& tool) {
+        static_cast<MarkerToolController&>(tool).onMarkerCreationRequest(QStringLiteral("2"), 3, kNewText);
+    };
+    const auto made = [&p] {
+        return p.Marker(kNewText) && p.Marker(kNewText)->abs_time() == kNewTick
+            && p.MarkersShown(p.demoMarkers + 1) && p.canUndo;
+    };
+    double frameCpu = 0;
+    for (auto _ : state) {
+        QPointer<zarn::qt::EditToolController> tool = p.f.OpenMarkerTool(kNewTick);
+        Page::Settle();
+        if (!Expect(state, tool && tool->GetQmlObject(), "the tool did not open"))
+            break;
+        const auto start = Clock::now();
+        if (!p.Timed(state, [&] { ok(*tool); }))
+            break;
+        if (toFrame) {
+            if (!Expect(state, NextFrame(p.f.window.get()), "no frame after the refresh"))
+                break;
+            state.SetIterationTime(Seconds(Clock::now() - start));
+            frameCpu += CpuSeconds() - p.signalledCpu;
+        }
+        const bool logged = made();
+        delete tool.data();
+        p.UndoAll();
+        if (!Expect(state, logged, "the tool's OK made no marker at bar 2, beat 3"))
+            break;
+    }
+    p.cpu += frameCpu;
+    Finish(state, p);
+}
+
+void BM_LongMarkerCreate(benchmark::State& state)
+{
+    LongMarkerCreate(state, false);
+}
+BENCHMARK(BM_LongMarkerCreate)->Name("long song: marker create")->Arg(1)->Arg(2)->ArgName("song")
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_LongMarkerCreateToFrame(benchmark::State& state)
+{
+    LongMarkerCreate(state, true);
+}
+BENCHMARK(BM_LongMarkerCreateToFrame)->Name("long song: marker create to frame")->Arg(1)->Arg(2)
+    ->ArgName("song")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The marker tool's OK on the song's first marker, moved to bar 12, beat 2 (between two click
+// changes: under one a beat is an eighth) and renamed.
+void BM_LongMarkerChange(benchmark::State& state)
+{
+    Page& p = TheLongPage(state);
+    for (auto _ : state) {
+        cmn::ZarnEvent* first = p.Marker("Letter 1");
+        if (!Expect(state, first, "the long song has no marker \"Letter 1\""))
+            break;
+        const auto ok = [](zarn::qt::EditToolController& tool) {
+            static_cast<MarkerToolController&>(tool).onMarkerChangeRequest(QStringLiteral("12"), 2,
+                                                                            QStringLiteral("Renamed"));
+        };
+        const auto changed = [&p] {
+            const cmn::ZarnEvent* renamed = p.Marker("Renamed");
+            return renamed && renamed->abs_time() == 11 * kBar + kBeat && !p.Marker("Letter 1")
+                && p.MarkersShown(p.demoMarkers);
+        };
+        if (!TimedOk(state, p, p.f.OpenEditTool(first), ok, changed, "the tool's OK did not move and rename the marker"))
+            break;
+    }
+    Finish(state, p);
+}
+BENCHMARK(BM_LongMarkerChange)->Name("long song: marker change")->Arg(1)->Arg(2)->ArgName("song")
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The edit bar's Delete on a selected marker, and the undo of a marker's creation.
+void BM_LongDelete(benchmark::State& state)
+{
+    Page& p = TheLongPage(state);
+    for (auto _ : state) {
+        p.Create();
+        p.f.editModel->SelectEvent(p.Marker(kNewText));
+        if (!Expect(state, p.f.editModel->selectedEvent && p.f.editModel->selectedEvent->value() == kNewText,
+                    "the new marker could not be selected"))
+            break;
+        Page::Settle();
+        if (!p.Timed(state, [&] { p.Edit().DeleteRequested(); }))
+            break;
+        const bool gone = !p.Marker(kNewText) && p.MarkersShown(p.demoMarkers);
+        p.UndoAll();
+        if (!Expect(state, gone, "Delete left the selected marker"))
+            break;
+    }
+    Finish(state, p);
+}
+BENCHMARK(BM_LongDelete)->Name("long song: delete")->Arg(1)->Arg(2)->ArgName("song")->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_LongUndo(benchmark::State& state)
+{
+    Page& p = TheLongPage(state);
+    for (auto _ : state) {
+        p.Create();
+        if (!p.Timed(state, [&] { p.Edit().UndoRequested(); }))
+            break;
+        const bool undone = !p.Marker(kNewText) && p.MarkersShown(p.demoMarkers) && !p.canUndo && p.canRedo;
+        Page::Settle();
+        if (!Expect(state, undone, "Undo left the new marker"))
+            break;
+    }
+    Finish(state, p);
+}
+BENCHMARK(BM_LongUndo)->Name("long song: undo")->Arg(1)->Arg(2)->ArgName("song")->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The timeline's refresh alone on the long song, as every edit ends with it.
+void BM_LongTimelineRefresh(benchmark::State& state)
+{
+    Page& p = TheLongPage(state);
+    double cpu = 0;
+    for (auto _ : state) {
+        const double c0 = CpuSeconds();
+        const auto t0 = Clock::now();
+        p.f.controller->Refresh();
+        state.SetIterationTime(Seconds(Clock::now() - t0));
+        cpu += CpuSeconds() - c0;
+        Page::Settle();
+    }
+    state.counters["cpu_ms"] = state.iterations() ? 1e3 * cpu / double(state.iterations()) : 0;
+}
+BENCHMARK(BM_LongTimelineRefresh)->Name("long song: timeline refresh")->Arg(1)->Arg(2)->ArgName("song")
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return RunQuickBenchmarks(argc, argv, "bench_edit_road", [] { g_page.reset(); });
+    return RunQuickBenchmarks(argc, argv, "bench_edit_road", [] {
+        g_page.reset();
+        g_long.reset();
+    });
 }

@@ -1,33 +1,38 @@
 // The timeline's figures on a large generated show, driven as the main window drives it:
-//   bench_timeline --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-// The show has two songs of 300 bars of 4/4: song 1 with 200 change-log events, song 2 with
-// 500, of every kind. Built once per process, on the real engine (manual clock, no sound).
-// - song load: engine load, the controller's rebuild of every item and bar line, and the
-//   deletion of the previous song's items (alternating between the songs); and its parts
-//   alone: the controller's rebuild, the bar lines, their label layout, the deletion;
+//   taskset -c 2,3 bench_timeline --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+// and, for the figures that include a rendered frame, the same under a GL display:
+//   taskset -c 2,3 sh tests/zarn_ui/run_under_xvfb.sh bench_timeline --benchmark_filter=Frame ...
+// The show has two songs of 300 bars: song 1 with tempo and meter changes (4/4, 5/4, 3/4, 4/4)
+// and 200 change-log events, song 2 in 4/4 with tempo changes and 500 events, of every kind.
+// Built once per process, on the real engine (manual clock, no sound).
+// - song load: engine load, the controller's rebuild of every item and of the grid's bar
+//   lines, and the deletion of the previous song's items (alternating between the songs);
+//   and its parts alone: the controller's rebuild, the bar lines, their label layout, the
+//   deletion;
 // - one zoom step above 1.0, and one across 1.0 where the beat lines fade; the bar lines'
 //   part of a step alone;
 // - the playhead moved within the view, and moved out of it so the view jumps.
 // - the edit panel's event list refilled from the engine on song 2, in its own window, up to
 //   the visible rows made and their bar texts read.
+// - a scroll step (the wheel's 25 pixels) and a jump of one view width;
+// - the zoom and scroll steps again up to the frame that shows them (the "Frame" figures).
 // Every figure is the time of the step alone (manual time); what the event loop does
-// between the steps (rendering, animations) runs untimed.
+// between the steps (rendering, animations) runs untimed. The counter cpu_ms is the process's
+// CPU time in the timed step (every thread: the renderer's too), per step; items counts the
+// items under the strip's content after the step, bar lines and labels included.
 #include "QuickBenchmarkMain.h"
 #include "AudioInterface.h"
+#include "LongShow.h"
 #include "BarsBeatsViewController.h"
 #include "EventListController.h"
 #include "EventListModel.h"
-#include "FakeMidiInputBackend.h"
-#include "ManualClock.h"
 #include "TimelineController.h"
 #include "TimelineFixture.h"
-#include "zarn_core/ChangeLogData.h"
-#include "zarn_core/ChangeLogFile.h"
+#include "TimelineGrid.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
-#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -37,102 +42,23 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint32_t kTicksPerBeat = 480;
-constexpr std::uint32_t kTicksPerBar = 4 * kTicksPerBeat;
-constexpr std::uint32_t kBars = 300;
-constexpr std::uint32_t kSongLength = kBars * kTicksPerBar;
-
-// Two long songs with a few tempo and key changes, so the key and tempo rows hold items too.
-const char* kShowJson = R"({"format":"1.0","showId":"bench","ppq":480,
- "songs":[
-  {"number":"1","title":"Long One","startTick":0,"lengthTicks":576000,
-   "meters":[{"tick":0,"num":4,"den":4}],
-   "tempos":[{"tick":0,"bpm":120},{"tick":115200,"bpm":96},{"tick":230400,"bpm":132},{"tick":345600,"bpm":108},{"tick":460800,"bpm":120}],
-   "keys":[{"tick":0,"sf":0,"mi":0},{"tick":192000,"sf":-2,"mi":0},{"tick":384000,"sf":1,"mi":1}]},
-  {"number":"2","title":"Long Two","startTick":0,"lengthTicks":576000,
-   "meters":[{"tick":0,"num":4,"den":4}],
-   "tempos":[{"tick":0,"bpm":140},{"tick":192000,"bpm":112},{"tick":384000,"bpm":150}],
-   "keys":[{"tick":0,"sf":-3,"mi":0},{"tick":288000,"sf":2,"mi":0}]}],
- "pages":[{"page":1,"song":"1","tick":0},{"page":2,"song":"2","tick":0}],
- "outputPaths":[{"id":"main","name":"Main"}]})";
-
-std::uint32_t BeatFloor(std::uint32_t tick)
-{
-    return tick / kTicksPerBeat * kTicksPerBeat;
-}
-
-// `count` events spread evenly over the song from bar 2 to the last bar but one; a range
-// takes about half the distance to the next one, so the ranges of a row never overlap.
-struct Spread
-{
-    std::uint32_t count;
-    std::uint32_t Start(std::uint32_t i) const
-    {
-        const std::uint64_t span = kSongLength - 2 * kTicksPerBar;
-        return BeatFloor(kTicksPerBar + static_cast<std::uint32_t>(span * i / count));
-    }
-    std::uint32_t Length() const
-    {
-        const std::uint32_t half = BeatFloor((kSongLength - 2 * kTicksPerBar) / count / 2);
-        return std::max(kTicksPerBeat, half);
-    }
-};
-
-// A tenth of the events of each kind: markers, cues, transpositions, click changes, tempo
-// scales, and on the edits row cuts, vamps, repeats, skips and caesuras in turn.
-void AddEvents(CL::SongLog& log, std::uint32_t count)
-{
-    if (count % 10 != 0)
-        throw std::logic_error("the event count must be a multiple of ten");
-    const std::uint32_t perKind = count / 10;
-
-    const Spread edits{5 * perKind};
-    for (std::uint32_t i = 0; i < edits.count; ++i) {
-        const std::uint32_t s = edits.Start(i);
-        const std::uint32_t e = s + edits.Length();
-        const std::string n = std::to_string(i / 5 + 1);
-        switch (i % 5) {
-        case 0: log.Insert(CL::Cut(s, e, "B" + n, 0)); break;
-        case 1: log.Insert(CL::Vamp(s, e, "V" + n, 2)); break;
-        case 2: log.Insert(CL::Repeat(s, e, "A" + n, 2)); break;
-        case 3: log.Insert(CL::Fermata(s, e, "M" + n, 0)); break;
-        default: log.Insert(CL::Caesura(s, "N" + n, 0)); break;
-        }
-    }
-
-    // Each of these kinds has a row of its own (or shares it only with point items), so
-    // every row is spread on its own, shifted so the rows do not line up.
-    const Spread row{perKind};
-    for (std::uint32_t i = 0; i < perKind; ++i) {
-        const std::uint32_t s = row.Start(i);
-        const std::string n = std::to_string(i + 1);
-        log.Insert(CL::Marker(s, "Letter " + n, "E" + n));
-        log.Insert(CL::Osc(s + kTicksPerBeat, "S" + n,
-                           CL::OscProperties("/cue/" + n + "/go", "NETWORK0")));
-        log.Insert(CL::Transpose(s, s + row.Length(), "C" + n, i % 2 ? -2 : 3));
-        log.Insert(CL::Click(s + kTicksPerBar, s + kTicksPerBar + row.Length(), "L" + n, 8));
-        log.Insert(CL::TempoScale(s + 2 * kTicksPerBeat, s + 2 * kTicksPerBeat + row.Length(),
-                                  "T" + n, i % 2 ? 0.75 : 1.5));
-    }
-    if (log.EventCount() != count)
-        throw std::logic_error("the generated song has " + std::to_string(log.EventCount())
-                               + " events, not " + std::to_string(count));
-}
+using namespace long_show;
 
 // The show on disk, the engine on it and the harness window with the controller.
 struct Bench
@@ -145,25 +71,7 @@ struct Bench
     {
         if (!dir.isValid())
             throw std::runtime_error("no temporary folder");
-        const std::string show = dir.filePath("show").toStdString();
-        const std::string data = dir.filePath("data").toStdString();
-        QDir().mkpath(QString::fromStdString(show));
-        std::ofstream(show + "/show.json") << kShowJson;
-
-        CL::ChangeLogData log;
-        log.version = cmn::ZARNVersion(1, 0);
-        log.networks.push_back(CL::NetworkPath("NETWORK0", "Lights", "127.0.0.1", 53000, 0));
-        AddEvents(log.songs["1"], 200);
-        AddEvents(log.songs["2"], 500);
-        CL::ChangeLogFile::Save(log, show + "/bench-1.0.logdata");
-
-        AudioInterface::Options options;
-        options.clock = std::make_shared<zarn::player::ManualClock>();
-        options.sound = false;
-        options.midiInput =
-            std::make_unique<zarn::midi::FakeMidiInputBackend>(std::vector<std::string>{});
-        auto engine = std::make_shared<AudioInterface>(show, data, nullptr, std::move(options));
-        engine->ThrowIfThreadExceptions();
+        std::shared_ptr<AudioInterface> engine = MakeEngine(dir);
         fixture = std::make_unique<TimelineFixture>(engine);
         fixture->audio = engine.get();
     }
@@ -185,7 +93,7 @@ struct Bench
             + c.GetKeyItems().size() + c.GetTempoItems().size() + c.GetMeterItems().size()
             + c.GetGlyphItems().size();
     }
-    std::size_t BarLineCount() const { return fixture->controller->GetBarsBeatsView()->GetItems().size(); }
+    std::size_t BarLineCount() const { return std::size_t(fixture->controller->GetBarsBeatsView()->GetGrid()->lineCount()); }
 
     // The edit panel's event list on the harness page, with the controller the fixture made
     // as the edit controller would, over the timeline's engine and edit model.
@@ -232,55 +140,150 @@ double Seconds(Clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
+// The process's CPU time, every thread's, in seconds.
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The wall and CPU time of the timed steps of one benchmark.
+struct StepTimer
+{
+    Clock::time_point wall0;
+    double cpu0 = 0;
+    double cpu = 0;
+
+    void Start()
+    {
+        wall0 = Clock::now();
+        cpu0 = CpuSeconds();
+    }
+    void Stop(benchmark::State& state)
+    {
+        const double c = CpuSeconds();
+        state.SetIterationTime(Seconds(Clock::now() - wall0));
+        cpu += c - cpu0;
+    }
+    void Report(benchmark::State& state) const
+    {
+        if (state.iterations() > 0)
+            state.counters["cpu_ms"] = 1e3 * cpu / double(state.iterations());
+    }
+};
+
+// Every item under the strip's content: what a song costs in objects.
+int CountItems(QQuickItem* item)
+{
+    int n = 1;
+    for (QQuickItem* child : item->childItems())
+        n += CountItems(child);
+    return n;
+}
+
+int StripItems(Bench& b)
+{
+    auto* content = b.fixture->timeline->findChild<QQuickItem*>(QStringLiteral("mainTimeBarsContent"));
+    return content ? CountItems(content) : 0;
+}
+
+// Waits for the first frame swapped after the call; false when none came within 10 s (a
+// window that is not exposed renders nothing).
+class FrameWait
+{
+public:
+    explicit FrameWait(QQuickWindow* window) : window_(window)
+    {
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] { ++frames_; },
+                         Qt::DirectConnection);
+    }
+    bool Next()
+    {
+        const int seen = frames_.load();
+        window_->update();
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (frames_.load() == seen) {
+            if (Clock::now() > deadline)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return true;
+    }
+
+private:
+    QQuickWindow* window_;
+    std::atomic<int> frames_{0};
+};
 const char* SongOf(const benchmark::State& state)
 {
     return state.range(0) == 1 ? "1" : "2";
 }
 
 // Alternates between the songs. Besides the total, the parts as counters (milliseconds per
-// load): the engine's load, the controller's rebuild, the deferred deletion of the old items;
-// the totals of each song; and, untimed, what the event loop does right after a load.
+// load, wall and CPU): the engine's load, the controller's rebuild, the deferred deletion of
+// the old items; the totals of each song; and, untimed, what the event loop does right after
+// a load.
 void BM_OnSongLoaded(benchmark::State& state)
 {
     Bench& b = TheBench();
     std::size_t items[2] = {0, 0};
     std::size_t lines[2] = {0, 0};
     double perSong[2] = {0, 0};
+    double perSongCpu[2] = {0, 0};
     int loads[2] = {0, 0};
     double engineS = 0, controllerS = 0, deleteS = 0, loopS = 0;
+    double engineCpu = 0, controllerCpu = 0, deleteCpu = 0, loopCpu = 0;
     for (auto _ : state) {
         const std::string song = b.loaded == "1" ? "2" : "1";
         const int which = song == "2";
+        const double c0 = CpuSeconds();
         const auto t0 = Clock::now();
         b.fixture->engine->LoadSong(song);
+        const double c1 = CpuSeconds();
         const auto t1 = Clock::now();
         b.fixture->controller->OnSongLoaded(song);
+        const double c2 = CpuSeconds();
         const auto t2 = Clock::now();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const double c3 = CpuSeconds();
         const auto t3 = Clock::now();
         state.SetIterationTime(Seconds(t3 - t0));
         b.loaded = song;
         engineS += Seconds(t1 - t0);
         controllerS += Seconds(t2 - t1);
         deleteS += Seconds(t3 - t2);
+        engineCpu += c1 - c0;
+        controllerCpu += c2 - c1;
+        deleteCpu += c3 - c2;
         perSong[which] += Seconds(t3 - t0);
+        perSongCpu[which] += c3 - c0;
         ++loads[which];
-        items[which] = b.RowItemCount();
+        items[which] = std::size_t(StripItems(b));
         lines[which] = b.BarLineCount();
         // What the event loop would do before the next load: render the new song.
+        const double c4 = CpuSeconds();
         const auto t4 = Clock::now();
         QCoreApplication::processEvents();
         loopS += Seconds(Clock::now() - t4);
+        loopCpu += CpuSeconds() - c4;
     }
     const double n = double(state.iterations());
     state.counters["engine_ms"] = 1e3 * engineS / n;
     state.counters["controller_ms"] = 1e3 * controllerS / n;
     state.counters["delete_ms"] = 1e3 * deleteS / n;
     state.counters["loop_after_ms"] = 1e3 * loopS / n;
+    state.counters["engine_cpu_ms"] = 1e3 * engineCpu / n;
+    state.counters["controller_cpu_ms"] = 1e3 * controllerCpu / n;
+    state.counters["delete_cpu_ms"] = 1e3 * deleteCpu / n;
+    state.counters["loop_after_cpu_ms"] = 1e3 * loopCpu / n;
+    state.counters["cpu_ms"] = 1e3 * (engineCpu + controllerCpu + deleteCpu) / n;
     for (int i = 0; i < 2; ++i) {
         const std::string suffix = i ? "song2" : "song1";
-        if (loads[i])
+        if (loads[i]) {
             state.counters["total_ms_" + suffix] = 1e3 * perSong[i] / loads[i];
+            state.counters["total_cpu_ms_" + suffix] = 1e3 * perSongCpu[i] / loads[i];
+        }
         state.counters["items_" + suffix] = double(items[i]);
         state.counters["lines_" + suffix] = double(lines[i]);
     }
@@ -295,16 +298,19 @@ void BM_LoadPart_Refresh(benchmark::State& state)
 {
     Bench& b = TheBench();
     b.Load(SongOf(state));
+    StepTimer timer;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
+        timer.Start();
         b.fixture->controller->Refresh();
-        state.SetIterationTime(Seconds(Clock::now() - t0));
+        timer.Stop(state);
         TimelineFixture::FlushDeletes();
     }
+    timer.Report(state);
+    state.counters["items"] = StripItems(b);
 }
 BENCHMARK(BM_LoadPart_Refresh)->Arg(1)->Arg(2)->ArgName("song")->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The bar lines alone: the old ones released, every line made, the labels laid out.
+// The bar lines alone: the grid's lines made from the index, the labels laid out.
 void BM_LoadPart_BarLines(benchmark::State& state)
 {
     Bench& b = TheBench();
@@ -328,7 +334,7 @@ void BM_LoadPart_LayoutLabels(benchmark::State& state)
     const bool immediate = state.range(1) != 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        b.fixture->controller->GetBarsBeatsView()->LayoutLabels(immediate);
+        b.fixture->controller->GetBarsBeatsView()->GetGrid()->LayoutLabels(immediate);
         state.SetIterationTime(Seconds(Clock::now() - t0));
     }
 }
@@ -359,17 +365,19 @@ void ZoomBetween(benchmark::State& state, double from, double to, bool timeBoth)
     timeline->setProperty("viewScale", from);
     QCoreApplication::processEvents();
     bool forward = true;
+    StepTimer timer;
     for (auto _ : state) {
         const double target = forward ? to : from;
-        const auto t0 = Clock::now();
+        timer.Start();
         timeline->setProperty("viewScale", target);
-        state.SetIterationTime(Seconds(Clock::now() - t0));
+        timer.Stop(state);
         if (timeBoth)
             forward = !forward;
         else
             timeline->setProperty("viewScale", from);
         QCoreApplication::processEvents();
     }
+    timer.Report(state);
     if (b.fixture->controller->GetViewScale() != timeline->property("viewScale").toDouble())
         state.SkipWithError("the controller did not follow the view scale");
     timeline->setProperty("viewScale", 1.0);
@@ -389,47 +397,141 @@ void BM_ZoomAcrossOne(benchmark::State& state)
 }
 BENCHMARK(BM_ZoomAcrossOne)->Arg(1)->Arg(2)->ArgName("song")->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// For comparison with the bar lines' rebuild: as many bar lines made from one component
-// shared by all, with the same properties, parent and stacking. The deletion runs untimed.
-void BM_Probe_BarLinesSharedComponent(benchmark::State& state)
+// A scroll step as the wheel makes it (25 pixels), back and forth in the middle of the song,
+// and a jump of one view width, as the playhead's page turns make it. Without a frame: what
+// the step costs the GUI thread's bindings and items before rendering, the grid's labels
+// handed to the lines come into view included (its polish, which the frame would run).
+void ScrollBy(benchmark::State& state, double (*distance)(QQuickItem* flick), bool withFrame)
 {
     Bench& b = TheBench();
     b.Load(SongOf(state));
-    const auto& lines = b.fixture->controller->GetBarsBeatsView()->GetItems();
-    auto* row = qvariant_cast<QQuickItem*>(b.fixture->timeline->property("barsRegion"));
-    QQmlEngine* engine = b.fixture->qmlEngine.get();
-    std::vector<std::tuple<QString, int, bool>> specs;
-    for (const auto& line : lines)
-        specs.emplace_back(line->GetLabel(), line->GetQmlObject()->property("basePos").toInt(), line->IsBar());
-    std::vector<QObject*> made;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        QQmlComponent component(engine, QUrl(QStringLiteral(
-            "qrc:/qt/qml/com/lanternhillstudios/musical_ui/qml/TimeBar.qml")));
-        int z = 0;
-        for (const auto& [label, pos, isBar] : specs) {
-            QObject* object = component.beginCreate(engine->rootContext());
-            object->setParent(row);
-            auto* item = qobject_cast<QQuickItem*>(object);
-            item->setParentItem(row);
-            component.completeCreate();
-            object->setProperty("basePos", pos);
-            object->setProperty("barLabel", label);
-            object->setProperty("isBar", isBar);
-            item->setZ(z--);
-            made.push_back(object);
-        }
-        state.SetIterationTime(Seconds(Clock::now() - t0));
-        for (QObject* object : made)
-            object->deleteLater();
-        made.clear();
-        TimelineFixture::FlushDeletes();
+    QQuickItem* flick = b.fixture->timeline->property("flickable").value<QQuickItem*>();
+    FrameWait frames(b.fixture->window.get());
+    const double start = flick->property("contentWidth").toDouble() / 2;
+    const double step = distance(flick);
+    flick->setProperty("contentX", start);
+    QCoreApplication::processEvents();
+    if (withFrame && !frames.Next()) {
+        state.SkipWithError("the window renders no frames");
+        return;
     }
-    state.counters["lines"] = double(specs.size());
+    auto* grid = b.fixture->timeline->findChild<QQuickItem*>(QStringLiteral("timelineGrid"));
+    bool forward = true;
+    StepTimer timer;
+    for (auto _ : state) {
+        timer.Start();
+        flick->setProperty("contentX", forward ? start + step : start);
+        if (grid && !withFrame)
+            grid->ensurePolished();
+        if (withFrame && !frames.Next()) {
+            state.SkipWithError("no frame after a scroll step");
+            break;
+        }
+        timer.Stop(state);
+        forward = !forward;
+        if (!withFrame)
+            QCoreApplication::processEvents();
+    }
+    timer.Report(state);
+    state.counters["items"] = StripItems(b);
+    flick->setProperty("contentX", 0.0);
+    QCoreApplication::processEvents();
 }
-BENCHMARK(BM_Probe_BarLinesSharedComponent)->Arg(1)->Arg(2)->ArgName("song")->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The bar lines' part of a zoom step alone: every line rescaled, the labels laid out with fades.
+double WheelStep(QQuickItem*)
+{
+    return 25.0;
+}
+
+double ViewWidth(QQuickItem* flick)
+{
+    return flick->width();
+}
+
+void BM_ScrollStep(benchmark::State& state)
+{
+    ScrollBy(state, WheelStep, false);
+}
+// A fixed count: the step alone is microseconds, and every step renders a frame untimed.
+BENCHMARK(BM_ScrollStep)->Arg(1)->Arg(2)->ArgName("song")->Iterations(200)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ScrollPage(benchmark::State& state)
+{
+    ScrollBy(state, ViewWidth, false);
+}
+BENCHMARK(BM_ScrollPage)->Arg(1)->Arg(2)->ArgName("song")->Iterations(200)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same steps up to the first frame swapped after them: the scene graph's sync and the
+// render of the strip counted. Meaningful under a display (GL under Xvfb, or software).
+void BM_Frame_ScrollStep(benchmark::State& state)
+{
+    ScrollBy(state, WheelStep, true);
+}
+BENCHMARK(BM_Frame_ScrollStep)->Arg(1)->Arg(2)->ArgName("song")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Frame_ScrollPage(benchmark::State& state)
+{
+    ScrollBy(state, ViewWidth, true);
+}
+BENCHMARK(BM_Frame_ScrollPage)->Arg(1)->Arg(2)->ArgName("song")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A zoom step (1.0 <-> 1.1, both directions timed) up to the frame that shows it.
+void BM_Frame_ZoomStep(benchmark::State& state)
+{
+    Bench& b = TheBench();
+    b.Load(SongOf(state));
+    QQuickItem* timeline = b.fixture->timeline;
+    FrameWait frames(b.fixture->window.get());
+    timeline->setProperty("viewScale", 1.0);
+    if (!frames.Next()) {
+        state.SkipWithError("the window renders no frames");
+        return;
+    }
+    bool forward = true;
+    StepTimer timer;
+    for (auto _ : state) {
+        timer.Start();
+        timeline->setProperty("viewScale", forward ? 1.1 : 1.0);
+        if (!frames.Next()) {
+            state.SkipWithError("no frame after a zoom step");
+            break;
+        }
+        timer.Stop(state);
+        forward = !forward;
+    }
+    timer.Report(state);
+    timeline->setProperty("viewScale", 1.0);
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_Frame_ZoomStep)->Arg(1)->Arg(2)->ArgName("song")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A song load (the engine's load, the timeline's rebuild, the old items' deletion) up to the
+// first frame that shows the new song, alternating between the songs.
+void BM_Frame_SongLoad(benchmark::State& state)
+{
+    Bench& b = TheBench();
+    FrameWait frames(b.fixture->window.get());
+    StepTimer timer;
+    for (auto _ : state) {
+        const std::string song = b.loaded == "1" ? "2" : "1";
+        timer.Start();
+        b.fixture->engine->LoadSong(song);
+        b.fixture->controller->OnSongLoaded(song);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!frames.Next()) {
+            state.SkipWithError("no frame after a song load");
+            break;
+        }
+        timer.Stop(state);
+        b.loaded = song;
+    }
+    timer.Report(state);
+}
+BENCHMARK(BM_Frame_SongLoad)->MinTime(2.0)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The bar lines' part of a zoom step alone: the labels laid out again at the new scale, with fades.
 void BM_ZoomStep_BarLines(benchmark::State& state)
 {
     Bench& b = TheBench();

@@ -2,16 +2,23 @@
 // PNG each), packed with the project's packer and enciphered as a show's score is.
 //   bench_score [--runs N]
 // Prints:
-// - the load (LoadScorePages): median of N runs (5 unless told), the peak of resident memory
-//   during the first and what stays resident after it, the size of the pages' URLs, and the
-//   median of the cipher stream alone on the same file;
+// - the load (LoadScorePages): median of N runs (5 unless told), wall and CPU time (the
+//   process's, every thread), the peak of resident memory during the first and what stays
+//   resident after it, the size of the pages' URLs, and the median of the cipher stream alone
+//   on the same file; then what is resident once the first page shows, and after all the
+//   turns below with the view still open, against the score closed;
 // - page turns: from SetCurrentPage(n) to the first frame swapped after page n is on screen
 //   (its image loaded, nothing decoding over it), for n = 1..100, single page and two-up,
 //   first visit and revisit: median, 95th percentile and maximum (between turns, untimed, the
 //   view finishes decoding the pages it fetches ahead, as it does in a show whose pages turn
 //   seconds apart); the GUI thread's longest
 //   stall meanwhile (the widest gap between the ticks of a 1 ms timer), and how many turns
-//   found their page already decoded when the request returned (decoded ahead);
+//   found their page already decoded when the request returned (decoded ahead), the CPU
+//   time of the process per turn, the time until the view has the page ready to draw (its
+//   image loaded, nothing decoding over it: what the view itself takes, before the renderer
+//   draws and swaps), and the GUI thread's own CPU time per turn (median and most: the work
+//   a turn puts on it; the stall figure also counts the GUI thread waiting for the render
+//   thread, whose frames under Xvfb take 20 to 40 ms to swap alone);
 // - a zoom step at 2x on a spread (2.00 <-> 2.01): time to the next frame swapped.
 // The score view is the real one, alone in a 1600 x 1000 window. Run it on a virtual X
 // display with GL (tests/zarn_ui/run_under_xvfb.sh), pinned to two cores.
@@ -38,6 +45,7 @@
 #include <QTimer>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -57,6 +65,22 @@ using Clock = std::chrono::steady_clock;
 double Ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// The process's CPU time in milliseconds, every thread's.
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+// The calling thread's CPU time in milliseconds.
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
 
 // A /proc/self/status figure in MiB ("VmRSS", "VmHWM").
@@ -92,6 +116,21 @@ Figures Summarise(std::vector<double> v)
     f.p95 = v[std::min(v.size() - 1, static_cast<std::size_t>(0.95 * double(v.size())))];
     f.max = v.back();
     return f;
+}
+
+// One turn of the event loop, sleeping until there is something to do: a wait that spun here
+// would take one of the two cores from the renderer and the decoders. A 1 ms timer wakes it
+// to look again.
+void ProcessEventsOrSleep()
+{
+    static QTimer* wake = [] {
+        auto* timer = new QTimer(QCoreApplication::instance());
+        timer->setInterval(1);
+        timer->start();
+        return timer;
+    }();
+    Q_UNUSED(wake);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // A page of music paper: staves, note heads, and a share of grainy pixels that sets the PNG's size.
@@ -160,7 +199,7 @@ public:
         while (!done_.load()) {
             if (Clock::now() > deadline)
                 return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            ProcessEventsOrSleep();
         }
         armed_ = false;
         at = Clock::time_point(Clock::duration(swappedAt_.load()));
@@ -236,7 +275,7 @@ void Settle(QObject* view)
         return false;
     };
     while (loading() && Clock::now() < deadline)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        ProcessEventsOrSleep();
 }
 
 } // namespace
@@ -301,6 +340,7 @@ int main(int argc, char** argv)
     // The load.
     std::unique_ptr<zarn::qt::ScoreViewController> controller;
     std::vector<double> loads;
+    std::vector<double> loadCpus;
     double peak = 0, before = 0, after = 0;
     for (int run = 0; run < runs; ++run) {
         controller.reset();
@@ -313,8 +353,10 @@ int main(int argc, char** argv)
         }
         controller = std::make_unique<zarn::qt::ScoreViewController>(view, nullptr, show.Store(), window.engine());
         const auto start = Clock::now();
+        const double cpuStart = CpuMs();
         controller->LoadScorePages();
         loads.push_back(Ms(Clock::now() - start));
+        loadCpus.push_back(CpuMs() - cpuStart);
         if (run == 0) {
             peak = StatusMiB("VmHWM");
             malloc_trim(0);
@@ -333,31 +375,52 @@ int main(int argc, char** argv)
     for (const QString& url : pages)
         urlChars += url.size();
     const Figures load = Summarise(loads);
-    std::printf("\nload, %d runs: median %.1f ms, max %.1f ms; %lld pages; deciphering alone: median %.1f ms\n",
-                runs, load.median, load.max, static_cast<long long>(pages.size()), Summarise(deciphers).median);
+    std::printf("\nload, %d runs: median %.1f ms (CPU %.1f ms), max %.1f ms; %lld pages; deciphering alone: median %.1f ms\n",
+                runs, load.median, Summarise(loadCpus).median, load.max, static_cast<long long>(pages.size()),
+                Summarise(deciphers).median);
     std::printf("resident memory: %.1f MiB before, peak %.1f MiB (+%.1f), %.1f MiB after (+%.1f); "
                 "pages' URLs %.1f MiB (UTF-16)\n",
                 before, peak, peak - before, after, after - before, double(urlChars) * 2 / 1048576.0);
 
+    // The view with its first page shown, as after a show load.
+    {
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (!Shown(view, 1, pages) && Clock::now() < deadline)
+            ProcessEventsOrSleep();
+        Settle(view);
+        Clock::time_point at;
+        frames.Arm();
+        frames.Wait(&window, at);
+        malloc_trim(0);
+        const double shown = StatusMiB("VmRSS");
+        std::printf("resident with page 1 shown: %.1f MiB (+%.1f over the score closed)\n", shown, shown - before);
+    }
+
     // Page turns.
     std::printf("\npage turns, SetCurrentPage(n) to the first frame showing page n, n = 1..100:\n");
-    std::printf("%-8s %-12s %8s %8s %8s %14s %10s\n", "mode", "visit", "median", "p95", "max", "GUI stall max",
-                "decoded ahead");
+    std::printf("%-8s %-12s %8s %8s %8s %14s %10s %12s %12s %12s %12s\n", "mode", "visit", "median", "p95", "max",
+                "GUI stall max", "decoded ahead", "CPU median", "ready median", "ready p95", "GUI CPU med/max");
     for (const bool twoUp : {false, true}) {
         view->setProperty("twoUpMode", twoUp);
         for (const char* visit : {"first", "revisit"}) {
             std::vector<double> turns;
+            std::vector<double> turnCpus;
+            std::vector<double> readies;
+            std::vector<double> guiCpus;
             int decodedAhead = 0;
             stalls.Start();
             for (int n = 1; n <= 100; ++n) {
                 const auto start = Clock::now();
+                const double cpuStart = CpuMs();
+                const double guiStart = ThreadCpuMs();
                 controller->SetCurrentPage(n);
                 QObject* preload = view->property(OnLeft(twoUp, n) ? "leftPreload" : "rightPreload").value<QObject*>();
                 if (preload->property("status").toInt() == 1)
                     ++decodedAhead;
                 const auto deadline = Clock::now() + std::chrono::seconds(10);
                 while (!Shown(view, n, pages) && Clock::now() < deadline)
-                    QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+                    ProcessEventsOrSleep();
+                readies.push_back(Ms(Clock::now() - start));
                 frames.Arm();
                 Clock::time_point at;
                 if (!frames.Wait(&window, at)) {
@@ -365,13 +428,18 @@ int main(int argc, char** argv)
                     return 1;
                 }
                 turns.push_back(Ms(at - start));
+                turnCpus.push_back(CpuMs() - cpuStart);
+                guiCpus.push_back(ThreadCpuMs() - guiStart);
                 // Turns come seconds apart in a show: what the view decodes ahead finishes first.
                 Settle(view);
             }
             const double stall = stalls.Stop();
             const Figures f = Summarise(turns);
-            std::printf("%-8s %-12s %6.1f ms %6.1f ms %6.1f ms %11.1f ms %7d/100\n", twoUp ? "two-up" : "single",
-                        visit, f.median, f.p95, f.max, stall, decodedAhead);
+            const Figures ready = Summarise(readies);
+            const Figures gui = Summarise(guiCpus);
+            std::printf("%-8s %-12s %6.1f ms %6.1f ms %6.1f ms %11.1f ms %7d/100 %9.1f ms %9.1f ms %9.1f ms %6.1f/%.1f ms\n",
+                        twoUp ? "two-up" : "single", visit, f.median, f.p95, f.max, stall, decodedAhead,
+                        Summarise(turnCpus).median, ready.median, ready.p95, gui.median, gui.max);
         }
     }
 
@@ -379,7 +447,7 @@ int main(int argc, char** argv)
     view->setProperty("twoUpMode", true);
     controller->SetCurrentPage(2);
     while (!Shown(view, 2, pages) || !Shown(view, 3, pages))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        ProcessEventsOrSleep();
     QObject* slider = view->property("zoomSlider").value<QObject*>();
     slider->setProperty("value", 2.0);
     {
@@ -403,5 +471,12 @@ int main(int argc, char** argv)
     std::printf("\nzoom step at 2x on a spread, 60 steps: median %.1f ms, p95 %.1f ms, max %.1f ms; "
                 "GUI stall max %.1f ms\n",
                 z.median, z.p95, z.max, zoomStall);
+
+    // What the open view holds after all that, against the score closed.
+    Settle(view);
+    malloc_trim(0);
+    const double open = StatusMiB("VmRSS");
+    std::printf("\nresident with the view open after the turns: %.1f MiB (+%.1f over the score closed)\n", open,
+                open - before);
     return 0;
 }

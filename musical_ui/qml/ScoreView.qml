@@ -5,8 +5,8 @@ import com.lanternhillstudios.zarn_ui
 import com.lanternhillstudios.musical_ui
 
 // The score page of the main window: one page or a spread of two, zoom, "Previous" and "Next"
-// and a page counter. The controller (ScoreViewController) gives it the pages, as PNG data
-// URLs in page order, and the current page. Asking for a page only emits pageChanged: the page
+// and a page counter. The controller (ScoreViewController) gives it the pages, as image URLs
+// in page order (its image provider serves them decoded), and the current page. Asking for a page only emits pageChanged: the page
 // shown changes when the engine has got there and the controller sets currentIndex.
 //
 // A spread starts on an even page: page 1 stands alone on the right, then 2|3, 4|5, ...

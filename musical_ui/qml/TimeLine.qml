@@ -343,6 +343,16 @@ Rectangle {
                         z: audioFadeBox.z - 2
                         color: bars.audioRegionColor
                     }
+
+                    // The bar and beat lines, filled by the controller; labels only for the
+                    // part of the strip in view.
+                    TimelineGrid {
+                        objectName: "timelineGrid"
+                        anchors.fill: parent
+                        visibleX: mainFlick.contentX - control.paddingBeforeTimelineStart
+                        visibleWidth: mainFlick.width
+                        labelDelegate: Component { TimeBar {} }
+                    }
                 }
 
                 Column {

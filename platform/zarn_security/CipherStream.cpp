@@ -1,17 +1,16 @@
 #include "CipherStream.h"
 
+#include <utility>
+
 namespace zarn_sec {
 
-CipherStream::CipherStream()
-    : stream_(std::ios::in | std::ios::out | std::ios::binary)
-{
-}
+CipherStream::CipherStream() = default;
 
 CipherStream::~CipherStream() = default;
 
-std::stringstream& CipherStream::GetStream()
+std::vector<uint8_t> CipherStream::TakeBytes()
 {
-    return stream_;
+    return std::exchange(plain_, {});
 }
 
 } // namespace zarn_sec

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <sstream>
+#include <cstdint>
+#include <vector>
 
 namespace zarn_sec {
 
-// Deciphered content of a file, held in memory. Subclasses fill the stream in their
-// constructor and throw when the file cannot be deciphered, so a live object is always
-// complete.
+// Deciphered content of a file, held in memory. Subclasses fill it in their constructor and
+// throw when the file cannot be deciphered, so a live object is always complete.
 class CipherStream {
 public:
     virtual ~CipherStream();
@@ -14,12 +14,14 @@ public:
     CipherStream(const CipherStream&) = delete;
     CipherStream& operator=(const CipherStream&) = delete;
 
-    std::stringstream& GetStream();
+    const std::vector<uint8_t>& Bytes() const { return plain_; }
+    // Hands the content over without a copy; the stream holds nothing after it.
+    std::vector<uint8_t> TakeBytes();
 
 protected:
     CipherStream();
 
-    std::stringstream stream_;
+    std::vector<uint8_t> plain_;
 };
 
 } // namespace zarn_sec

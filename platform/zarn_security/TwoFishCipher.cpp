@@ -7,10 +7,13 @@
 #include <nettle/memops.h>
 #include <nettle/twofish.h>
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 
 namespace zarn_sec {
 namespace {
@@ -52,6 +55,43 @@ Tag ComputeTag(const std::vector<uint8_t>& key, const std::vector<uint8_t>& iv, 
     return tag;
 }
 
+// CBC deciphers each block from its own ciphertext and the one before it, so a large
+// buffer is cut into runs deciphered side by side, each run's chaining block (the last
+// ciphertext block before it) copied before any run overwrites it. In place: nettle deciphers
+// CBC in place when source and destination are the same.
+void DecipherBlocks(const twofish_ctx& ctx, const std::vector<uint8_t>& iv, std::vector<uint8_t>& data)
+{
+    constexpr std::size_t kBlocksPerRun = (std::size_t(1) << 20) / kTwoFishBlockSize;
+    const std::size_t blocks = data.size() / kTwoFishBlockSize;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t runs = std::clamp<std::size_t>(blocks / kBlocksPerRun, 1, std::min<std::size_t>(cores, 4));
+
+    struct Run
+    {
+        std::size_t first = 0;
+        std::size_t count = 0;
+        std::array<uint8_t, kTwoFishBlockSize> chain{};
+    };
+    std::vector<Run> plan(runs);
+    for (std::size_t r = 0; r < runs; ++r) {
+        plan[r].first = blocks * r / runs;
+        plan[r].count = blocks * (r + 1) / runs - plan[r].first;
+        const uint8_t* before = r == 0 ? iv.data() : data.data() + (plan[r].first - 1) * kTwoFishBlockSize;
+        std::copy(before, before + kTwoFishBlockSize, plan[r].chain.begin());
+    }
+    auto decipher = [&ctx, &data](Run& run) {
+        uint8_t* at = data.data() + run.first * kTwoFishBlockSize;
+        cbc_decrypt(&ctx, reinterpret_cast<nettle_cipher_func*>(twofish_decrypt), kTwoFishBlockSize,
+                    run.chain.data(), run.count * kTwoFishBlockSize, at, at);
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t r = 1; r < runs; ++r)
+        helpers.emplace_back(decipher, std::ref(plan[r]));
+    decipher(plan[0]);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
 } // namespace
 
 std::string EncipheredSizeProblem(std::size_t size)
@@ -90,32 +130,37 @@ std::vector<uint8_t> Encipher(const std::vector<uint8_t>& key, const std::vector
 std::vector<uint8_t> Decipher(const std::vector<uint8_t>& key, const std::vector<uint8_t>& iv,
                               const std::vector<uint8_t>& stored)
 {
+    std::vector<uint8_t> buffer(stored);
+    DecipherInPlace(key, iv, buffer);
+    return buffer;
+}
+
+void DecipherInPlace(const std::vector<uint8_t>& key, const std::vector<uint8_t>& iv,
+                     std::vector<uint8_t>& data)
+{
     twofish_ctx ctx = MakeContext(key, iv);
-    if (const std::string problem = EncipheredSizeProblem(stored.size()); !problem.empty()) {
+    if (const std::string problem = EncipheredSizeProblem(data.size()); !problem.empty()) {
         throw std::runtime_error("Cipher data " + problem);
     }
-    const std::size_t cipherSize = stored.size() - kTwoFishTagSize;
+    const std::size_t cipherSize = data.size() - kTwoFishTagSize;
     // Nothing is deciphered before the tag matches: a padding check on unauthenticated
     // bytes lets a wrong key or a damaged file through now and then.
-    const Tag expected = ComputeTag(key, iv, stored.data(), cipherSize);
-    if (!memeql_sec(expected.data(), stored.data() + cipherSize, kTwoFishTagSize)) {
+    const Tag expected = ComputeTag(key, iv, data.data(), cipherSize);
+    if (!memeql_sec(expected.data(), data.data() + cipherSize, kTwoFishTagSize)) {
         throw std::runtime_error("Cipher data does not authenticate: wrong key or damaged file");
     }
-    std::vector<uint8_t> buffer(cipherSize);
-    std::vector<uint8_t> chain(iv);
-    cbc_decrypt(&ctx, reinterpret_cast<nettle_cipher_func*>(twofish_decrypt), kTwoFishBlockSize,
-                chain.data(), cipherSize, buffer.data(), stored.data());
+    data.resize(cipherSize);
+    DecipherBlocks(ctx, iv, data);
     // Authentic bytes with bad padding were enciphered by something other than Encipher.
-    const uint8_t padding = buffer.back();
+    const uint8_t padding = data.back();
     bool valid = padding >= 1 && padding <= kTwoFishBlockSize;
     for (std::size_t i = 0; valid && i < padding; ++i) {
-        valid = buffer[buffer.size() - 1 - i] == padding;
+        valid = data[data.size() - 1 - i] == padding;
     }
     if (!valid) {
         throw std::runtime_error("Bad padding in authenticated cipher data: not written by this program");
     }
-    buffer.resize(buffer.size() - padding);
-    return buffer;
+    data.resize(data.size() - padding);
 }
 
 void EncipherToFile(const std::string& path, const std::vector<uint8_t>& key,

@@ -37,6 +37,12 @@ std::vector<uint8_t> Encipher(const std::vector<uint8_t>& key, const std::vector
 std::vector<uint8_t> Decipher(const std::vector<uint8_t>& key, const std::vector<uint8_t>& iv,
                               const std::vector<uint8_t>& stored);
 
+// Decipher in the caller's buffer: `data` holds the enciphered bytes and, when it returns,
+// the content (its size shrunk by the tag and the padding), with no second buffer of its
+// size. Throws as Decipher; `data` is left as it was when the size, key, IV or tag is refused.
+void DecipherInPlace(const std::vector<uint8_t>& key, const std::vector<uint8_t>& iv,
+                     std::vector<uint8_t>& data);
+
 // What is wrong with the size of `size` enciphered bytes, as the end of a sentence whose
 // subject is the data ("is empty", "is too short: ..."), or empty when the size fits.
 std::string EncipheredSizeProblem(std::size_t size);

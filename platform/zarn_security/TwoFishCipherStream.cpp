@@ -3,7 +3,6 @@
 #include "TwoFishCipher.h"
 
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace zarn_sec {
@@ -11,22 +10,25 @@ namespace zarn_sec {
 TwoFishCipherStream::TwoFishCipherStream(const std::string& path, const std::vector<uint8_t>& key,
                                          const std::vector<uint8_t>& iv)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         throw std::runtime_error("Unable to open cipher file " + path);
     }
-    const std::vector<uint8_t> stored{std::istreambuf_iterator<char>(in),
-                                      std::istreambuf_iterator<char>()};
-    if (in.bad()) {
+    // One buffer of the file's size, read in one go and deciphered where it lies.
+    const std::streamoff size = in.tellg();
+    if (size < 0) {
         throw std::runtime_error("Unable to read cipher file " + path);
     }
-    if (const std::string problem = EncipheredSizeProblem(stored.size()); !problem.empty()) {
+    if (const std::string problem = EncipheredSizeProblem(static_cast<std::size_t>(size)); !problem.empty()) {
         throw std::runtime_error("Cipher file " + problem + ": " + path);
     }
-    const std::vector<uint8_t> plain = Decipher(key, iv, stored);
-    stream_.write(reinterpret_cast<const char*>(plain.data()),
-                  static_cast<std::streamsize>(plain.size()));
-    stream_.seekg(0);
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+        throw std::runtime_error("Unable to read cipher file " + path);
+    }
+    DecipherInPlace(key, iv, bytes);
+    plain_ = std::move(bytes);
 }
 
 } // namespace zarn_sec

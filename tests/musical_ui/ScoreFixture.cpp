@@ -152,9 +152,3 @@ std::vector<std::uint8_t> TinyPng(int shade, int width, int height)
         throw std::runtime_error("cannot make a PNG");
     return {bytes.begin(), bytes.end()};
 }
-
-QString PngDataUrl(const std::vector<std::uint8_t>& bytes)
-{
-    const QByteArray raw(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(raw.toBase64());
-}

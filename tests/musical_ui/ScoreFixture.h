@@ -55,5 +55,3 @@ private:
 
 // A small PNG of one grey, different for every shade.
 std::vector<std::uint8_t> TinyPng(int shade, int width = 8, int height = 12);
-// The data URL the view gets for these bytes.
-QString PngDataUrl(const std::vector<std::uint8_t>& bytes);

@@ -7,6 +7,7 @@
 //   sh tests/zarn_ui/run_under_xvfb.sh ./musical_ui_edit_tool_shots <folder>
 #include "GalleryShot.h"
 #include "TimelineFixture.h"
+#include "TimelineGrid.h"
 #include "TimelineMetaTypes.h"
 #include "ToolTestHelpers.h"
 #include "zarn_core/Editor.h"
@@ -38,9 +39,9 @@ constexpr std::uint32_t kBeat = 480;
 // The timeline's beat lines fade for a while after the song is laid out.
 bool FadesDone(const TimelineFixture& f)
 {
-    for (const auto& line : f.controller->GetBarsBeatsView()->GetItems()) {
-        if (QObject* fade = line->GetQmlObject()->property("fade").value<QObject*>();
-            fade && fade->property("running").toBool())
+    const zarn::qt::TimelineGrid& grid = *f.controller->GetBarsBeatsView()->GetGrid();
+    for (int i = 0; i < grid.lineCount(); ++i) {
+        if (grid.IsFading(std::size_t(i)))
             return false;
     }
     return true;

@@ -2,6 +2,7 @@
 // the show load reads the demo score, the engine's page reports turn the page, the view's
 // requests move playback, and a score that cannot be read is reported while the show plays.
 #include "MainWindowFixture.h"
+#include "ScorePageProbe.h"
 
 #include "AudioInterface.h"
 #include "DialogController.h"
@@ -17,12 +18,9 @@
 
 namespace {
 
-QString DemoPageUrl(int page)
+QImage DemoPage(int page)
 {
-    QFile file(QStringLiteral(CORVANE_DEMO_PAGES "/page%1.png").arg(page));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(file.readAll().toBase64());
+    return QImage(QStringLiteral(CORVANE_DEMO_PAGES "/page%1.png").arg(page));
 }
 
 } // namespace
@@ -51,6 +49,13 @@ class TestScoreMain : public QObject
 
     QObject* Score() const { return f_->WindowProperty("scoreControl").value<QObject*>(); }
     int CurrentIndex() const { return Score()->property("currentIndex").toInt(); }
+    // The demo's page `page` shows: its URL is the left image's, served as that page.
+    bool Shows(int page) const
+    {
+        const QString url = Score()->property("currentImage1").toString();
+        const QStringList urls = Score()->property("imageListModel").toStringList();
+        return url == urls.value(page - 1) && ServedPage(*qmlEngine(Score()), url) == DemoPage(page);
+    }
     AudioInterface* Engine() const { return dynamic_cast<AudioInterface*>(f_->controller->GetEngine().get()); }
 
 private slots:
@@ -77,7 +82,7 @@ private slots:
         QVERIFY(score);
         QCOMPARE(score->property("imageListModel").toStringList().size(), 6);
         QCOMPARE(score->property("counterText").toString(), QStringLiteral("Page 1 of 6"));
-        QTRY_COMPARE(score->property("currentImage1").toString(), DemoPageUrl(1));
+        QTRY_VERIFY(Shows(1));
         QVERIFY(!f_->controller->GetCurrentDialog());
         // The page prompt and the page's buttons take none of the names the window's own
         // controls are found by (windows the main window holds, such as the hidden output
@@ -113,7 +118,7 @@ private slots:
         QTRY_VERIFY(Engine()->GetTickIndex() > 7680);
         QTRY_COMPARE(CurrentIndex(), 1);
         QCOMPARE(Score()->property("counterText").toString(), QStringLiteral("Page 2 of 6"));
-        QTRY_COMPARE(Score()->property("currentImage1").toString(), DemoPageUrl(2));
+        QTRY_VERIFY(Shows(2));
     }
 
     // The page report as an engine thread posts it, whatever page it names.
@@ -128,7 +133,7 @@ private slots:
         QCOMPARE(Score()->property("currentImage1").toString(), QString());
         MainWindowFixture::PostFromThread(notify::EngineEvent::PageNum, 1, std::string());
         QTRY_COMPARE(CurrentIndex(), 0);
-        QTRY_COMPARE(Score()->property("currentImage1").toString(), DemoPageUrl(1));
+        QTRY_VERIFY(Shows(1));
     }
 
     void nextMovesPlaybackAndThePageFollows()

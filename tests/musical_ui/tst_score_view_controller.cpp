@@ -3,8 +3,10 @@
 // engine that records them.
 #include "ScoreFakeEngine.h"
 #include "ScoreFixture.h"
+#include "ScorePageProbe.h"
 
 #include "QmlModuleLoader.h"
+#include "ScorePageStore.h"
 #include "ScoreViewController.h"
 #include "TwoFishCipher.h"
 #include "zarn_core/ShowStore.h"
@@ -26,12 +28,13 @@ Q_DECLARE_METATYPE(ScoreShowFolder::Entry)
 
 namespace {
 
-// The four members the controller uses, and a count of the updates it asked for.
+// The members the controller uses, and a count of the updates it asked for.
 const char kProbeItem[] = R"(
 import QtQuick
 Item {
     property var imageListModel: null
     property int currentIndex: 0
+    property bool twoUpMode: false
     property int updates: 0
     signal pageChanged(int value)
     function updateImages() { updates += 1 }
@@ -43,12 +46,17 @@ Entry Page(const std::string& name, int shade)
     return Entry{name, TinyPng(shade)};
 }
 
-QStringList UrlsOf(const std::vector<Entry>& entries)
+QImage PngImage(const std::vector<std::uint8_t>& bytes)
 {
-    QStringList urls;
+    return QImage::fromData(bytes.data(), static_cast<int>(bytes.size()), "PNG");
+}
+
+QList<QImage> ImagesOf(const std::vector<Entry>& entries)
+{
+    QList<QImage> images;
     for (const auto& e : entries)
-        urls << PngDataUrl(e.bytes);
-    return urls;
+        images << PngImage(e.bytes);
+    return images;
 }
 
 } // namespace
@@ -70,7 +78,9 @@ class TestScoreViewController : public QObject
         errors_ = std::make_unique<QSignalSpy>(controller_.get(), &zarn::qt::QmlController::error);
     }
 
-    QStringList Shown() const { return item_->property("imageListModel").toStringList(); }
+    QStringList Urls() const { return item_->property("imageListModel").toStringList(); }
+    // The pages handed to the view, as the score provider serves them.
+    QList<QImage> Shown() { return ServedPages(engine_, Urls()); }
 
     // Loads and checks what every load does: a list handed over (never left null), the view's
     // update queued behind it, nothing of the file kept beyond the pages.
@@ -140,11 +150,14 @@ private slots:
         QFETCH(std::vector<int>, pages);
         show_->WriteScore("lanterns.score", ScoreShowFolder::Archive(entries, gzip));
         Load();
-        QStringList expected;
+        QList<QImage> expected;
         for (int i : pages)
-            expected << PngDataUrl(entries[static_cast<std::size_t>(i)].bytes);
+            expected << PngImage(entries[static_cast<std::size_t>(i)].bytes);
         QCOMPARE(Shown(), expected);
-        QCOMPARE(controller_->GetImageList(), expected);
+        QCOMPARE(controller_->GetImageList(), Urls());
+        // One URL per page, by page number.
+        for (int n = 1; n <= Urls().size(); ++n)
+            QVERIFY2(Urls()[n - 1].endsWith(QStringLiteral("/%1").arg(n)), qPrintable(Urls()[n - 1]));
         QCOMPARE(errors_->count(), 0);
     }
 
@@ -177,7 +190,7 @@ private slots:
         std::filesystem::create_directory(show_->Folder() / "folder.score");
         QTest::ignoreMessage(QtDebugMsg, "No .score file found.");
         Load();
-        QCOMPARE(Shown(), QStringList());
+        QCOMPARE(Urls(), QStringList());
         QCOMPARE(errors_->count(), 0);
     }
 
@@ -189,7 +202,7 @@ private slots:
         show_->WriteScore("Alpha.Score", ScoreShowFolder::Archive(first, true));
         show_->WriteScore("gamma.score", ScoreShowFolder::Archive(second, true));
         Load();
-        QCOMPARE(Shown(), UrlsOf(first));
+        QCOMPARE(Shown(), ImagesOf(first));
     }
 
     // A score that cannot be read: one error naming the file, an empty list, and the load goes on.
@@ -223,7 +236,7 @@ private slots:
             std::filesystem::resize_file(file, ScoreViewController::kMaxScoreFileBytes + 16);
         }
         Load();
-        QCOMPARE(Shown(), QStringList());
+        QCOMPARE(Urls(), QStringList());
         QCOMPARE(errors_->count(), 1);
         const auto message = QString::fromStdString(errors_->at(0).at(0).value<std::string>());
         QVERIFY2(message.contains(QString::fromStdString(file.string())), qPrintable(message));
@@ -247,7 +260,7 @@ private slots:
         show_->WriteEnciphered("lanterns.score", zarn_sec::RandomBytes(static_cast<std::size_t>(size)));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Failed to open in-memory archive: .+")));
         Load();
-        QCOMPARE(Shown(), QStringList());
+        QCOMPARE(Urls(), QStringList());
         QCOMPARE(errors_->count(), 0);
     }
 
@@ -260,7 +273,7 @@ private slots:
         show_->WriteScore("lanterns.score", ScoreShowFolder::Archive(entries, true));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("page2.png.*too large")));
         Load();
-        QCOMPARE(Shown(), UrlsOf({entries[0], entries[2]}));
+        QCOMPARE(Shown(), ImagesOf({entries[0], entries[2]}));
     }
 
     void truncatedEntryIsDropped()
@@ -281,7 +294,7 @@ private slots:
         show_->WriteScore("lanterns.score", archive);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("page2.png.*cannot be read")));
         Load();
-        QCOMPARE(Shown(), UrlsOf({entries[0]}));
+        QCOMPARE(Shown(), ImagesOf({entries[0]}));
         QCOMPARE(errors_->count(), 0);
     }
 
@@ -377,6 +390,60 @@ private slots:
         QCOMPARE(errors_->count(), 0);
     }
 
+    // The store keeps decoded what the view shows and the pages around it, single and
+    // two-up, and the provider serves none of its pages once its controller is gone.
+    void storeFollowsTheView()
+    {
+        std::vector<Entry> entries;
+        for (int n = 1; n <= 8; ++n)
+            entries.push_back(Page("page" + std::to_string(n) + ".png", 20 * n));
+        show_->WriteScore("lanterns.score", ScoreShowFolder::Archive(entries, true));
+        Load();
+        zarn::qt::ScorePageStore& store = *controller_->GetPages();
+        QCOMPARE(store.KeptPages(), (std::vector<int>{0, 1}));
+
+        controller_->SetCurrentPage(4); // index 3, and the page after it
+        QCOMPARE(store.KeptPages(), (std::vector<int>{3, 4}));
+        item_->setProperty("twoUpMode", true); // the spread of pages 4 and 5, then 6 and 7
+        QCOMPARE(store.KeptPages(), (std::vector<int>{3, 4, 5, 6}));
+        controller_->SetCurrentPage(8); // page 8 alone on the left
+        QCOMPARE(store.KeptPages(), (std::vector<int>{6, 7}));
+        QTRY_COMPARE(store.DecodeCount(), 7);
+        QCOMPARE(store.Decoded(7), PngImage(entries[7].bytes));
+        QCOMPARE(store.DecodeCount(), 7);
+
+        const QString url = controller_->GetImageList().at(7);
+        QCOMPARE(ServedPage(engine_, url), PngImage(entries[7].bytes));
+        controller_.reset();
+        QCOMPARE(ServedPage(engine_, url).size(), QSize(1, 1));
+    }
+
+    // Turning through the real view, every page is decoded once: ahead by the store or on
+    // the view's request, never both.
+    void eachPageDecodedOnce()
+    {
+        QQmlComponent component(&engine_);
+        zarn::qt::QmlModuleLoader::LoadFromModule(component, zarn::qt::QmlModuleLoader::kMusicalUiModule,
+                                                  QStringLiteral("ScoreView"));
+        std::unique_ptr<QObject> view(component.create());
+        QVERIFY2(view, qPrintable(component.errorString()));
+        std::vector<Entry> entries;
+        for (int n = 1; n <= 8; ++n)
+            entries.push_back(Page("page" + std::to_string(n) + ".png", 20 * n));
+        show_->WriteScore("lanterns.score", ScoreShowFolder::Archive(entries, true));
+        ScoreViewController controller(view.get(), fake_, show_->Store(), &engine_);
+        controller.LoadScorePages();
+        QObject* left = view->property("leftImage").value<QObject*>();
+        QObject* preload = view->property("leftPreload").value<QObject*>();
+        for (int page = 1; page <= 8; ++page) {
+            controller.SetCurrentPage(page);
+            const QString url = controller.GetImageList().at(page - 1);
+            QTRY_VERIFY(left->property("source").toString() == url && left->property("status").toInt() == 1
+                        && !preload->property("visible").toBool());
+        }
+        QCOMPARE(controller.GetPages()->DecodeCount(), 8);
+    }
+
     // The real view, created as the main window creates it (any warning fails), shows what
     // the controller hands it.
     void realViewShowsTheFirstPage()
@@ -392,9 +459,13 @@ private slots:
         ScoreViewController controller(view.get(), fake_, show_->Store(), &engine_);
         controller.LoadScorePages();
         QCOMPARE(view->property("counterText").toString(), QStringLiteral("Page 1 of 2"));
-        QTRY_COMPARE(view->property("currentImage1").toString(), PngDataUrl(entries[1].bytes));
+        const QStringList urls = controller.GetImageList();
+        QTRY_COMPARE(view->property("currentImage1").toString(), urls[0]);
+        QTRY_COMPARE(view->property("leftImage").value<QObject*>()->property("status").toInt(), 1);
+        QCOMPARE(ServedPage(engine_, urls[0]), PngImage(entries[1].bytes));
         controller.SetCurrentPage(2);
-        QTRY_COMPARE(view->property("currentImage1").toString(), PngDataUrl(entries[0].bytes));
+        QTRY_COMPARE(view->property("currentImage1").toString(), urls[1]);
+        QCOMPARE(ServedPage(engine_, urls[1]), PngImage(entries[0].bytes));
         QCOMPARE(view->property("counterText").toString(), QStringLiteral("Page 2 of 2"));
     }
 };

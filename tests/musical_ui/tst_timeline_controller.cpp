@@ -18,6 +18,7 @@
 #include "zarn_core/Vamp.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTimer>
@@ -144,7 +145,7 @@ private slots:
         QCOMPARE(f.timeline->property("baseWidth").toInt(), 82000 / 25 + 200);
         QCOMPARE(f.timeline->property("viewScale").toDouble(), 1.0);
         QVERIFY(Count(*fake, "GetBarsBeats(1)") >= 1);
-        QVERIFY(!c.GetBarsBeatsView()->GetItems().empty());
+        QVERIFY(c.GetBarsBeatsView()->GetGrid()->lineCount() > 0);
     }
 
     void songWithoutEventsKeepsItsTimeline()
@@ -160,7 +161,7 @@ private slots:
         QCOMPARE(c.GetKeyItems().size(), std::size_t(2));
         QCOMPARE(c.GetTempoItems().size(), std::size_t(2));
         QCOMPARE(c.GetMeterItems().size(), std::size_t(2));
-        QVERIFY(!c.GetBarsBeatsView()->GetItems().empty());
+        QVERIFY(c.GetBarsBeatsView()->GetGrid()->lineCount() > 0);
     }
 
     void realEngineSongs()
@@ -185,7 +186,7 @@ private slots:
         QVERIFY(c.GetMarkerItems().empty());
         QCOMPARE(Labels(c.GetKeyItems()), (QStringList{" Bb"}));
         QCOMPARE(Labels(c.GetMeterItems()), (QStringList{" 3/4"}));
-        QVERIFY(!c.GetBarsBeatsView()->GetItems().empty());
+        QVERIFY(c.GetBarsBeatsView()->GetGrid()->lineCount() > 0);
     }
 
     void playheadAndItsView()
@@ -410,6 +411,65 @@ private slots:
         QCOMPARE(dragged.at(0).at(4).toBool(), true);
         QVERIFY(c.IsAutoScrollSuspended());
         QTRY_VERIFY(!c.IsAutoScrollSuspended());
+    }
+
+    // An edit as the edit controller makes one: the items let go of the log before it
+    // changes and report nothing meanwhile; afterwards the items it did not touch are the
+    // same objects, on the new log's events, and every row is stacked as a timeline made
+    // anew on that log would stack it.
+    void anEditKeepsTheItemsItDoesNotTouch()
+    {
+        Loaded loaded;
+        TimelineFixture& f = loaded.f;
+        TimelineController& c = *f.controller;
+        CL::SongLog& log = loaded.fake->songLog;
+        QSignalSpy selected(&c, &TimelineController::EditSelectedSignal);
+        const QPointer<QObject> vamp = c.GetRegionItems()[1]->GetQmlObject();
+        const QPointer<QObject> letterA = c.GetMarkerItems()[0]->GetQmlObject();
+        const QPointer<QObject> letterB = c.GetMarkerItems()[1]->GetQmlObject();
+        const QPointer<QObject> key = c.GetKeyItems()[0]->GetQmlObject();
+        c.GetRegionItems()[1]->SetSelected(true);
+
+        c.ResetItems();
+        QMetaObject::invokeMethod(vamp, "clicked");
+        QVERIFY(selected.isEmpty());
+        const CL::Marker letterBEvent = log.GetMarkers()[1];
+        log.Remove(letterBEvent);
+        log.Insert(CL::Cut(12400, 13000, "B2", 0)); // between the cut and the repeat
+        log.Insert(CL::Marker(30000, "Letter C", "E3"));
+        c.Refresh();
+
+        QCOMPARE(c.GetRegionItems()[1]->GetQmlObject(), vamp.data());
+        QVERIFY(!c.GetRegionItems()[1]->IsSelected());
+        QCOMPARE(c.GetMarkerItems()[0]->GetQmlObject(), letterA.data());
+        QCOMPARE(c.GetKeyItems()[0]->GetQmlObject(), key.data());
+        QCOMPARE(Labels(c.GetMarkerItems()), (QStringList{" Letter A", " Letter C"}));
+        QCOMPARE(c.GetRegionItems().size(), std::size_t(8));
+        // Each item on the new log's event.
+        const std::vector<const cmn::ZarnEvent*> events = log.GetAllEvents();
+        for (const auto& item : c.GetRegionItems())
+            QVERIFY(std::find(events.begin(), events.end(), item->GetEvent()) != events.end());
+        QMetaObject::invokeMethod(vamp, "clicked");
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.at(0).at(0).value<const cmn::ZarnEvent*>(), c.GetRegionItems()[1]->GetEvent());
+        TimelineFixture::FlushDeletes();
+        QVERIFY(letterB.isNull());
+
+        // The same log on a timeline made anew.
+        auto fresh = MakeFake();
+        fresh->songLog = log;
+        TimelineFixture g(fresh);
+        g.LoadSong("1");
+        auto rows = [](const TimelineFixture& fixture, const char* row) {
+            QStringList shown;
+            for (QQuickItem* item : fixture.RowItems(row))
+                shown << QStringLiteral("%1@%2").arg(QString::fromLatin1(item->metaObject()->className()).section('_', 0, 0))
+                             .arg(item->x());
+            return shown;
+        };
+        for (const char* row : {"editsBar", "markersBar", "keyMarkersBar", "tempoMarkersBar", "meterMarkersBar",
+                                "effectBar"})
+            QCOMPARE(rows(f, row), rows(g, row));
     }
 
     void aDragThatRebuildsTheTimeline()

@@ -4,6 +4,7 @@
 // songs 2 and 3, and the whole editing page with its lists.
 #include "GalleryShot.h"
 #include "TimelineFixture.h"
+#include "TimelineGrid.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -26,9 +27,9 @@ class TestTimelinePictures : public QObject
     // Beat lines fade for half a second after a zoom; the picture shows where they end.
     bool FadesDone() const
     {
-        for (const auto& line : f_->controller->GetBarsBeatsView()->GetItems()) {
-            if (QObject* fade = line->GetQmlObject()->property("fade").value<QObject*>();
-                fade && fade->property("running").toBool())
+        const zarn::qt::TimelineGrid& grid = *f_->controller->GetBarsBeatsView()->GetGrid();
+        for (int i = 0; i < grid.lineCount(); ++i) {
+            if (grid.IsFading(std::size_t(i)))
                 return false;
         }
         return true;

@@ -84,8 +84,7 @@ private slots:
 
         // What the score view does: decipher, drop 16 bytes, hand the rest to libarchive.
         zarn_sec::TwoFishCipherStream stream(score, key, iv);
-        const std::string content = stream.GetStream().str();
-        const std::vector<uint8_t> archive(content.begin() + 16, content.end());
+        const std::vector<uint8_t> archive(stream.Bytes().begin() + 16, stream.Bytes().end());
         QCOMPARE(ScorePacker::ReadArchive(archive).size(), std::size_t(3));
         if (compress) {
             QCOMPARE(int(archive[0]), 0x1f); // gzip magic

@@ -139,11 +139,12 @@ std::vector<ScorePage> ScorePacker::Unpack(const std::filesystem::path& scoreFil
                                            const std::vector<uint8_t>& iv)
 {
     zarn_sec::TwoFishCipherStream stream(scoreFile.string(), key, iv);
-    const std::string content = stream.GetStream().str();
+    std::vector<uint8_t> content = stream.TakeBytes();
     if (content.size() < kPrefixBytes) {
         throw std::runtime_error("The score file is too short: " + scoreFile.string());
     }
-    return ReadArchive(std::vector<uint8_t>(content.begin() + kPrefixBytes, content.end()));
+    content.erase(content.begin(), content.begin() + kPrefixBytes);
+    return ReadArchive(content);
 }
 
 } // namespace zarn::tools

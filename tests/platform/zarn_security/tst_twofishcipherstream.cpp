@@ -22,9 +22,9 @@ void WriteRaw(const QString& path, const std::vector<uint8_t>& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string StreamText(CipherStream& stream)
+std::string StreamText(const CipherStream& stream)
 {
-    return stream.GetStream().str();
+    return {stream.Bytes().begin(), stream.Bytes().end()};
 }
 
 } // namespace
@@ -92,6 +92,9 @@ private slots:
         QTest::newRow("one block less one") << 15;
         QTest::newRow("exact block") << 16;
         QTest::newRow("many blocks") << 100000;
+        // Large enough to be deciphered in runs side by side: every run's first block
+        // chains on the run before it.
+        QTest::newRow("several megabytes") << (5 << 20) + 7;
     }
     void roundTripThroughFile()
     {
@@ -109,6 +112,9 @@ private slots:
         QCOMPARE(QFileInfo(QString::fromStdString(path)).size(), qint64((plain.size() / 16 + 1) * 16 + 32));
         TwoFishCipherStream stream(path, key, iv);
         QCOMPARE(StreamText(stream), std::string(plain.begin(), plain.end()));
+        // Taken without a copy: the stream keeps nothing.
+        QCOMPARE(stream.TakeBytes(), plain);
+        QVERIFY(stream.Bytes().empty());
     }
 
     void failuresAreClear_data()
