@@ -2,6 +2,7 @@
 
 #include "AudioManagerController.h"
 #include "MidiManagerController.h"
+#include "OutputPathsManagerController.h"
 
 #include "AboutWindowController.h"
 #include "AppSettings.h"
@@ -28,6 +29,7 @@
 #include <QSettings>
 #include <QStringList>
 #include <QUrl>
+#include <QPointer>
 #include <QVariant>
 #include <QWindow>
 
@@ -212,7 +214,6 @@ void MusicalMainController::LoadShow_()
     connect(editController_.get(), &QmlController::information, this, &MusicalMainController::onInformation);
     connect(editController_.get(), &QmlController::error, this, &MusicalMainController::onError);
     ConnectEditRelays();
-    MakeOutputPathsManager();
 
     // A score that cannot be read is reported and the show still loads.
     scoreView_ = std::make_unique<ScoreViewController>(window->property("scoreControl").value<QObject*>(),
@@ -380,6 +381,25 @@ void MusicalMainController::ReloadCurrentSong()
         return;
     if (const std::shared_ptr<Interface> player = showManager_->GetPlayer())
         player->LoadSong(showManager_->GetCurrentSongNumber());
+}
+
+void MusicalMainController::ReleaseWhenHidden(QmlController* controller, std::function<void()> release)
+{
+    auto* window = controller ? qobject_cast<QWindow*>(controller->GetQmlObject()) : nullptr;
+    if (!window)
+        return;
+    const QPointer<QWindow> watched(window);
+    connect(window, &QWindow::visibleChanged, controller, [this, watched, release](bool visible) {
+        if (visible)
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [watched, release] {
+                if (!watched || !watched->isVisible())
+                    release();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 // --- dialogs ---

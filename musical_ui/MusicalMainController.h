@@ -26,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -131,16 +132,20 @@ public:
     const osc::OscSettings& GetOscSettings() const;
     osc::OscServer* GetOscServer() const;
     const std::shared_ptr<ZarnPlayerOscCallback>& GetOscCallback() const { return oscCallback_; }
-    // The OSC settings window's controller; null until the menu first opens it, and after a show load.
+    // The OSC settings window's controller while its window is up; null before the menu opens
+    // it, once the window is hidden (closed, cancelled, or after an accepted OK) and after a
+    // show load.
     OscManagerController* GetOscManager() const { return oscManager_.get(); }
-    // The MIDI and audio set-up windows' controllers; null until the menu first opens them.
+    // The MIDI and audio set-up windows' controllers while their windows are up; null before
+    // the menu opens them and once their windows are hidden.
     MidiManagerController* GetMidiManager() const { return midiManager_.get(); }
     AudioManagerController* GetAudioManager() const { return audioManager_.get(); }
     const std::shared_ptr<zarn::AppSettings>& GetGeneralSettings() const { return generalSettings_; }
     // The "Event Log Manager" while it is open; null before the menu opens it and once a log
     // was loaded from it or it closed.
     ChangelogManagerController* GetChangelogManager() const { return changelogManager_.get(); }
-    // The output paths window's controller, made hidden by every show load.
+    // The output paths window's controller while its window is up; null before the window's
+    // outputPathsOpened(), once the window is hidden, and after a show load.
     OutputPathsManagerController* GetOutputPathsManager() const { return outputPaths_.get(); }
 
 signals:
@@ -252,9 +257,9 @@ public slots:
     void ShowMidiManager_();
     void ShowAudioManager_();
     void onAudioSettingsUpdated();
-    // Output paths (MusicalMainControllerOutputPaths.cpp): the window made by the show load is
-    // shown on the main window's outputPathsOpened(); a path made, changed or deleted there goes
-    // to the engine and is an edit of the log that needs saving.
+    // Output paths (MusicalMainControllerOutputPaths.cpp): the main window's outputPathsOpened()
+    // makes the window from the engine's paths and shows it; a path made, changed or deleted
+    // there goes to the engine and is an edit of the log that needs saving.
     void ShowOutputPaths_();
     void onAddOutputhPath(const CL::OutputPath& path);
     void onRemoveOutputhPath(const CL::OutputPath& path);
@@ -302,6 +307,10 @@ private:
     void OpenToolForEdit(char kind, cmn::ZarnEvent* zarnEvent);
     void ShowClickToolNotice();
     void MakeOutputPathsManager();
+    // Calls `release` once the controller's window is hidden (closed, cancelled, or hidden
+    // after its OK), from the event loop rather than inside the window's own signal, unless the
+    // window was shown again meanwhile. A closed manager keeps no window, models or timers.
+    void ReleaseWhenHidden(QmlController* controller, std::function<void()> release);
 
     std::unique_ptr<OscServerControl> MakeOscServerControl();
     void MakeOscCallback();
@@ -334,7 +343,7 @@ private:
     std::unique_ptr<ScoreViewController> scoreView_;
     std::unique_ptr<QObject> mixerController_;
     // Its window hangs from the main window and is held weakly: either may go first.
-    std::shared_ptr<OutputPathsManagerController> outputPaths_;
+    std::unique_ptr<OutputPathsManagerController> outputPaths_;
     std::string showFolder_;
     std::string dataFolder_;
     std::shared_ptr<zarn::AppSettings> generalSettings_;
@@ -358,8 +367,8 @@ private:
     OscCueQueue oscCues_;
     // Holds the engine: a show load lets it go with the rest of the show.
     std::unique_ptr<OscManagerController> oscManager_;
-    // They live until they are opened again; the MIDI window reaches the engine only through
-    // the show manager, which a show load empties.
+    // They live while their windows are up, also through a show load; the MIDI window
+    // reaches the engine only through the show manager, which a show load empties.
     std::unique_ptr<MidiManagerController> midiManager_;
     std::unique_ptr<AudioManagerController> audioManager_;
     // Made for each opening of the "Event Log Manager", released by ReleaseChangelogManager.

@@ -25,6 +25,10 @@ void MusicalMainController::ShowMidiManager_()
             connect(this, &MusicalMainController::MidiUnlearned, manager.get(), &MidiManagerController::MidiUnlearned);
             connect(manager.get(), &QmlController::error, this, &MusicalMainController::onError);
             midiManager_ = std::move(manager);
+            ReleaseWhenHidden(midiManager_.get(), [this, made = midiManager_.get()] {
+                if (midiManager_.get() == made)
+                    midiManager_.reset();
+            });
             midiManager_->SetVisible(true);
         } catch (const std::exception& e) {
             onError(e.what(), MidiManagerCommandController::kErrorTitle);
@@ -41,6 +45,10 @@ void MusicalMainController::ShowAudioManager_()
             connect(manager.get(), &AudioManagerController::audioSettingsUpdated, this,
                     &MusicalMainController::onAudioSettingsUpdated);
             audioManager_ = std::move(manager);
+            ReleaseWhenHidden(audioManager_.get(), [this, made = audioManager_.get()] {
+                if (audioManager_.get() == made)
+                    audioManager_.reset();
+            });
             audioManager_->SetVisible(true);
         } catch (const std::exception& e) {
             onError(e.what(), AudioManagerController::kErrorTitle);

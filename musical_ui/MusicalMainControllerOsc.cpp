@@ -127,6 +127,10 @@ void MusicalMainController::ShowOscManager_()
                     &MusicalMainController::onOscSettingsUpdated_, Qt::DirectConnection);
             connect(manager.get(), &QmlController::error, this, &MusicalMainController::onError);
             oscManager_ = std::move(manager);
+            ReleaseWhenHidden(oscManager_.get(), [this, made = oscManager_.get()] {
+                if (oscManager_.get() == made)
+                    oscManager_.reset();
+            });
             oscManager_->SetVisible(true);
         } catch (const std::exception& e) {
             onError(e.what(), "OSC Manager Error");

@@ -13,19 +13,27 @@ void MusicalMainController::MakeOutputPathsManager()
     if (!player_)
         return;
     // The window lists the engine's paths with the devices saved on this machine; what the
-    // manager adds while it is built reaches nobody, so a show load marks nothing as changed.
-    outputPaths_ = std::make_shared<OutputPathsManagerController>(player_->GetOutputPathMap(), engine_, qmlObject_);
-    connect(outputPaths_.get(), SIGNAL(AddOutputPathSignal(const CL::OutputPath&)), this,
+    // manager adds while it is built reaches nobody, so opening it marks nothing as changed.
+    auto manager = std::make_unique<OutputPathsManagerController>(player_->GetOutputPathMap(), engine_, qmlObject_);
+    connect(manager.get(), SIGNAL(AddOutputPathSignal(const CL::OutputPath&)), this,
             SLOT(onAddOutputhPath(const CL::OutputPath&)));
-    connect(outputPaths_.get(), SIGNAL(RemoveOutputPathSignal(const CL::OutputPath&)), this,
+    connect(manager.get(), SIGNAL(RemoveOutputPathSignal(const CL::OutputPath&)), this,
             SLOT(onRemoveOutputhPath(const CL::OutputPath&)));
-    connect(outputPaths_.get(), &QmlController::error, this, &MusicalMainController::onError);
-    outputPaths_->SetVisible(false);
+    connect(manager.get(), &QmlController::error, this, &MusicalMainController::onError);
+    outputPaths_ = std::move(manager);
+    ReleaseWhenHidden(outputPaths_.get(), [this, made = outputPaths_.get()] {
+        if (outputPaths_.get() == made)
+            outputPaths_.reset();
+    });
 }
 
 void MusicalMainController::ShowOutputPaths_()
 {
     FatalError::Guard([&] {
+        // Made on the first opening, from the engine's paths as they are then (listing the
+        // machine's devices takes a while); it goes again when its window closes.
+        if (!outputPaths_)
+            MakeOutputPathsManager();
         if (outputPaths_)
             outputPaths_->SetVisible(true);
     });

@@ -23,8 +23,8 @@ namespace zarn::qt {
 // ("outputpathdevices.json": {"outputpaths":[{"id","hwid"}]}, ids sorted, written compactly).
 // The engine reads the same file when a show loads (OutputPathDevices in zarn_corvane).
 //
-// Made hidden at every show load from the engine's paths; the main window shows it. Creating
-// and changing a path write the device file; deleting does not. Every addition, change and
+// Made from the engine's paths when the main window asks for the window, and let go once the
+// window is hidden. Creating and changing a path write the device file; deleting does not. Every addition, change and
 // removal is re-emitted from the model, for the engine's owner. The devices are this machine's
 // as listed when the manager was made.
 //

@@ -221,8 +221,11 @@ void TestAudioManager::okFromTheMenuAppliesInOrderAndStores()
     f.log->Clear();
     QQmlProperty::write(window, QStringLiteral("outputDeviceIndex"), 1);
     auto* ok = window->findChild<QQuickItem*>(QStringLiteral("okButton"));
+    const QPointer<QWindow> first = window;
     QTest::mouseClick(window, Qt::LeftButton, {}, ok->mapToScene(QPointF(ok->width() / 2, ok->height() / 2)).toPoint());
-    QTRY_VERIFY(!window->isVisible());
+    // Hidden after its OK, the window goes with its controller (and its twice-a-second read).
+    QTRY_VERIFY(!f.controller->GetAudioManager());
+    QTRY_VERIFY(!first);
     QStringList calls;
     for (const auto& call : f.log->Calls())
         calls << QString::fromStdString(call);
@@ -233,11 +236,10 @@ void TestAudioManager::okFromTheMenuAppliesInOrderAndStores()
     QVERIFY(qAbs(stored.value(QStringLiteral("defaultVolume")).toDouble() - 0.0001) < 1e-12);
     QCOMPARE(MainWindowFixture::VisibleDialogs().size(), 0);
 
-    // Every opening is a new window; the old one goes.
-    QPointer<QObject> first = manager->GetQmlObject();
+    // Every opening is a new window.
     QVERIFY(QMetaObject::invokeMethod(action, "trigger"));
-    QVERIFY(f.controller->GetAudioManager()->GetQmlObject() != first.data());
-    QTRY_VERIFY(!first);
+    QVERIFY(f.controller->GetAudioManager());
+    QVERIFY(QTest::qWaitForWindowExposed(qobject_cast<QWindow*>(f.controller->GetAudioManager()->GetQmlObject())));
 }
 
 void TestAudioManager::aDeviceTheEngineRefusesIsNotStored()

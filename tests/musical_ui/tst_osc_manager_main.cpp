@@ -98,9 +98,9 @@ void TestOscManagerMain::theMenuOpensTheWindowAndOkRestartsTheServer()
     f->Create();
     QVERIFY(!f->controller->GetOscManager());
 
-    QObject* window = OpenFromMenu();
+    QPointer<QObject> window = OpenFromMenu();
     QVERIFY(window);
-    QVERIFY(QTest::qWaitForWindowExposed(qobject_cast<QWindow*>(window)));
+    QVERIFY(QTest::qWaitForWindowExposed(qobject_cast<QWindow*>(window.data())));
     QCOMPARE(window->property("oscEnabled").toBool(), true);
     QCOMPARE(window->property("oscListenPortString").toString(), QString::number(f->oscPort));
 
@@ -109,7 +109,9 @@ void TestOscManagerMain::theMenuOpensTheWindowAndOkRestartsTheServer()
     {
         CapturedStdout out;
         Click(Part(window, "managerOkButton"));
-        QTRY_VERIFY(!qobject_cast<QWindow*>(window)->isVisible());
+        // Hidden after the OK, the window goes with its controller.
+        QTRY_VERIFY(!f->controller->GetOscManager());
+        QTRY_VERIFY(!window);
         const std::string text = out.Text();
         const auto closing = text.find("****Closing port " + std::to_string(f->oscPort) + "\n");
         const auto opening = text.find("****Opening port " + std::to_string(newPort) + "\n");
@@ -133,13 +135,13 @@ void TestOscManagerMain::aNewDestinationReachesTheChangeLog()
     const std::vector<CL::NetworkPath> before = f->controller->GetEngine()->GetNetworks();
     QVERIFY(!f->controller->HasUnsavedChanges());
 
-    QObject* window = OpenFromMenu();
+    QPointer<QObject> window = OpenFromMenu();
     QVERIFY(window);
     AddDestination(window);
     auto* list = Part(window, "networkList");
     QTRY_COMPARE(list->property("count").toInt(), static_cast<int>(before.size()) + 1);
     Click(Part(window, "managerOkButton"));
-    QTRY_VERIFY(!qobject_cast<QWindow*>(window)->isVisible());
+    QTRY_VERIFY(!f->controller->GetOscManager());
 
     const std::vector<CL::NetworkPath> after = f->controller->GetEngine()->GetNetworks();
     QCOMPARE(after.size(), before.size() + 1);

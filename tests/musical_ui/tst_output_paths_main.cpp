@@ -1,5 +1,5 @@
-// The output paths window in the main window over the real engine and the demo show: built
-// hidden by the show load, shown on the window's request, and a path made or deleted there
+// The output paths window in the main window over the real engine and the demo show: made
+// only on the window's request and gone again once closed, and a path made or deleted there
 // reaching the engine, the needs-save flag and, through a save, the next show load.
 #include "DeviceControlWin32.h"
 #include "EditController.h"
@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -26,6 +27,17 @@ QQuickWindow* PathsWindow(const MainWindowFixture& f)
 {
     OutputPathsManagerController* manager = f.controller->GetOutputPathsManager();
     return manager ? qobject_cast<QQuickWindow*>(manager->GetQmlObject()) : nullptr;
+}
+
+// Asks the main window for the output paths window, as a menu entry would.
+QQuickWindow* OpenPaths(const MainWindowFixture& f)
+{
+    if (!QMetaObject::invokeMethod(f.Window(), "outputPathsOpened"))
+        return nullptr;
+    QQuickWindow* window = PathsWindow(f);
+    if (window && !QTest::qWaitFor([window] { return window->isVisible(); }))
+        return nullptr;
+    return window;
 }
 
 QStringList PathNames(const MainWindowFixture& f)
@@ -62,7 +74,7 @@ private slots:
     void init();
     void cleanup();
 
-    void builtHiddenAndShownOnRequest();
+    void madeOnRequestAndGoneOnceClosed();
     void aNewPathIsAnEditThatSurvivesReload();
     void aDeletedPathStaysDeleted();
 
@@ -83,16 +95,14 @@ void TestOutputPathsMain::cleanup()
     DeviceControlWin32::SetDevicesForTesting(std::nullopt);
 }
 
-void TestOutputPathsMain::builtHiddenAndShownOnRequest()
+void TestOutputPathsMain::madeOnRequestAndGoneOnceClosed()
 {
     f->Create();
-    QQuickWindow* window = PathsWindow(*f);
+    QVERIFY2(!f->controller->GetOutputPathsManager(), "nothing is made before the window is asked for");
+    QQuickWindow* window = OpenPaths(*f);
     QVERIFY(window);
-    QVERIFY(!window->isVisible());
     QCOMPARE(window->transientParent(), qobject_cast<QWindow*>(f->Window()));
-    QVERIFY2(!f->controller->HasUnsavedChanges(), "a show load marks nothing");
-    QVERIFY(QMetaObject::invokeMethod(f->Window(), "outputPathsOpened"));
-    QTRY_VERIFY(window->isVisible());
+    QVERIFY2(!f->controller->HasUnsavedChanges(), "opening the window marks nothing");
     QCOMPARE(PathNames(*f), QStringList{QStringLiteral("Main")});
     QCOMPARE(window->property("currentIndex").toInt(), 0);
     // This edition makes no mixer: its tab stays hidden.
@@ -100,15 +110,27 @@ void TestOutputPathsMain::builtHiddenAndShownOnRequest()
     QVERIFY(mixerTab);
     QVERIFY(!mixerTab->isVisible());
     QVERIFY(!f->controller->GetMixerController());
+
+    // Closed by its own Close button: the controller and both windows go.
+    QPointer<QQuickWindow> closed = window;
+    QPointer<QQuickWindow> tool = window->property("pathTool").value<QQuickWindow*>();
+    QVERIFY(tool);
+    QVERIFY(QMetaObject::invokeMethod(window, "closeWindow"));
+    QTRY_VERIFY(!f->controller->GetOutputPathsManager());
+    QTRY_VERIFY(!closed);
+    QVERIFY(!tool);
+    // Asked for again, it is made again.
+    window = OpenPaths(*f);
+    QVERIFY(window);
+    QCOMPARE(PathNames(*f), QStringList{QStringLiteral("Main")});
 }
 
 void TestOutputPathsMain::aNewPathIsAnEditThatSurvivesReload()
 {
     f->Create();
     QVERIFY(!SaveEnabled(*f));
-    QQuickWindow* window = PathsWindow(*f);
-    QVERIFY(QMetaObject::invokeMethod(f->Window(), "outputPathsOpened"));
-    QTRY_VERIFY(window->isVisible());
+    QQuickWindow* window = OpenPaths(*f);
+    QVERIFY(window);
     // Made in the form on the second of two devices of one name.
     auto* tool = window->property("pathTool").value<QQuickWindow*>();
     QVERIFY(QMetaObject::invokeMethod(window, "openNewPath"));
@@ -130,6 +152,7 @@ void TestOutputPathsMain::aNewPathIsAnEditThatSurvivesReload()
     Save(*f);
     f->Destroy();
     f->Create();
+    QVERIFY(OpenPaths(*f));
     // In id order: the new path's UUID against the demo's "main".
     QCOMPARE(PathNames(*f).size(), 2);
     QVERIFY(PathNames(*f).contains(QStringLiteral("Main")));
@@ -147,7 +170,8 @@ void TestOutputPathsMain::aNewPathIsAnEditThatSurvivesReload()
 void TestOutputPathsMain::aDeletedPathStaysDeleted()
 {
     f->Create();
-    QQuickWindow* window = PathsWindow(*f);
+    QQuickWindow* window = OpenPaths(*f);
+    QVERIFY(window);
     window->setProperty("currentIndex", 0);
     QVERIFY(QMetaObject::invokeMethod(window, "deleteOutputPath"));
     QVERIFY(PathNames(*f).isEmpty());
@@ -156,6 +180,7 @@ void TestOutputPathsMain::aDeletedPathStaysDeleted()
     Save(*f);
     f->Destroy();
     f->Create();
+    QVERIFY(OpenPaths(*f));
     QVERIFY2(PathNames(*f).isEmpty(), qPrintable(PathNames(*f).join(',')));
 
     // Made again, a path comes back as it did before.
