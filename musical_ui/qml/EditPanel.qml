@@ -14,7 +14,8 @@ Item {
     property alias eventListControl: eventList
     property alias editBarControl: editBar
     property alias logVersionText: logVersion.text
-    property alias mixerControl: mixer
+    // The mixer page exists only while the edition shows it; null otherwise.
+    readonly property alias mixerControl: mixerLoader.item
 
     property bool oscEnable: true
     property bool showMixer: false
@@ -142,8 +143,13 @@ Item {
                             onItemClicked: root.markerSelected(markerList.currentIndex)
                             onEditSelectedItem: root.editSelectedMarkerItem()
                         }
-                        MixerView {
-                            id: mixer
+                        // Made only for an edition that shows the mixer: hidden, its sections would
+                        // still be built and walked by the renderer on every frame.
+                        Loader {
+                            id: mixerLoader
+                            objectName: "mixerLoader"
+                            active: root.showMixer
+                            sourceComponent: MixerView {}
                         }
                     }
                 }

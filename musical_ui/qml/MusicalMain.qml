@@ -9,7 +9,7 @@
 //   Aliases: statusBannerControl, key, tempo, meter, transpose, tempoScale, beat, measure
 //     (strings), songTitle (string), flowControlLabel, flowControlValue (strings),
 //     flowControlBackgroundColor (color), volumeLevelPercent (real), highlightContinueButton
-//     (bool), mixerControl, aboutWindow, menu, albumArtImageControl, showAlbumArtImage (bool),
+//     (bool), mixerControl (null unless showMixer), aboutWindow, menu, albumArtImageControl, showAlbumArtImage (bool),
 //     cornerLogoSource (url), editPanelControl, timelineControl, timelineEditControl,
 //     scoreControl.
 //   Signals out: play(), stop(), pause(), fade(int fadeTimeMs), continueFlow(), nextSong(),

@@ -127,18 +127,20 @@ private slots:
         QQuickItem* tabs = Child(page.panel, "markerTabs");
         QQuickItem* mixerTab = Child(page.panel, "mixerTab");
         QQuickItem* markers = page.panel->property("markerListControl").value<QQuickItem*>();
-        QQuickItem* mixer = page.panel->property("mixerControl").value<QQuickItem*>();
         QCOMPARE(tabs->property("currentIndex").toInt(), 0);
         QVERIFY(!mixerTab->isVisible());
         QVERIFY(markers->isVisible());
-        QVERIFY(!mixer->isVisible());
+        QVERIFY2(!page.panel->property("mixerControl").value<QQuickItem*>(), "no mixer page is made while hidden");
 
         page.window->setProperty("showMixer", true);
         QCOMPARE(tabs->property("currentIndex").toInt(), 1);
         QVERIFY(mixerTab->isVisible());
         QVERIFY(Child(page.panel, "markerTab")->isVisible());
         QVERIFY(!markers->isVisible());
+        QQuickItem* mixer = page.panel->property("mixerControl").value<QQuickItem*>();
+        QVERIFY(mixer);
         QVERIFY(mixer->isVisible());
+        QVERIFY(mixer->width() > 0 && mixer->height() > 0);
     }
 
     void oscSwitchReachesTheBarAndTheEventList()

@@ -256,11 +256,13 @@ TestCase {
 
         verify(win.aboutWindow)
         compare(win.aboutWindow, win.menu.aboutWindow)
-        verify(win.mixerControl)
-        compare(win.mixerControl, win.editPanelControl.mixerControl)
+        // The mixer page is made only when the edition shows it.
+        compare(win.mixerControl, null)
         compare(win.timelineControl, win.timelineEditControl.timelineControl)
         win.showMixer = true
         win.oscEnable = false
+        verify(win.mixerControl)
+        compare(win.mixerControl, win.editPanelControl.mixerControl)
         compare(win.editPanelControl.showMixer, true)
         compare(win.editPanelControl.oscEnable, false)
     }
