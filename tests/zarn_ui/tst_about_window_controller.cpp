@@ -103,9 +103,18 @@ private slots:
         QCOMPARE(about.GetQmlObject(), static_cast<QObject*>(aboutItem_));
         QCOMPARE(Child(aboutItem_, "versionText")->property("text").toString(), QStringLiteral("Version 2.4.1"));
         QCOMPARE(Child(aboutItem_, "versionIdentifierText")->property("text").toString(), QStringLiteral("build 7f3a"));
+        QCOMPARE(aboutItem_->property("logoSource").toUrl(), QUrl(QStringLiteral("qrc:/images/corvane_logo_light_long.png")));
+        // The logo is decoded only while the popup is up.
+        QCOMPARE(Child(aboutItem_, "logo")->property("status").toInt(), 0); // Image.Null
+        QVERIFY(QMetaObject::invokeMethod(aboutItem_, "open"));
+        QObject* popup = aboutItem_->property("popup").value<QObject*>();
+        QTRY_VERIFY(popup->property("opened").toBool());
         QCOMPARE(Child(aboutItem_, "logo")->property("source").toUrl(),
                  QUrl(QStringLiteral("qrc:/images/corvane_logo_light_long.png")));
         QCOMPARE(Child(aboutItem_, "logo")->property("status").toInt(), 1); // Image.Ready
+        QVERIFY(QMetaObject::invokeMethod(popup, "close"));
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        QCOMPARE(Child(aboutItem_, "logo")->property("status").toInt(), 0);
         const QString copyright = Child(aboutItem_, "copyrightText")->property("text").toString();
         QVERIFY(copyright.contains(QStringLiteral("Lantern Hill Studios")));
         QVERIFY(aboutItem_->property("linkUrl").toUrl().isValid());

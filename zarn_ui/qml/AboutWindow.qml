@@ -13,7 +13,7 @@ Item {
     property string linkUrl: "https://lanternhillstudios.example/license-agreement"
     property string copyRight: "Copyright \u00A9 Lantern Hill Studios. All rights reserved."
     property bool showAcknowledgments: true
-    property alias logoSource: logo.source
+    property url logoSource: ""
     property var textColor: '#C3C3C3'
     property var innerBorderColor: Qt.lighter(theme.default_bg_color, 1.25)
     property var outerBorderColor: Qt.lighter(theme.default_bg_color, 1.5)
@@ -82,6 +82,8 @@ Item {
                 Image {
                     id: logo
                     objectName: "logo"
+                    // Decoded while the popup is up, not for the whole run.
+                    source: about.visible ? root.logoSource : ""
                     anchors.fill: parent
                     fillMode: Image.PreserveAspectFit
                     smooth: true
