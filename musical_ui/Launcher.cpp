@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QWindow>
 #include <QQmlApplicationEngine>
 #include <QStandardPaths>
 
@@ -190,11 +192,23 @@ void Launcher::OnDownloadEnded(int attempt)
         // The show loads from files at rest, and what the worker reported is final.
         downloader_->StopAndJoin();
         if (downloader_->FetchedEveryFile()) {
+            const std::optional<Notice> notice =
+                updateNotice_.isEmpty() ? std::nullopt
+                                        : std::optional<Notice>(Notice{updateNotice_.toStdString(), "Files Were Updated",
+                                                                       DialogController::Information});
+            // The download window goes first, with its scene graph and graphics context: the
+            // main window opens once it is destroyed (its deletion waits for the event loop,
+            // as this may run inside the window's own closing).
+            const QPointer<QObject> window = downloader_->GetQmlObject();
             downloader_.reset();
-            OpenMainWindow(updateNotice_.isEmpty()
-                               ? std::nullopt
-                               : std::optional<Notice>(Notice{updateNotice_.toStdString(), "Files Were Updated",
-                                                              DialogController::Information}));
+            if (!window) {
+                OpenMainWindow(notice);
+                return;
+            }
+            if (auto* quickWindow = qobject_cast<QWindow*>(window.data()))
+                quickWindow->hide();
+            connect(window, &QObject::destroyed, this,
+                    [this, notice] { FatalError::Guard([&] { OpenMainWindow(notice); }); });
             return;
         }
         const ShowDownloadFailure failure =

@@ -20,6 +20,7 @@
 #include "zarn_core/ShowStore.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -117,6 +118,31 @@ QStringList OtherVisibleWindows(QWindow* except)
     }
     return others;
 }
+
+// Notes, when a main window is first shown, whether the download window was still there.
+class MainWindowShowWatch : public QObject
+{
+public:
+    explicit MainWindowShowWatch(QQuickWindow* download) : download_(download) { qApp->installEventFilter(this); }
+    ~MainWindowShowWatch() override { qApp->removeEventFilter(this); }
+
+    bool shown = false;
+    bool downloadWindowThere = false;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (!shown && event->type() == QEvent::Show && qobject_cast<QWindow*>(object)
+            && object->property("songTitle").isValid()) {
+            shown = true;
+            downloadWindowThere = !download_.isNull();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QQuickWindow> download_;
+};
 
 // The exception a run ended with, taken from where the start-up would rethrow it.
 QString CapturedAbandon()
@@ -499,6 +525,7 @@ private slots:
         run.InstallOverFile();
         run.Start();
         QVERIFY(run.launcher->GetDownloader());
+        MainWindowShowWatch watch(run.DownloadWindow());
 
         if (closeWithCompletionQueued) {
             // Waits without running the event loop, so the completion stays queued.
@@ -507,9 +534,12 @@ private slots:
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             QVERIFY(run.launcher->GetDownloader()->FetchedEveryFile());
             run.DownloadWindow()->close();
-            QVERIFY(run.launcher->GetMainController());
         }
         QTRY_VERIFY_WITH_TIMEOUT(run.launcher->GetMainController(), 20000);
+        // One window with graphics at a time: the download window was gone when the main
+        // window showed.
+        QVERIFY(watch.shown);
+        QVERIFY(!watch.downloadWindowThere);
         zarn::qt::MusicalMainController* main = run.launcher->GetMainController();
         QVERIFY(!run.launcher->GetDownloader());
         QCOMPARE(Property(run.MainDialog(), "title"), QStringLiteral("Files Were Updated"));
