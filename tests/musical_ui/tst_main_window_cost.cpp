@@ -1,0 +1,213 @@
+// What the main window costs when nothing happens: on the demo show, a window at rest draws no
+// frame, engine notices that change nothing on screen draw none either, and the tool and
+// manager windows exist only while they are open.
+#include "MainWindowFixture.h"
+#include "zarn_core/EngineEvent.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+using notify::EngineEvent;
+
+namespace {
+
+// Frames the window swaps, from whichever thread renders.
+class FrameCount
+{
+public:
+    explicit FrameCount(QQuickWindow* window)
+    {
+        connection_ = QObject::connect(window, &QQuickWindow::frameSwapped, window, [count = count_] { ++*count; },
+                                       Qt::DirectConnection);
+    }
+    ~FrameCount() { QObject::disconnect(connection_); }
+    int Frames() const { return count_->load(); }
+
+    // Waits until `quietMs` pass without a frame; false when the window keeps drawing until
+    // `deadlineMs`.
+    bool Settle(int quietMs = 500, int deadlineMs = 15000) const
+    {
+        QElapsedTimer total;
+        total.start();
+        while (total.elapsed() < deadlineMs) {
+            const int before = Frames();
+            QTest::qWait(quietMs);
+            if (Frames() == before)
+                return true;
+        }
+        return false;
+    }
+
+    // The frames drawn while the event loop runs for `ms` (a watch of the rest, not a wait
+    // for something to happen).
+    int FramesOver(int ms) const
+    {
+        const int before = Frames();
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+        return Frames() - before;
+    }
+
+private:
+    std::shared_ptr<std::atomic<int>> count_ = std::make_shared<std::atomic<int>>(0);
+    QMetaObject::Connection connection_;
+};
+
+QQuickWindow* ShownMainWindow(MainWindowFixture& f)
+{
+    auto* window = qobject_cast<QQuickWindow*>(f.Window());
+    if (window && !QTest::qWaitForWindowExposed(window))
+        return nullptr;
+    return window;
+}
+
+// The program's windows other than the main window and its message dialogs.
+QList<QWindow*> OtherWindows(const MainWindowFixture& f)
+{
+    QList<QWindow*> others;
+    for (QWindow* window : QGuiApplication::allWindows()) {
+        if (window != f.Window() && !MainWindowFixture::VisibleDialogs().contains(window))
+            others << window;
+    }
+    return others;
+}
+
+} // namespace
+
+class TestMainWindowCost : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { f = std::make_unique<MainWindowFixture>(); }
+    void cleanup() { f.reset(); }
+
+    void atRestNothingIsDrawn();
+    void noticesThatChangeNothingDrawNothing_data();
+    void noticesThatChangeNothingDrawNothing();
+    void toolAndManagerWindowsLiveOnlyWhileOpen_data();
+    void toolAndManagerWindowsLiveOnlyWhileOpen();
+
+private:
+    std::unique_ptr<MainWindowFixture> f;
+};
+
+// The real engine on the demo show, song 1 loaded, stopped: after the first frames the window
+// stays still (no animation, timer or binding redraws it).
+void TestMainWindowCost::atRestNothingIsDrawn()
+{
+    f->Create();
+    QQuickWindow* window = ShownMainWindow(*f);
+    QVERIFY(window);
+    FrameCount frames(window);
+    QTRY_COMPARE(f->WindowProperty("songTitle").toString(), QStringLiteral("Overture"));
+    QVERIFY2(frames.Settle(), "the window kept drawing after the show loaded");
+    QCOMPARE(frames.FramesOver(1500), 0);
+}
+
+void TestMainWindowCost::noticesThatChangeNothingDrawNothing_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("text");
+    // The window's state before each row: playhead at tick 1008 (position 40), bar 0002 beat
+    // 03, tempo "120 BPM".
+    QTest::newRow("the playhead on the same tick") << int(EngineEvent::Playhead) << 1008 << QString();
+    QTest::newRow("the playhead within its pixel") << int(EngineEvent::Playhead) << 1020 << QString();
+    QTest::newRow("the same bar and beat") << int(EngineEvent::BarBeat) << 0 << QStringLiteral("000203");
+    QTest::newRow("the same tempo") << int(EngineEvent::Tempo) << 0 << QStringLiteral("120 BPM");
+}
+
+// Engine notices arrive many times a second while a show plays; those that leave every pixel
+// as it was must not cost a frame.
+void TestMainWindowCost::noticesThatChangeNothingDrawNothing()
+{
+    QFETCH(int, kind);
+    QFETCH(int, value);
+    QFETCH(QString, text);
+    f->UseFakeEngine();
+    f->Create();
+    QQuickWindow* window = ShownMainWindow(*f);
+    QVERIFY(window);
+    FrameCount frames(window);
+    MainWindowFixture::PostFromThread(EngineEvent::Playhead, 1008, "");
+    MainWindowFixture::PostFromThread(EngineEvent::BarBeat, 0, "000203");
+    MainWindowFixture::PostFromThread(EngineEvent::Tempo, 0, "120 BPM");
+    auto* playhead = f->ChildProperty("timelineControl", "playheadItem").value<QObject*>();
+    QVERIFY(playhead);
+    QTRY_COMPARE(playhead->property("basePos").toInt(), 40);
+    QTRY_COMPARE(f->WindowProperty("tempo").toString(), QStringLiteral("120 BPM"));
+    QTRY_COMPARE(f->WindowProperty("beat").toString(), QStringLiteral("03"));
+    QVERIFY(frames.Settle());
+
+    MainWindowFixture::PostFromThread(static_cast<EngineEvent>(kind), value, text.toStdString());
+    QCOMPARE(frames.FramesOver(500), 0);
+
+    // A notice that moves a pixel does draw: the window was not simply asleep.
+    MainWindowFixture::PostFromThread(EngineEvent::Playhead, 1033, "");
+    QTRY_VERIFY(frames.Frames() > 0);
+}
+
+void TestMainWindowCost::toolAndManagerWindowsLiveOnlyWhileOpen_data()
+{
+    QTest::addColumn<QString>("opener");
+    // A menu entry by its object name, or a signal of the main window.
+    QTest::newRow("MIDI Manager") << QStringLiteral("midiManagerAction");
+    QTest::newRow("Audio Manager") << QStringLiteral("audioManagerAction");
+    QTest::newRow("OSC Manager") << QStringLiteral("oscManagerAction");
+    QTest::newRow("past logs") << QStringLiteral("viewPastLogsAction");
+    QTest::newRow("output paths") << QStringLiteral("outputPathsOpened()");
+    QTest::newRow("marker tool") << QStringLiteral("markerButtonPressed(int)");
+    QTest::newRow("vamp tool") << QStringLiteral("vampButtonPressed(int,int)");
+}
+
+// None of them is made with the window; each is made when opened and is gone, window and all,
+// once closed as its title bar closes it.
+void TestMainWindowCost::toolAndManagerWindowsLiveOnlyWhileOpen()
+{
+    QFETCH(QString, opener);
+    f->Create();
+    QVERIFY(ShownMainWindow(*f));
+    QVERIFY2(OtherWindows(*f).isEmpty(), "windows made with the main window");
+
+    QObject* window = f->Window();
+    if (opener.endsWith(QLatin1Char(')'))) {
+        const QByteArray name = opener.left(opener.indexOf(QLatin1Char('('))).toLatin1();
+        if (opener.contains(QLatin1String("int,int")))
+            QVERIFY(QMetaObject::invokeMethod(window, name.constData(), Q_ARG(int, 480), Q_ARG(int, 1920)));
+        else if (opener.contains(QLatin1String("int")))
+            QVERIFY(QMetaObject::invokeMethod(window, name.constData(), Q_ARG(int, 480)));
+        else
+            QVERIFY(QMetaObject::invokeMethod(window, name.constData()));
+    } else {
+        QObject* menu = f->WindowProperty("menu").value<QObject*>();
+        QObject* action = menu ? menu->findChild<QObject*>(opener) : nullptr;
+        QVERIFY(action);
+        QVERIFY(QMetaObject::invokeMethod(action, "trigger"));
+    }
+    // The window opened, with whatever windows of its own it holds (a form, a folder dialog).
+    QPointer<QWindow> opened;
+    QTRY_VERIFY(opened = [&]() -> QWindow* {
+        for (QWindow* other : OtherWindows(*f)) {
+            if (other->isVisible())
+                return other;
+        }
+        return nullptr;
+    }());
+    QVERIFY(opened->close());
+    QTRY_VERIFY2(!opened, "the closed window still exists");
+    QTRY_VERIFY2(OtherWindows(*f).isEmpty(), "windows of the closed one remain");
+}
+
+QTEST_MAIN(TestMainWindowCost)
+#include "tst_main_window_cost.moc"
