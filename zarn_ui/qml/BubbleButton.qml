@@ -80,31 +80,47 @@ DelayButton {
             visible: control.activeFocus
         }
         // The gradient above coloured through in one hue (each colour keeps its lightness,
-        // a tenth of the way to white), the hue swaying while it shows.
+        // a tenth of the way to white), the hue swaying while it shows. The gradient is drawn
+        // in `hue`, which follows the swaying one only when an end of the gradient changes its
+        // colour on screen (by one of 256 steps of a channel): about two thirds of the
+        // animation's ticks change nothing a screen shows, and then no frame is drawn for it.
         Rectangle {
             id: radiantLayer
             objectName: "radiantLayer"
 
+            property real swayingHue: 0.547
             property real hue: 0.547
             readonly property real saturation: 0.87
             readonly property real lightness: 0.10
+
+            // The colour of one end of the gradient in `hue` as a screen shows it.
+            function shown(color, hue) {
+                const c = control.colorized(color, hue, saturation, lightness);
+                return Qt.rgba(Math.round(c.r * 255) / 255, Math.round(c.g * 255) / 255, Math.round(c.b * 255) / 255,
+                               Math.round(c.a * 255) / 255);
+            }
+
+            onSwayingHueChanged: {
+                if (!Qt.colorEqual(shown(control.gradientTopColor, swayingHue), shown(control.gradientTopColor, hue))
+                        || !Qt.colorEqual(shown(control.gradientBottomColor, swayingHue),
+                                          shown(control.gradientBottomColor, hue)))
+                    hue = swayingHue;
+            }
 
             anchors.fill: gradientRect
             visible: control.radiant && control.enabled
             gradient: Gradient {
                 GradientStop {
                     position: 0.0
-                    color: control.colorized(control.gradientTopColor, radiantLayer.hue, radiantLayer.saturation,
-                                             radiantLayer.lightness)
+                    color: radiantLayer.shown(control.gradientTopColor, radiantLayer.hue)
                 }
                 GradientStop {
                     position: 1.0
-                    color: control.colorized(control.gradientBottomColor, radiantLayer.hue, radiantLayer.saturation,
-                                             radiantLayer.lightness)
+                    color: radiantLayer.shown(control.gradientBottomColor, radiantLayer.hue)
                 }
             }
 
-            SequentialAnimation on hue {
+            SequentialAnimation on swayingHue {
                 running: radiantLayer.visible
                 loops: Animation.Infinite
                 NumberAnimation { to: 0.547; duration: 800 }

@@ -253,6 +253,35 @@ Item {
             verify(!layer.visible);
         }
 
+        // The glow sways its hue at the animation's rate, but the gradient is redrawn only when
+        // one of its ends changes its colour on screen.
+        function test_bubble_radiant_redraws_only_shown_changes() {
+            const layer = findChild(bubble, "radiantLayer");
+            const ends = () => [layer.gradient.stops[0].color.toString(), layer.gradient.stops[1].color.toString()];
+            let sways = 0;
+            let redraws = 0;
+            let unchanged = 0;
+            let drawn = ends();
+            const onSway = () => { ++sways; };
+            const onHue = () => {
+                ++redraws;
+                const now = ends();
+                if (now[0] === drawn[0] && now[1] === drawn[1])
+                    ++unchanged;
+                drawn = now;
+            };
+            layer.swayingHueChanged.connect(onSway);
+            layer.hueChanged.connect(onHue);
+            bubble.radiant = true;
+            tryVerify(() => sways > 60, 5000);
+            bubble.radiant = false;
+            layer.swayingHueChanged.disconnect(onSway);
+            layer.hueChanged.disconnect(onHue);
+            verify(redraws > 0);
+            verify(redraws < sways, "the gradient followed every tick: " + redraws + " of " + sways);
+            compare(unchanged, 0);
+        }
+
         function test_bubble_chevron() {
             const chevron = findChild(bubble, "chevron");
             verify(!chevron.visible);
