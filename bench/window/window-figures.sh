@@ -223,6 +223,10 @@ ours() {
   read -r play play_window <<<"$(cpu_over "$p" "$play_s" playing)"
   f1=$(frames "$d/err.log")
   [ "$heard_it" = yes ] || [ "$audio" = no ] || play=-
+  if ! kill -0 "$p" 2>/dev/null; then
+    echo "window-figures: the program ended while it played: $(tail -n 2 "$d/err.log" | tr '\n' ' ')" >&2
+    play=-; play_window=-
+  fi
   PF+=("$((f1 - f0))"); PC+=("$play"); PW+=("$play_window")
   S+=("$start_ms"); G+=("$paint_ms")
   if grep -qi "'software' renderloop" "$d/err.log"; then renderer=software

@@ -376,6 +376,7 @@ Rectangle {
                 Playhead {
                     id: playhead
                     objectName: "playhead"
+                    lineParent: mainTimeBarsContent
                 }
             }
         }

@@ -117,21 +117,25 @@ void TestMainWindowCost::atRestNothingIsDrawn()
 
 void TestMainWindowCost::noticesThatChangeNothingDrawNothing_data()
 {
+    QTest::addColumn<double>("scale");
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("value");
     QTest::addColumn<QString>("text");
-    // The window's state before each row: playhead at tick 1008 (position 40), bar 0002 beat
-    // 03, tempo "120 BPM".
-    QTest::newRow("the playhead on the same tick") << int(EngineEvent::Playhead) << 1008 << QString();
-    QTest::newRow("the playhead within its pixel") << int(EngineEvent::Playhead) << 1020 << QString();
-    QTest::newRow("the same bar and beat") << int(EngineEvent::BarBeat) << 0 << QStringLiteral("000203");
-    QTest::newRow("the same tempo") << int(EngineEvent::Tempo) << 0 << QStringLiteral("120 BPM");
+    // The window's state before each row: the playhead at tick 1008 (position 40) in the
+    // timeline's scale, bar 0002 beat 03, tempo "120 BPM".
+    QTest::newRow("the playhead on the same tick") << 1.0 << int(EngineEvent::Playhead) << 1008 << QString();
+    QTest::newRow("the playhead within its position") << 1.0 << int(EngineEvent::Playhead) << 1020 << QString();
+    QTest::newRow("zoomed out, the playhead a fifth of a pixel on")
+        << 0.2 << int(EngineEvent::Playhead) << 1033 << QString();
+    QTest::newRow("the same bar and beat") << 1.0 << int(EngineEvent::BarBeat) << 0 << QStringLiteral("000203");
+    QTest::newRow("the same tempo") << 1.0 << int(EngineEvent::Tempo) << 0 << QStringLiteral("120 BPM");
 }
 
 // Engine notices arrive many times a second while a show plays; those that leave every pixel
 // as it was must not cost a frame.
 void TestMainWindowCost::noticesThatChangeNothingDrawNothing()
 {
+    QFETCH(double, scale);
     QFETCH(int, kind);
     QFETCH(int, value);
     QFETCH(QString, text);
@@ -145,6 +149,7 @@ void TestMainWindowCost::noticesThatChangeNothingDrawNothing()
     MainWindowFixture::PostFromThread(EngineEvent::Tempo, 0, "120 BPM");
     auto* playhead = f->ChildProperty("timelineControl", "playheadItem").value<QObject*>();
     QVERIFY(playhead);
+    playhead->setProperty("viewScale", scale);
     QTRY_COMPARE(playhead->property("basePos").toInt(), 40);
     QTRY_COMPARE(f->WindowProperty("tempo").toString(), QStringLiteral("120 BPM"));
     QTRY_COMPARE(f->WindowProperty("beat").toString(), QStringLiteral("03"));
@@ -154,7 +159,7 @@ void TestMainWindowCost::noticesThatChangeNothingDrawNothing()
     QCOMPARE(frames.FramesOver(500), 0);
 
     // A notice that moves a pixel does draw: the window was not simply asleep.
-    MainWindowFixture::PostFromThread(EngineEvent::Playhead, 1033, "");
+    MainWindowFixture::PostFromThread(EngineEvent::Playhead, 2008, "");
     QTRY_VERIFY(frames.Frames() > 0);
 }
 
