@@ -60,6 +60,7 @@ ScoreViewController::ScoreViewController(QObject* scoreItem, std::shared_ptr<Int
         connect(qmlObject_, SIGNAL(pageChanged(int)), this, SLOT(currentPageChanged_(int)));
         ConnectViewProperty("currentIndex");
         ConnectViewProperty("twoUpMode");
+        ConnectViewProperty("visible");
     }
 }
 
@@ -302,6 +303,12 @@ void ScoreViewController::viewPagesChanged_()
         return;
     // As the view lays them out: a spread starts on an even page, page 1 stands alone.
     const int current = qmlObject_->property("currentIndex").toInt();
+    // While the page is not on screen (the timeline shows), only the page it would show is
+    // kept decoded, so that the tab opens on it at once; nothing is decoded ahead.
+    if (!qmlObject_->property("visible").toBool()) {
+        store->ShowPages(current, current, 0);
+        return;
+    }
     if (qmlObject_->property("twoUpMode").toBool()) {
         const int left = current % 2 == 0 ? current - 1 : current;
         store->ShowPages(left, left + 1, 2);

@@ -31,7 +31,8 @@ class ScorePageStore;
 // once, keeps its pages' PNG bytes in a ScorePageStore and hands the view one image URL per
 // page in page order, served by the engine's ScorePageProvider ("image://score/..."). It
 // tells the store which pages the view shows, so that those and their neighbours stay
-// decoded and the next page or spread is decoded ahead. It turns the view's page requests
+// decoded and the next page or spread is decoded ahead; while the view is hidden (the
+// timeline shows) only the page it would show stays decoded and nothing is decoded ahead. It turns the view's page requests
 // into engine seeks and the engine's page reports into the view's current page.
 //
 // The score file is the first "*.score" file by name in the key source's current show folder

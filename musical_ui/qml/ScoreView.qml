@@ -194,15 +194,16 @@ Rectangle {
             ScrollBar.horizontal: ScrollBar {}
 
             // The pages after those shown, decoded ahead while the music plays towards them:
-            // a turn forward then only has to draw. Never drawn themselves. The fill mode is
-            // part of what the image cache keys on: it must be the pages' own.
+            // a turn forward then only has to draw. Never drawn themselves, and nothing is
+            // decoded ahead while the page is not on screen. The fill mode is part of what the
+            // image cache keys on: it must be the pages' own.
             Image {
                 id: aheadLeft
                 visible: false
                 fillMode: Image.PreserveAspectFit
                 asynchronous: true
                 cache: true
-                source: root.entryAt(root.leftIndex() + (root.twoUpMode ? 2 : 1))
+                source: root.visible ? root.entryAt(root.leftIndex() + (root.twoUpMode ? 2 : 1)) : ""
             }
             Image {
                 id: aheadRight
@@ -210,7 +211,7 @@ Rectangle {
                 fillMode: Image.PreserveAspectFit
                 asynchronous: true
                 cache: true
-                source: root.twoUpMode ? root.entryAt(root.rightIndex() + 2) : ""
+                source: root.visible && root.twoUpMode ? root.entryAt(root.rightIndex() + 2) : ""
             }
 
             Row {

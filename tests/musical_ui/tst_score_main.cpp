@@ -7,6 +7,7 @@
 #include "AudioInterface.h"
 #include "DialogController.h"
 #include "ManualClock.h"
+#include "ScorePageStore.h"
 #include "ScoreViewController.h"
 
 #include <QFile>
@@ -95,6 +96,25 @@ private slots:
             }
             QVERIFY2(inTheWindow <= 1, name);
         }
+    }
+
+    // Behind the timeline the score keeps only the page it would show, decoded, and decodes
+    // nothing ahead; shown, it decodes the next page ahead as well.
+    void hiddenScoreDecodesNothingAhead()
+    {
+        InstallDemoScore(true);
+        f_->Create();
+        zarn::qt::ScorePageStore* pages = f_->controller->GetScoreViewController()->GetPages();
+        QVERIFY(pages);
+        QVERIFY(!qobject_cast<QQuickItem*>(Score())->isVisible());
+        QTRY_VERIFY(Shows(1));
+        QCOMPARE(pages->KeptPages(), std::vector<int>{0});
+        QCOMPARE(pages->DecodeCount(), 1);
+
+        f_->WindowProperty("modeBarControl").value<QObject*>()->setProperty("currentIndex", 1);
+        QTRY_VERIFY(qobject_cast<QQuickItem*>(Score())->isVisible());
+        QTRY_COMPARE(pages->KeptPages(), (std::vector<int>{0, 1}));
+        QTRY_COMPARE(pages->DecodeCount(), 2);
     }
 
     void playingTurnsThePage()
