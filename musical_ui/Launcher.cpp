@@ -15,9 +15,9 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QWindow>
 #include <QQmlApplicationEngine>
 #include <QStandardPaths>
+#include <QWindow>
 
 #include <filesystem>
 #include <iostream>

@@ -24,12 +24,12 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QSettings>
 #include <QStringList>
 #include <QUrl>
-#include <QPointer>
 #include <QVariant>
 #include <QWindow>
 
