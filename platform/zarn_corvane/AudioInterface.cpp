@@ -30,6 +30,10 @@
 #include <iostream>
 #include <stdexcept>
 
+#if defined(__linux__)
+#include <pthread.h>
+#endif
+
 namespace fs = std::filesystem;
 using zarn::player::EngineEventKind;
 using zarn::player::FlowEvent;
@@ -103,6 +107,15 @@ FlowEvent ToFlowEvent(const cmn::ZarnEvent& e)
     return f;
 }
 
+void NameThread(const char* name)
+{
+#if defined(__linux__)
+    pthread_setname_np(pthread_self(), name);
+#else
+    (void)name;
+#endif
+}
+
 class ThreadCount
 {
 public:
@@ -114,8 +127,9 @@ public:
 
 template <class F> auto AudioInterface::Locked(F&& f)
 {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     const uint64_t generation = core_->PositionGeneration();
+    bool wake = false;
     const auto after = [&] {
         // A command that moved the position (a seek, a stop, another song) leaves no cue
         // timed for the old place.
@@ -123,13 +137,22 @@ template <class F> auto AudioInterface::Locked(F&& f)
             cueScheduler_->CancelAll();
         PrepareSoundLocked();
         QueueOutputLocked();
+        // Time moves again (a play, a continue, a fade): an idle output pulls again. Seen
+        // under the lock the render asks to idle under, so the two cannot miss each other.
+        wake = core_->NeedsTime() && idleAsked_.exchange(false);
     };
     if constexpr (std::is_void_v<decltype(f())>) {
         f();
         after();
+        lock.unlock();
+        if (wake)
+            WakeOutputs();
     } else {
         auto result = f();
         after();
+        lock.unlock();
+        if (wake)
+            WakeOutputs();
         return result;
     }
 }
@@ -139,6 +162,7 @@ AudioInterface::AudioInterface(const std::string& showFolder, const std::string&
     : showFolder_(showFolder)
     , dataFolder_(dataFolder)
     , clock_(options.clock ? options.clock : std::make_shared<zarn::player::SteadyClock>())
+    , steadyClock_(options.clock ? nullptr : static_cast<zarn::player::SteadyClock*>(clock_.get()))
     , osc_(std::move(oscCallback))
     , pendingMidiInput_(std::move(options.midiInput))
     , sound_(options.sound)
@@ -218,10 +242,12 @@ void AudioInterface::StartThreads(std::function<void()> startupHook)
 {
     deliveryThread_ = std::thread([this] {
         ThreadCount count;
+        NameThread("corvane-deliver");
         DeliveryLoop();
     });
     clockThread_ = std::thread([this, hook = std::move(startupHook)] {
         ThreadCount count;
+        NameThread("corvane-control");
         try {
             zarn::MakeDirectoryIfNeeded(dataFolder_);
             auto input = std::move(pendingMidiInput_);
@@ -334,7 +360,11 @@ void AudioInterface::ClockLoop(zarn::player::Clock::Duration last)
     constexpr auto kPrepareInterval = std::chrono::milliseconds(50);
     auto lastPrepare = last;
     while (!stopping_) {
-        const auto now = clock_->WaitForNextStep(last);
+        // With the output idle nothing here needs time: no song plays on into the next, no
+        // learning MIDI command runs out. What changes that (a command, a device coming or
+        // going, a learn) wakes this thread.
+        const bool idle = steadyClock_ && idleAsked_.load() && !MidiLearning();
+        const auto now = idle ? steadyClock_->WaitForWake() : clock_->WaitForNextStep(last);
         if (stopping_)
             break;
         const double seconds = std::chrono::duration<double>(now - last).count();
@@ -394,9 +424,10 @@ void AudioInterface::RenderStepLocked(double seconds)
     }
 }
 
-void AudioInterface::RenderDeviceBlock(float* out, int frames, double latencySeconds)
+void AudioInterface::RenderDeviceBlock(zarn::audio::AudioOutput& output, float* out, int frames)
 {
     const auto now = std::chrono::steady_clock::now();
+    const double latencySeconds = output.LatencySeconds();
     outputLatency_.store(latencySeconds, std::memory_order_relaxed);
     std::unique_lock lock(mutex_, std::try_to_lock);
     // The other threads hold the lock for microseconds at a time: a short, bounded retry
@@ -415,6 +446,7 @@ void AudioInterface::RenderDeviceBlock(float* out, int frames, double latencySec
     }
     if (stopping_)
         return;
+    const uint64_t wakes = output.Wakes();
     const int64_t owed = owedFrames_.exchange(0, std::memory_order_relaxed);
     blockLatency_ = latencySeconds;
     if (owed > 0) {
@@ -447,11 +479,21 @@ void AudioInterface::RenderDeviceBlock(float* out, int frames, double latencySec
     }
     render_->Render(frames, targets);
     framesRendered_.fetch_add(frames, std::memory_order_relaxed);
+    bool quiet = !core_->NeedsTime() && IsSilent(out, frames);
     if (routing) {
-        for (size_t k = 0; k < routing->rings.size(); ++k)
+        for (size_t k = 0; k < routing->rings.size(); ++k) {
             routing->rings[k]->Write(routing->staging[k].data(), frames);
+            quiet = quiet && IsSilent(routing->staging[k].data(), frames);
+        }
     }
     QueueOutputLocked();
+    // Nothing heard and nothing to come until a command: once what was rendered has played
+    // out (the fade-out, the click's ring), the output may stop pulling.
+    quietFrames_ = quiet ? quietFrames_ + frames : 0;
+    if (quietFrames_ >= int64_t(kIdleAfterSeconds * kSampleRate)) {
+        idleAsked_.store(true);
+        output.RequestIdle(wakes);
+    }
     lock.unlock();
     if (renderTap_)
         renderTap_(out, frames);
@@ -566,10 +608,45 @@ void AudioInterface::PrepareSoundLocked()
     if (!sound_)
         return;
     render_->Prepare();
+    TakeSoundProblemsLocked();
+}
+
+void AudioInterface::TakeSoundProblemsLocked()
+{
+    if (!sound_)
+        return;
     for (auto& problem : render_->TakeProblems()) {
         if (std::find(soundProblems_.begin(), soundProblems_.end(), problem) == soundProblems_.end())
             soundProblems_.push_back(std::move(problem));
     }
+}
+
+void AudioInterface::WakeOutputs()
+{
+    {
+        std::lock_guard lock(outputMutex_);
+        if (output_)
+            output_->Wake();
+        for (auto& p : pathOutputs_)
+            p.output->Wake();
+    }
+    if (steadyClock_)
+        steadyClock_->Wake();
+}
+
+bool AudioInterface::MidiLearning()
+{
+    auto* midi = Midi();
+    return midi && midi->Learning();
+}
+
+bool AudioInterface::IsSilent(const float* samples, int frames)
+{
+    for (int i = 0; i < 2 * frames; ++i) {
+        if (samples[i] != 0.0f)
+            return false;
+    }
+    return true;
 }
 
 std::string AudioInterface::DeviceOfPathLocked(const std::string& path) const
@@ -647,11 +724,19 @@ void AudioInterface::OpenPathOutputs(const std::vector<std::string>& devices)
             p.device = device;
             p.ring = std::make_shared<zarn::audio::FrameRing>(kRingFrames);
             auto output = std::make_unique<zarn::audio::PulseOutput>(device, kSampleRate);
-            output->SetRenderCallback([ring = p.ring, primed = false](float* out, int frames) mutable {
+            output->SetRenderCallback([this, ring = p.ring, o = output.get(), primed = false,
+                                       dry = int64_t(0)](float* out, int frames) mutable {
+                // Read before the driving device's state: a wake after it cancels the request.
+                const uint64_t wakes = o->Wakes();
                 if (!primed && ring->Available() < kPrimeFrames) {
                     std::fill(out, out + 2 * frames, 0.0f);
+                    // Run dry because the driving device idles: idle too, until woken with it.
+                    dry += frames;
+                    if (dry >= int64_t(kIdleAfterSeconds * kSampleRate) && idleAsked_.load())
+                        o->RequestIdle(wakes);
                     return;
                 }
+                dry = 0;
                 primed = ring->Read(out, frames) == frames;
             });
             output->SetLostCallback([this, device](const std::string& message) {
@@ -803,7 +888,7 @@ void AudioInterface::OpenOutput(const std::string& device)
     if (sound_) {
         output = std::make_unique<zarn::audio::PulseOutput>(device, kSampleRate);
         output->SetRenderCallback(
-        [this, o = output.get()](float* out, int frames) { RenderDeviceBlock(out, frames, o->LatencySeconds()); });
+        [this, o = output.get()](float* out, int frames) { RenderDeviceBlock(*o, out, frames); });
         output->SetLostCallback([this, which = output.get()](const std::string& message) {
             {
                 std::lock_guard lock(lostMutex_);
@@ -826,7 +911,7 @@ void AudioInterface::OpenOutput(const std::string& device)
     }
     output = std::make_unique<zarn::audio::NullOutput>(kSampleRate);
     output->SetRenderCallback(
-        [this, o = output.get()](float* out, int frames) { RenderDeviceBlock(out, frames, o->LatencySeconds()); });
+        [this, o = output.get()](float* out, int frames) { RenderDeviceBlock(*o, out, frames); });
     if (!output->Start())
         throw std::runtime_error("The engine's clock cannot start: " + output->Problem());
     output_ = std::move(output);
@@ -856,7 +941,7 @@ void AudioInterface::PlayOnAfterLoss()
     WatchForReturnLocked();
     auto output = std::make_unique<zarn::audio::NullOutput>(kSampleRate);
     output->SetRenderCallback(
-        [this, o = output.get()](float* out, int frames) { RenderDeviceBlock(out, frames, o->LatencySeconds()); });
+        [this, o = output.get()](float* out, int frames) { RenderDeviceBlock(*o, out, frames); });
     if (output->Start())
         output_ = std::move(output);
     else
@@ -1757,6 +1842,9 @@ std::string AudioInterface::GetSoundProblem()
     }
     {
         std::lock_guard lock(mutex_);
+        // The disk reader may have failed on a file since the last command: with the output
+        // idle, nothing else looks.
+        TakeSoundProblemsLocked();
         lines.insert(lines.end(), soundProblems_.begin(), soundProblems_.end());
         lines.insert(lines.end(), show_->warnings.begin(), show_->warnings.end());
         lines.push_back(pathDevicesProblem_);
@@ -1778,6 +1866,12 @@ std::string AudioInterface::GetSoundProblem()
 bool AudioInterface::IsSoundActive()
 {
     return soundActive_.load();
+}
+
+bool AudioInterface::IsIdle()
+{
+    std::lock_guard lock(outputMutex_);
+    return output_ && output_->Idle();
 }
 
 // --- OSC --------------------------------------------------------------------------------------
@@ -1870,4 +1964,7 @@ void AudioInterface::LearnMidiCommand(uint8_t id)
 {
     if (auto* midi = Midi())
         midi->Learn(id, ClockSeconds());
+    // The control thread times the learning out, also while the output idles.
+    if (steadyClock_)
+        steadyClock_->Wake();
 }

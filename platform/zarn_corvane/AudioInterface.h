@@ -6,6 +6,7 @@
 #include "PlaybackCore.h"
 #include "PlayerOscCallback.h"
 #include "ShowDefinition.h"
+#include "SteadyClock.h"
 #include "zarn_core/ChangeLogRepairs.h"
 
 #include <array>
@@ -99,6 +100,10 @@ public:
     std::string GetSoundProblem() override;
     // Whether a device renders the engine's sound (not the null output).
     bool IsSoundActive();
+    // Whether the output stands idle: stopped, paused, faded out or held at a caesura, with
+    // what was rendered played out, it pulls no frames (a stream is corked, the null
+    // output's clock stands) until a command needs time again. Any thread.
+    bool IsIdle();
     // Frames rendered so far (for tests and measurements): every frame the core advanced by.
     int64_t FramesRendered() const { return framesRendered_.load(std::memory_order_relaxed); }
     // Blocks the output played silent because another thread held the engine's lock past
@@ -222,7 +227,12 @@ private:
     zarn::midi::MidiCommandCenter* Midi();
     void PrepareSoundLocked();
     void RenderStepLocked(double seconds);
-    void RenderDeviceBlock(float* out, int frames, double latencySeconds);
+    void RenderDeviceBlock(zarn::audio::AudioOutput& output, float* out, int frames);
+    void TakeSoundProblemsLocked();
+    // Has idle outputs pull again and the control thread step again. Never with `mutex_` held.
+    void WakeOutputs();
+    bool MidiLearning();
+    static bool IsSilent(const float* samples, int frames);
     static void OnRenderPiece(void* self, int64_t frame);
     void ScheduleCuesLocked(int64_t frame);
     void SendCue(uint32_t slot, uint64_t sequence, std::chrono::steady_clock::time_point due);
@@ -258,6 +268,9 @@ private:
     std::string dataFolder_;
     std::shared_ptr<const zarn::player::ShowDefinition> show_;
     std::shared_ptr<zarn::player::Clock> clock_;
+    // clock_ when the engine made it (no clock in the options): the control thread's, which
+    // waits without stepping while the output idles.
+    zarn::player::SteadyClock* const steadyClock_;
 
     mutable std::mutex mutex_; // guards everything below up to the thread section
     std::unique_ptr<zarn::player::PlaybackCore> core_;
@@ -297,6 +310,12 @@ private:
     std::atomic<int64_t> framesRendered_{0};
     std::atomic<int64_t> owedFrames_{0}; // the render thread's: frames played silent while the lock was held
     std::atomic<int64_t> silentBlocks_{0};
+    // Idling: the render has asked its output to stop pulling (set by the render under
+    // `mutex_`, taken back by the command that needs time again, which then wakes the
+    // outputs); how long the render has been quiet (the render thread's, under `mutex_`).
+    static constexpr double kIdleAfterSeconds = 0.2;
+    std::atomic<bool> idleAsked_{false};
+    int64_t quietFrames_ = 0;
 
     // Cues while the output is the clock: each one the core hands out is timed, under
     // `mutex_`, to the moment its frame is heard and sent then by the scheduler's thread.

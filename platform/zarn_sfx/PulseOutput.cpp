@@ -39,9 +39,11 @@ bool PulseOutput::Start()
     notice_.clear();
     stopping_.store(false);
     streamReady_ = false;
+    corked_ = false;
+    SetIdle(false);
     bufferSeconds_ = 0.0;
     ResetLost();
-    client_ = std::make_unique<pulse::Client>("Corvane");
+    client_ = std::make_unique<pulse::Client>("Corvane", "corvane-output");
     client_->SetFailureHandler([this] {
         if (streamReady_ && !stopping_.load())
             ReportLost("Audio device lost: " + deviceName_);
@@ -154,10 +156,44 @@ void PulseOutput::OnWrite(pa_stream* stream, size_t bytes, void* data)
             ahead += static_cast<double>(frames) / self->sampleRate_;
         }
         self->RenderBlock(static_cast<float*>(buffer), frames);
+        if (self->corked_)
+            self->writtenWhileCorked_ = true;
         if (pa_stream_write(stream, buffer, static_cast<size_t>(frames) * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
             return;
         bytes -= static_cast<size_t>(frames) * kFrameBytes;
     }
+    if (self->TakeIdleRequest() && !self->corked_) {
+        // Corked, the server stops taking frames and asks for none: neither it nor this
+        // thread wakes until the stream is uncorked.
+        if (pa_operation* op = pa_stream_cork(stream, 1, nullptr, nullptr))
+            pa_operation_unref(op);
+        self->corked_ = true;
+        self->writtenWhileCorked_ = false;
+        self->SetIdle(true);
+    }
+}
+
+void PulseOutput::Resume()
+{
+    if (!client_)
+        return;
+    pulse::Client::Lock lock(*client_);
+    if (!stream_ || !corked_)
+        return;
+    // What waits in the buffer is the silence rendered before the cork: dropped, so the first
+    // frames rendered now are heard at once. Frames a request rendered after the cork was
+    // sent (it takes effect on the server's side) may carry sound and are kept.
+    if (!writtenWhileCorked_) {
+        if (pa_operation* op = pa_stream_flush(stream_, nullptr, nullptr))
+            pa_operation_unref(op);
+    }
+    if (pa_operation* op = pa_stream_cork(stream_, 0, nullptr, nullptr))
+        pa_operation_unref(op);
+    // The latency the next render reads is that of a stream that plays again.
+    if (pa_operation* op = pa_stream_update_timing_info(stream_, nullptr, nullptr))
+        pa_operation_unref(op);
+    corked_ = false;
+    SetIdle(false);
 }
 
 void PulseOutput::OnState(pa_stream* stream, void* data)

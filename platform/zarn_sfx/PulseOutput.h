@@ -19,7 +19,9 @@ class Client;
 // A PulseAudio sink as the engine's clock: one playback stream of float stereo with its own
 // threaded main loop, rendering in the stream's write callback on that loop's thread, with
 // about 10 ms of buffer. The stream runs from Start() to Stop() and plays silence while the
-// renderer has nothing, so starting playback never waits for a stream to open.
+// renderer has nothing, so starting playback never waits for a stream to open; when the
+// renderer asks to idle (RequestIdle) the stream is corked, and Wake() uncorks it, dropping
+// the silence it still held, so the next frames rendered are the next heard.
 //
 // The stream stays on its sink: when the sink goes away the stream fails (within about
 // 11 ms), and the lost callback says "Audio device lost: <name>". It does the same when the
@@ -50,6 +52,7 @@ private:
     static void OnWrite(pa_stream* stream, size_t bytes, void* self);
     static void OnState(pa_stream* stream, void* self);
     static void OnUnderflow(pa_stream* stream, void* self);
+    void Resume() override;
     bool Fail(const std::string& problem);
     void TearDown();
 
@@ -62,6 +65,8 @@ private:
     std::string deviceName_;
     double bufferSeconds_ = 0.0;
     bool streamReady_ = false; // under the loop's lock: a failure from now on is a loss
+    bool corked_ = false;      // under the loop's lock
+    bool writtenWhileCorked_ = false; // under the loop's lock: a request came after the cork
     std::vector<float> spare_; // when the server lends no buffer to write into
     std::atomic<bool> stopping_{false};
     std::atomic<double> latencySeconds_{0.0};

@@ -144,6 +144,34 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(g_sink->SinkInputs().trimmed().isEmpty(), 5000);
     }
 
+    // Stopped, the engine's stream is corked: neither the sound server nor the engine wakes
+    // for it. Play uncorks it and the show is heard on the sink; a stop corks it again.
+    void aStoppedShowCorksItsStream()
+    {
+        if (!g_sink->Started())
+            QSKIP(qPrintable("PulseAudio cannot start here: " + g_sink->Problem()));
+        PulseProbe probe;
+        QVERIFY2(probe.Connected(), probe.Problem().c_str());
+        auto engine = MakeEngine(show_, data_, true);
+        QVERIFY2(engine->IsSoundActive(), engine->GetSoundProblem().c_str());
+        QTRY_VERIFY_WITH_TIMEOUT(engine->IsIdle(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(probe.CorkedSinkInputsOn("corvane_null"), 1, 5000);
+        QVERIFY(probe.Record("corvane_null.monitor", 48000));
+        for (int round = 0; round < 3; ++round) {
+            probe.ArmOnset(0.01f);
+            engine->Play();
+            QTRY_VERIFY_WITH_TIMEOUT(probe.Onset().has_value(), 5000);
+            QCOMPARE(probe.CorkedSinkInputsOn("corvane_null"), 0);
+            QVERIFY(engine->GetTickIndex() > 0);
+            engine->Stop();
+            QTRY_VERIFY_WITH_TIMEOUT(engine->IsIdle(), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(probe.CorkedSinkInputsOn("corvane_null"), 1, 5000);
+            QCOMPARE(probe.SinkInputsOn("corvane_null"), 1);
+        }
+        QVERIFY2(engine->GetSoundProblem().empty(), engine->GetSoundProblem().c_str());
+        engine->Shutdown();
+    }
+
     void playsOnWhenItsDeviceIsLost_data()
     {
         QTest::addColumn<bool>("backBeforeWatched");

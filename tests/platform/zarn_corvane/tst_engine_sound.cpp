@@ -14,6 +14,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -279,6 +280,71 @@ private slots:
         QVERIFY2(playheads.back().value + told >= int(tick + 1920),
                  qPrintable(QString("playhead %1 after the hang from %2").arg(playheads.back().value).arg(tick)));
         f.engine->Stop();
+    }
+
+    // Stopped, paused or held at a caesura, the output stops pulling frames (here the null
+    // output's clock stands) and the musical position stays where it stood; a command that
+    // needs time again wakes it, and the first block it renders goes on from exactly there.
+    void aStandingShowIdlesWhereItStands()
+    {
+        EngineFixture f;
+        f.manualClock = false;
+        f.WriteShow(); // a caesura at tick 11520 of song 1
+        struct Blocks
+        {
+            std::mutex mutex;
+            std::vector<int> frames; // of each block rendered since armed
+            bool armed = false;
+        };
+        auto blocks = std::make_shared<Blocks>();
+        AudioInterface::Options options;
+        options.renderTap = [blocks](const float*, int n) {
+            std::lock_guard lock(blocks->mutex);
+            if (blocks->armed)
+                blocks->frames.push_back(n);
+        };
+        f.engine = f.MakeEngine(std::move(options));
+        QTRY_VERIFY_WITH_TIMEOUT(f.engine->IsIdle(), 5000); // stopped from the start
+        const auto resumeFrom = [&](uint32_t stood, const std::function<void()>& command) {
+            {
+                std::lock_guard lock(blocks->mutex);
+                blocks->frames.clear();
+                blocks->armed = true;
+            }
+            const int64_t framesBefore = f.engine->FramesRendered();
+            command();
+            QTRY_VERIFY_WITH_TIMEOUT(f.engine->GetTickIndex() > stood + 240, 5000);
+            std::lock_guard lock(blocks->mutex);
+            blocks->armed = false;
+            QVERIFY(!blocks->frames.empty());
+            // Every frame since the command is a frame of music from where it stood (960
+            // ticks a second: 50 frames a tick). The frames are counted under the engine's
+            // lock with the render: the same count on both sides of the tick is a snapshot.
+            int64_t rendered = 0;
+            uint32_t tick = 0;
+            for (int64_t after = -1; after != rendered + framesBefore;) {
+                rendered = f.engine->FramesRendered() - framesBefore;
+                tick = f.engine->GetTickIndex();
+                after = f.engine->FramesRendered();
+            }
+            QVERIFY2(std::abs(double(tick) - (stood + double(rendered) / 50.0)) < 1.0,
+                     qPrintable(QString("tick %1 after %2 frames from %3").arg(tick).arg(rendered).arg(stood)));
+        };
+
+        resumeFrom(0, [&] { f.engine->Play(); });
+        f.engine->Pause(false);
+        const uint32_t paused = f.engine->GetTickIndex();
+        QTRY_VERIFY_WITH_TIMEOUT(f.engine->IsIdle(), 5000);
+        QCOMPARE(f.engine->GetTickIndex(), paused);
+        resumeFrom(paused, [&] { f.engine->Play(); });
+
+        f.engine->Seek(11520 - 240);
+        QTRY_VERIFY_WITH_TIMEOUT(f.engine->GetTickIndex() == 11520 && f.engine->IsIdle(), 5000);
+        QVERIFY(f.engine->GetIsPlaying()); // held, not stopped
+        QCOMPARE(f.engine->GetTickIndex(), 11520u);
+        resumeFrom(11520, [&] { f.engine->Continue(); });
+        f.engine->Stop();
+        QTRY_VERIFY_WITH_TIMEOUT(f.engine->IsIdle(), 5000);
     }
 
     // Each cue falls on its musical time, the tempo scale stretching the seconds it covers:
