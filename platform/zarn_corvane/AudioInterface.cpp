@@ -307,6 +307,11 @@ void AudioInterface::StopThreads()
         std::lock_guard lock(queueMutex_);
         for (; popped_ < pushed_; ++popped_)
             QueuedAt(popped_) = Delivery{};
+        for (Latest& latest : latest_)
+            latest = Latest{};
+        latestWaiting_ = 0;
+        overflowCompletion_ = Delivery{};
+        overflowCompletionWaiting_ = false;
     }
     queueChanged_.notify_all();
     queueIdle_.notify_all();
@@ -1022,45 +1027,43 @@ void AudioInterface::QueueNotice(EngineEventKind kind, int value)
 
 AudioInterface::Delivery& AudioInterface::QueuedAt(uint64_t index)
 {
-    return queued_[size_t(index & (queued_.size() - 1))];
+    return queued_[size_t(index & (kQueueCapacity - 1))];
 }
 
-void AudioInterface::Append(Delivery&& d)
+void AudioInterface::PushQueued(Delivery&& d)
 {
-    if (pushed_ - popped_ == queued_.size()) {
-        // Only a receiver stalled for a long time fills it: grow (the one allocation) rather
-        // than lose what must arrive.
-        std::vector<Delivery> larger(queued_.size() * 2);
-        for (uint64_t i = popped_; i < pushed_; ++i)
-            larger[size_t(i & (larger.size() - 1))] = std::move(QueuedAt(i));
-        queued_.swap(larger);
+    d.sequence = nextSequence_++;
+    if (pushed_ - popped_ == kQueueCapacity) {
+        // Full: the pusher (the render thread among them) never waits and nothing grows. Only
+        // the latest finished fade can still run its completion, so one waits beside the
+        // ring, in its place in the order; anything else is counted and said once the
+        // receiver takes notices again.
+        if (d.type == Delivery::Type::Completion) {
+            overflowCompletion_ = std::move(d);
+            overflowCompletionWaiting_ = true;
+        } else {
+            ++lostDeliveries_;
+        }
+        return;
     }
     QueuedAt(pushed_) = std::move(d);
     ++pushed_;
 }
 
-void AudioInterface::PushQueued(Delivery&& d)
-{
-    Append(std::move(d));
-    segmentStart_ = pushed_;
-}
-
 void AudioInterface::PushNoticeQueued(zarn::player::EngineNotice&& notice)
 {
-    // A value that only matters as the latest (the playhead, bar and beat, volume, ...)
-    // replaces one of its kind still waiting, as long as nothing that must arrive in order
-    // was queued after that one: a stalled receiver then gets the latest value late, and
-    // the queue holds at most one of each such kind between two ordered items.
+    // A value that only matters as the latest (the playhead, bar and beat, volume, ...) waits
+    // in its kind's one slot, replacing the value before it: however long the receiver
+    // stalls, it gets the latest value, in its place among the ordered items (never before
+    // one queued ahead of it, never after one queued behind it), and such values take no
+    // room in the ring.
     if (zarn::player::EngineOutputQueue::IsCoalesced(notice.kind)) {
-        uint64_t& slot = latestOfKind_[static_cast<size_t>(notice.kind)];
-        if (slot > 0 && slot - 1 >= segmentStart_ && slot - 1 >= popped_) {
-            QueuedAt(slot - 1).notice = std::move(notice);
-            return;
-        }
-        Delivery d;
-        d.notice = std::move(notice);
-        Append(std::move(d));
-        slot = pushed_; // one past its index, so 0 is none
+        Latest& latest = latest_[static_cast<size_t>(notice.kind)];
+        if (!latest.waiting)
+            ++latestWaiting_;
+        latest.waiting = true;
+        latest.sequence = nextSequence_++;
+        latest.notice = std::move(notice);
         return;
     }
     Delivery d;
@@ -1068,12 +1071,58 @@ void AudioInterface::PushNoticeQueued(zarn::player::EngineNotice&& notice)
     PushQueued(std::move(d));
 }
 
+bool AudioInterface::DeliveryWaiting() const
+{
+    return pushed_ != popped_ || latestWaiting_ > 0 || overflowCompletionWaiting_;
+}
+
+uint64_t AudioInterface::FirstWaitingSequence() const
+{
+    uint64_t first = UINT64_MAX;
+    if (pushed_ != popped_)
+        first = queued_[size_t(popped_ & (kQueueCapacity - 1))].sequence;
+    if (latestWaiting_ > 0) {
+        for (const Latest& latest : latest_) {
+            if (latest.waiting)
+                first = std::min(first, latest.sequence);
+        }
+    }
+    if (overflowCompletionWaiting_)
+        first = std::min(first, overflowCompletion_.sequence);
+    return first;
+}
+
+void AudioInterface::TakeNextDelivery(Delivery& d)
+{
+    const uint64_t first = FirstWaitingSequence();
+    if (pushed_ != popped_ && QueuedAt(popped_).sequence == first) {
+        d = std::move(QueuedAt(popped_));
+        ++popped_;
+        return;
+    }
+    if (overflowCompletionWaiting_ && overflowCompletion_.sequence == first) {
+        d = std::move(overflowCompletion_);
+        overflowCompletionWaiting_ = false;
+        return;
+    }
+    for (Latest& latest : latest_) {
+        if (latest.waiting && latest.sequence == first) {
+            d.type = Delivery::Type::Notice;
+            d.sequence = first;
+            d.notice = std::move(latest.notice);
+            latest.waiting = false;
+            --latestWaiting_;
+            return;
+        }
+    }
+}
+
 void AudioInterface::WaitForDeliveries()
 {
     std::unique_lock lock(queueMutex_);
     if (std::this_thread::get_id() == deliveryThread_.get_id())
         return;
-    queueIdle_.wait(lock, [this] { return (pushed_ == popped_ && !delivering_) || stopping_; });
+    queueIdle_.wait(lock, [this] { return (!DeliveryWaiting() && !delivering_) || stopping_; });
 }
 
 bool AudioInterface::WaitForHandOvers(std::chrono::milliseconds patience)
@@ -1083,27 +1132,40 @@ bool AudioInterface::WaitForHandOvers(std::chrono::milliseconds patience)
         return false;
     // Only what was queued before the call: notices that keep coming while the show plays
     // must not hold the caller up.
-    const uint64_t target = pushed_;
-    return queueIdle_.wait_for(lock, patience, [&] { return stopping_ || popped_ - (delivering_ ? 1 : 0) >= target; });
+    const uint64_t target = nextSequence_;
+    return queueIdle_.wait_for(lock, patience, [&] {
+        return stopping_ || (FirstWaitingSequence() >= target && !(delivering_ && deliveringSequence_ < target));
+    });
 }
 
 void AudioInterface::DeliveryLoop()
 {
     while (true) {
         Delivery d;
+        uint64_t lost = 0;
         {
             std::unique_lock lock(queueMutex_);
-            queueChanged_.wait(lock, [this] { return stopping_ || pushed_ != popped_; });
+            queueChanged_.wait(lock, [this] { return stopping_ || DeliveryWaiting() || lostDeliveries_ > 0; });
             if (stopping_)
                 break;
-            d = std::move(QueuedAt(popped_));
-            ++popped_;
+            if (DeliveryWaiting())
+                TakeNextDelivery(d);
+            else
+                lost = std::exchange(lostDeliveries_, 0);
             delivering_ = true;
+            deliveringSequence_ = d.sequence;
         }
-        try {
-            Deliver(d);
-        } catch (...) {
-            // A failing receiver must not take the engine down; the next delivery goes on.
+        if (lost > 0) {
+            // Said once the receiver has taken everything that was kept.
+            lostTotal_.fetch_add(lost, std::memory_order_relaxed);
+            std::cerr << "Engine notices lost: " << lost
+                      << " arrived while the screens took none and the queue was full." << std::endl;
+        } else {
+            try {
+                Deliver(d);
+            } catch (...) {
+                // A failing receiver must not take the engine down; the next delivery goes on.
+            }
         }
         {
             std::lock_guard lock(queueMutex_);

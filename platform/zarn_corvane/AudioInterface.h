@@ -109,6 +109,9 @@ public:
     // Blocks the output played silent because another thread held the engine's lock past
     // the render's patience (the frames are owed and the position stays exact). Any thread.
     int64_t SilentBlocks() const { return silentBlocks_.load(std::memory_order_relaxed); }
+    // Notices the delivery queue could not keep because its receiver took none for so long
+    // that the ring filled (said on standard error once it takes them again). Any thread.
+    uint64_t LostDeliveries() const { return lostTotal_.load(std::memory_order_relaxed); }
     // How long the render waits for the engine's lock before it plays its block silent.
     static constexpr std::chrono::microseconds kLockPatience{1500};
 
@@ -206,6 +209,7 @@ private:
     struct Delivery
     {
         enum class Type { Notice, Cue, Completion } type = Type::Notice;
+        uint64_t sequence = 0; // the order items were queued in
         zarn::player::EngineNotice notice;
         zarn::player::PlaybackCore::CueDispatch cue;
         zarn::player::PlaybackCore::Completion completion;
@@ -214,10 +218,13 @@ private:
     template <class F> auto Locked(F&& f);
     bool QueueOutputLocked(); // true when something was queued
     void QueueNotice(zarn::player::EngineEventKind kind, int value);
-    Delivery& QueuedAt(uint64_t index); // under queueMutex_
-    void Append(Delivery&& d);
+    // Under queueMutex_.
+    Delivery& QueuedAt(uint64_t index);
     void PushQueued(Delivery&& d);
     void PushNoticeQueued(zarn::player::EngineNotice&& notice);
+    bool DeliveryWaiting() const;
+    uint64_t FirstWaitingSequence() const; // UINT64_MAX: none
+    void TakeNextDelivery(Delivery& d);
     void Deliver(Delivery& d);
     void ClockLoop(zarn::player::Clock::Duration startTime);
     void DeliveryLoop();
@@ -400,20 +407,38 @@ private:
     bool drivingLost_ = false; // under outputMutex_: the driving device went; the null output plays
     static constexpr const char* kLostSuffix = ". Sound is off until it returns or another device is chosen.";
 
+    // What waits for the delivery thread, bounded: the items that must each arrive, in
+    // order, in a ring of fixed size whose slots are reused (queuing allocates nothing); the
+    // latest value of each kind that only matters as the latest, in a slot of its own; and a
+    // finished fade that found the ring full. Each item carries the number it was queued
+    // under, and the delivery thread hands out the lowest waiting. The ring holds many
+    // minutes of a show's ordered notices; a receiver stalled for longer loses what does not
+    // fit, counted and said on standard error (LostDeliveries). Producers hold `mutex_` as well (one at a
+    // time); the delivery thread takes only this lock, for a move.
+    static constexpr size_t kQueueCapacity = 4096; // a power of two
+    struct Latest
+    {
+        bool waiting = false;
+        uint64_t sequence = 0;
+        zarn::player::EngineNotice notice;
+    };
     std::mutex queueMutex_;
     std::condition_variable queueChanged_;
     std::condition_variable queueIdle_;
-    // The deliveries waiting, in order: a ring indexed by the counts below, its slots reused
-    // so that queuing allocates nothing (it grows only when full).
-    std::vector<Delivery> queued_ = std::vector<Delivery>(1024);
+    std::vector<Delivery> queued_ = std::vector<Delivery>(kQueueCapacity);
+    std::array<Latest, zarn::player::kEngineEventKindCount> latest_{};
+    int latestWaiting_ = 0;
+    Delivery overflowCompletion_;
+    bool overflowCompletionWaiting_ = false;
     bool delivering_ = false;
-    // Counts of items ever queued and taken, and where the items queued since the last
-    // ordered one begin; for each kind of latest-value notice, one past its index while
-    // it waits (0: none). All under queueMutex_.
+    uint64_t deliveringSequence_ = 0;
+    // Counts of ordered items ever queued and taken, the next number to give, and the items
+    // refused while the ring was full, not yet said. All under queueMutex_.
     uint64_t pushed_ = 0;
     uint64_t popped_ = 0;
-    uint64_t segmentStart_ = 0;
-    std::array<uint64_t, 64> latestOfKind_{};
+    uint64_t nextSequence_ = 0;
+    uint64_t lostDeliveries_ = 0;
+    std::atomic<uint64_t> lostTotal_{0};
 
     std::mutex startupMutex_;
     std::condition_variable startupDone_;

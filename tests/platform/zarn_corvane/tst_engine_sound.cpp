@@ -1,5 +1,6 @@
 // The engine as heard: its musical time is the frames its output renders.
 #include "AllocationCounter.h"
+#include "CapturedStream.h"
 #include "EngineFixture.h"
 #include "zarn_core/ChangeLogData.h"
 #include "zarn_core/ChangeLogFile.h"
@@ -345,6 +346,67 @@ private slots:
         resumeFrom(11520, [&] { f.engine->Continue(); });
         f.engine->Stop();
         QTRY_VERIFY_WITH_TIMEOUT(f.engine->IsIdle(), 5000);
+    }
+
+    void aStalledReceiverLosesNothingThatMustArrive_data()
+    {
+        QTest::addColumn<int>("loads");
+        QTest::addColumn<bool>("overflows");
+        QTest::newRow("a long stall") << 400 << false;
+        QTest::newRow("a stall past what the queue holds") << 3000 << true;
+    }
+    // A receiver hangs while the show plays and the operator loads songs: the queue to it is
+    // bounded and the render never waits for it. What must arrive (each song loaded, in
+    // order; a finished fade) arrives once when the receiver takes notices again, the
+    // playhead as its latest value only. A stall past what the queue holds loses the ordered
+    // notices that did not fit, counted and said, but never the finished fade.
+    void aStalledReceiverLosesNothingThatMustArrive()
+    {
+        QFETCH(int, loads);
+        QFETCH(bool, overflows);
+        EngineFixture f;
+        f.manualClock = false;
+        f.Start();
+        auto completions = std::make_shared<std::atomic<int>>(0);
+        CapturedStderr said;
+        f.ClearNotices(); // only the play's and the hang's from here on
+        {
+            StalledReceiver receiver;
+            f.engine->Play();
+            QVERIFY(receiver.WaitUntilStalled());
+            const int64_t frames = f.engine->FramesRendered();
+            for (int i = 0; i < loads; ++i)
+                f.engine->LoadSong(i % 2 == 0 ? "2" : "1");
+            f.engine->Play();
+            // The render goes on: a second of frames while the receiver hangs.
+            QTRY_VERIFY_WITH_TIMEOUT(f.engine->FramesRendered() > frames + kRate, 5000);
+            f.engine->Fade([completions] { ++*completions; }, 0.05f);
+            QTRY_VERIFY_WITH_TIMEOUT(f.engine->GetIsFaded(), 5000);
+            QCOMPARE(completions->load(), 0);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(completions->load(), 1, 5000);
+        f.engine->WaitForDeliveries();
+        QCOMPARE(completions->load(), 1);
+
+        const auto loaded = f.Of(E::SongLoaded);
+        if (!overflows) {
+            QCOMPARE(f.engine->LostDeliveries(), uint64_t(0));
+            QCOMPARE(loaded.size(), size_t(loads));
+            for (size_t i = 0; i < loaded.size(); ++i)
+                QCOMPARE(loaded[i].text, std::string(i % 2 == 0 ? "2" : "1"));
+            QVERIFY(said.Text().empty());
+        } else {
+            // The first ones, in order, up to what the queue holds; the rest counted.
+            QVERIFY2(f.engine->LostDeliveries() > 0 && loaded.size() < size_t(loads),
+                     qPrintable(QString("%1 loads arrived, %2 lost").arg(loaded.size()).arg(f.engine->LostDeliveries())));
+            for (size_t i = 0; i < loaded.size(); ++i)
+                QCOMPARE(loaded[i].text, std::string(i % 2 == 0 ? "2" : "1"));
+            QVERIFY2(said.Text().find("Engine notices lost: " + std::to_string(f.engine->LostDeliveries())) != std::string::npos,
+                     said.Text().c_str());
+        }
+        // Every playhead of the hang came as the latest of its kind: one, not one a load.
+        QVERIFY2(f.Of(E::Playhead).size() <= 3, qPrintable(QString("%1 playheads").arg(f.Of(E::Playhead).size())));
+        f.engine->Stop();
     }
 
     // Each cue falls on its musical time, the tempo scale stretching the seconds it covers:
