@@ -13,6 +13,7 @@
 #include "RtMidiInputBackend.h"
 #include "ShowRender.h"
 #include "SteadyClock.h"
+#include "UnderrunWatch.h"
 #include "zarn_core/AtomicFile.h"
 #include "zarn_core/ChangeLogFile.h"
 #include "zarn_core/ChangeLogName.h"
@@ -170,6 +171,7 @@ AudioInterface::AudioInterface(const std::string& showFolder, const std::string&
     , renderTap_(std::move(options.renderTap))
     , lossTap_(std::move(options.lossTap))
     , cueTap_(std::move(options.cueTap))
+    , consoleLine_(std::move(options.consoleLine))
 {
     // A save killed before its rename left its temporary file beside the logs: the show's
     // start is the one moment that comes after, and nothing else would ever take it away.
@@ -363,12 +365,17 @@ void AudioInterface::ClockLoop(zarn::player::Clock::Duration last)
     // Without a clock of its own the output renders; this thread only keeps the next songs'
     // streams ready (a song that follows by itself needs the one after it).
     constexpr auto kPrepareInterval = std::chrono::milliseconds(50);
+    // How often the devices' underruns are looked at (counted, said, answered).
+    constexpr auto kUnderrunLookInterval = std::chrono::milliseconds(250);
     auto lastPrepare = last;
+    auto lastUnderrunLook = last;
     while (!stopping_) {
         // With the output idle nothing here needs time: no song plays on into the next, no
         // learning MIDI command runs out. What changes that (a command, a device coming or
         // going, a learn) wakes this thread.
         const bool idle = steadyClock_ && idleAsked_.load() && !MidiLearning();
+        if (idle)
+            LookAtUnderruns(true); // the minute's count is said before the thread sleeps
         const auto now = idle ? steadyClock_->WaitForWake() : clock_->WaitForNextStep(last);
         if (stopping_)
             break;
@@ -393,6 +400,10 @@ void AudioInterface::ClockLoop(zarn::player::Clock::Duration last)
             std::lock_guard lock(mutex_);
             PrepareSoundLocked();
             QueueOutputLocked();
+        }
+        if (!clockDriven_ && now - lastUnderrunLook >= kUnderrunLookInterval) {
+            lastUnderrunLook = now;
+            LookAtUnderruns(false);
         }
         if (auto* midi = Midi())
             midi->ExpireLearning(std::chrono::duration<double>(now).count());
@@ -715,8 +726,10 @@ void AudioInterface::OpenPathOutputs(const std::vector<std::string>& devices)
     std::vector<std::shared_ptr<zarn::audio::FrameRing>> rings;
     {
         std::lock_guard lock(outputMutex_);
-        for (auto& p : pathOutputs_)
+        for (auto& p : pathOutputs_) {
+            RetireWatchLocked(p.output.get(), p.watch, p.device);
             p.output->Stop();
+        }
         pathOutputs_.clear();
         pathOutputProblems_.clear();
         for (const std::string& device : devices) {
@@ -728,7 +741,7 @@ void AudioInterface::OpenPathOutputs(const std::vector<std::string>& devices)
             PathOutput p;
             p.device = device;
             p.ring = std::make_shared<zarn::audio::FrameRing>(kRingFrames);
-            auto output = std::make_unique<zarn::audio::PulseOutput>(device, kSampleRate);
+            auto output = std::make_unique<zarn::audio::PulseOutput>(device, kSampleRate, BufferTargetLocked(device));
             output->SetRenderCallback([this, ring = p.ring, o = output.get(), primed = false,
                                        dry = int64_t(0)](float* out, int frames) mutable {
                 // Read before the driving device's state: a wake after it cancels the request.
@@ -759,6 +772,7 @@ void AudioInterface::OpenPathOutputs(const std::vector<std::string>& devices)
             }
             if (!output->Notice().empty())
                 pathOutputProblems_.push_back(output->Notice());
+            p.watch = std::make_unique<zarn::audio::UnderrunWatch>(output->DeviceName(), BufferTargetLocked(device));
             p.output = std::move(output);
             opened.push_back(device);
             rings.push_back(p.ring);
@@ -882,6 +896,7 @@ void AudioInterface::OpenOutput(const std::string& device)
 {
     std::lock_guard lock(outputMutex_);
     if (output_) {
+        RetireWatchLocked(output_.get(), outputWatch_, outputDevice_);
         output_->Stop();
         output_.reset();
     }
@@ -891,7 +906,7 @@ void AudioInterface::OpenOutput(const std::string& device)
     outputDevice_ = device;
     std::unique_ptr<zarn::audio::AudioOutput> output;
     if (sound_) {
-        output = std::make_unique<zarn::audio::PulseOutput>(device, kSampleRate);
+        output = std::make_unique<zarn::audio::PulseOutput>(device, kSampleRate, BufferTargetLocked(device));
         output->SetRenderCallback(
         [this, o = output.get()](float* out, int frames) { RenderDeviceBlock(*o, out, frames); });
         output->SetLostCallback([this, which = output.get()](const std::string& message) {
@@ -906,6 +921,7 @@ void AudioInterface::OpenOutput(const std::string& device)
         if (output->Start()) {
             soundActive_ = true;
             outputProblem_ = output->Notice();
+            outputWatch_ = std::make_unique<zarn::audio::UnderrunWatch>(output->DeviceName(), BufferTargetLocked(device));
             output_ = std::move(output);
             if (device.empty())
                 WatchDevicesLocked();
@@ -936,8 +952,10 @@ void AudioInterface::PlayOnAfterLoss()
     std::lock_guard lock(outputMutex_);
     if (output_.get() != which)
         return; // the device was switched meanwhile
-    if (output_)
+    if (output_) {
+        RetireWatchLocked(output_.get(), outputWatch_, outputDevice_);
         output_->Stop();
+    }
     output_.reset();
     soundActive_ = false;
     outputProblem_ = message + kLostSuffix;
@@ -956,14 +974,78 @@ void AudioInterface::PlayOnAfterLoss()
 void AudioInterface::CloseOutput()
 {
     std::lock_guard lock(outputMutex_);
-    if (output_)
+    if (output_) {
+        RetireWatchLocked(output_.get(), outputWatch_, outputDevice_);
         output_->Stop();
+    }
     output_.reset();
-    for (auto& p : pathOutputs_)
+    for (auto& p : pathOutputs_) {
+        RetireWatchLocked(p.output.get(), p.watch, p.device);
         p.output->Stop();
+    }
     pathOutputs_.clear();
     soundActive_ = false;
     devicesWatch_.reset();
+}
+
+double AudioInterface::BufferTargetLocked(const std::string& device) const
+{
+    const auto target = bufferTargets_.find(device);
+    return target == bufferTargets_.end() ? kOutputBufferSeconds : target->second;
+}
+
+void AudioInterface::LookAtUnderrunsLocked(zarn::audio::AudioOutput* output, zarn::audio::UnderrunWatch* watch,
+                                           const std::string& device, bool flush)
+{
+    auto* pulse = dynamic_cast<zarn::audio::PulseOutput*>(output);
+    if (!pulse || !watch)
+        return;
+    const auto answer = watch->Update(pulse->Underruns(), std::chrono::steady_clock::now(), flush);
+    if (answer.bufferSeconds > 0.0) {
+        // Kept for this device, so a reopened output starts with what it needed.
+        bufferTargets_[device] = answer.bufferSeconds;
+        pulse->SetTargetBuffer(answer.bufferSeconds);
+    }
+    for (const auto& line : answer.lines)
+        ConsoleLine(line);
+}
+
+void AudioInterface::RetireWatchLocked(zarn::audio::AudioOutput* output, std::unique_ptr<zarn::audio::UnderrunWatch>& watch,
+                                       const std::string& device)
+{
+    // The device's last minute is said before its output goes.
+    LookAtUnderrunsLocked(output, watch.get(), device, true);
+    watch.reset();
+}
+
+void AudioInterface::LookAtUnderruns(bool flush)
+{
+    std::lock_guard lock(outputMutex_);
+    LookAtUnderrunsLocked(output_.get(), outputWatch_.get(), outputDevice_, flush);
+    for (auto& p : pathOutputs_)
+        LookAtUnderrunsLocked(p.output.get(), p.watch.get(), p.device, flush);
+}
+
+void AudioInterface::ConsoleLine(const std::string& line)
+{
+    if (consoleLine_)
+        consoleLine_(line);
+    else
+        std::cerr << line << std::endl;
+}
+
+int64_t AudioInterface::OutputUnderruns()
+{
+    std::lock_guard lock(outputMutex_);
+    const auto* pulse = dynamic_cast<const zarn::audio::PulseOutput*>(output_.get());
+    return pulse ? pulse->Underruns() : 0;
+}
+
+double AudioInterface::OutputBufferSeconds()
+{
+    std::lock_guard lock(outputMutex_);
+    const auto* pulse = dynamic_cast<const zarn::audio::PulseOutput*>(output_.get());
+    return pulse ? pulse->BufferSeconds() : 0.0;
 }
 
 bool AudioInterface::QueueOutputLocked()
@@ -1158,8 +1240,8 @@ void AudioInterface::DeliveryLoop()
         if (lost > 0) {
             // Said once the receiver has taken everything that was kept.
             lostTotal_.fetch_add(lost, std::memory_order_relaxed);
-            std::cerr << "Engine notices lost: " << lost
-                      << " arrived while the screens took none and the queue was full." << std::endl;
+            ConsoleLine("Engine notices lost: " + std::to_string(lost)
+                        + " arrived while the screens took none and the queue was full.");
         } else {
             try {
                 Deliver(d);

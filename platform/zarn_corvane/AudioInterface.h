@@ -31,6 +31,7 @@ class CueScheduler;
 class FrameRing;
 class PulseDevices;
 class ShowRender;
+class UnderrunWatch;
 }
 
 // The engine: plays one show folder in musical time on its own clock thread, keeps the
@@ -76,6 +77,10 @@ public:
         // Runs on the control thread when it has taken in a lost device, before it watches for
         // the device's return. Tests bring a device back there, at the worst moment.
         std::function<void()> lossTap;
+        // Where the engine's lines for the operator's console about its sound go (a device's
+        // underruns, its buffer enlarged, notices lost); null: standard error. Any engine
+        // thread but the render thread.
+        std::function<void(const std::string& line)> consoleLine;
     };
 
     static constexpr int kSampleRate = 48000;
@@ -109,6 +114,12 @@ public:
     // Blocks the output played silent because another thread held the engine's lock past
     // the render's patience (the frames are owed and the position stays exact). Any thread.
     int64_t SilentBlocks() const { return silentBlocks_.load(std::memory_order_relaxed); }
+    // The driving device's underruns since its output opened, and the buffer the server
+    // granted it (0 without a device). For tests and measurements; any thread.
+    int64_t OutputUnderruns();
+    double OutputBufferSeconds();
+    // The buffer asked of a device's stream until its underruns call for more.
+    static constexpr double kOutputBufferSeconds = 0.010;
     // Notices the delivery queue could not keep because its receiver took none for so long
     // that the ring filled (said on standard error once it takes them again). Any thread.
     uint64_t LostDeliveries() const { return lostTotal_.load(std::memory_order_relaxed); }
@@ -252,6 +263,16 @@ private:
     void OpenOutputs(bool reopenDriving);
     void OpenPathOutputs(const std::vector<std::string>& devices);
     void ForgetLostDevices();
+    // Underruns: each PulseAudio output's are looked at by the control thread, said on the
+    // console once a minute and answered with a larger buffer when they recur (the device's
+    // buffer is kept for its next output). Under outputMutex_ where it says so.
+    double BufferTargetLocked(const std::string& device) const;
+    void LookAtUnderrunsLocked(zarn::audio::AudioOutput* output, zarn::audio::UnderrunWatch* watch,
+                               const std::string& device, bool flush);
+    void RetireWatchLocked(zarn::audio::AudioOutput* output, std::unique_ptr<zarn::audio::UnderrunWatch>& watch,
+                           const std::string& device);
+    void LookAtUnderruns(bool flush);
+    void ConsoleLine(const std::string& line);
     void OpenOutput(const std::string& device);
     void CloseOutput();
     void PlayOnAfterLoss();
@@ -345,6 +366,7 @@ private:
     std::unique_ptr<CueSlot[]> cueSlots_;
     std::unique_ptr<zarn::audio::CueScheduler> cueScheduler_;
     const std::function<void(const CL::Osc&, std::chrono::steady_clock::time_point)> cueTap_;
+    const std::function<void(const std::string&)> consoleLine_;
     uint64_t cueSequence_ = 0;  // under mutex_
     bool cuesRunning_ = false;   // under mutex_: the core played when its cues were last taken
     // Where playback last halted without moving (a pause, a fade's end), and how many times it
@@ -375,6 +397,8 @@ private:
     // Never taken by the render thread; not together with `mutex_` held.
     std::mutex outputMutex_;
     std::unique_ptr<zarn::audio::AudioOutput> output_;
+    std::unique_ptr<zarn::audio::UnderrunWatch> outputWatch_; // with a PulseAudio output_
+    std::map<std::string, double> bufferTargets_; // by device id: a buffer underruns asked for
     std::string outputDevice_; // what output_ was opened for
     std::string outputProblem_;
     std::atomic<bool> soundActive_{false};
@@ -391,6 +415,7 @@ private:
         std::string device;
         std::shared_ptr<zarn::audio::FrameRing> ring;
         std::unique_ptr<zarn::audio::AudioOutput> output;
+        std::unique_ptr<zarn::audio::UnderrunWatch> watch;
     };
     std::vector<PathOutput> pathOutputs_;       // under outputMutex_
     std::vector<std::string> pathOutputProblems_; // under outputMutex_

@@ -107,6 +107,33 @@ bool PulseOutput::Start()
     return true;
 }
 
+bool PulseOutput::SetTargetBuffer(double seconds)
+{
+    seconds = std::clamp(seconds, 0.002, 0.5);
+    targetBufferSeconds_ = seconds;
+    if (!client_)
+        return false;
+    pulse::Client::Lock lock(*client_);
+    if (!stream_ || !streamReady_ || pa_stream_get_state(stream_) != PA_STREAM_READY)
+        return false;
+    const pa_sample_spec* spec = pa_stream_get_sample_spec(stream_);
+    pa_buffer_attr attr;
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(seconds * 1e6), spec));
+    attr.prebuf = static_cast<uint32_t>(-1);
+    attr.minreq = static_cast<uint32_t>(-1);
+    attr.fragsize = static_cast<uint32_t>(-1);
+    const auto done = [](pa_stream*, int, void* client) {
+        pulse::Client::InLoop inLoop;
+        static_cast<const pulse::Client*>(client)->Signal();
+    };
+    if (!client_->Await(pa_stream_set_buffer_attr(stream_, &attr, done, client_.get())))
+        return false;
+    if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream_))
+        bufferSeconds_ = static_cast<double>(pa_bytes_to_usec(granted->tlength, spec)) / 1e6;
+    return true;
+}
+
 void PulseOutput::TearDown()
 {
     if (!client_)

@@ -43,10 +43,14 @@ public:
 
     // The sink the stream plays on (after Start()). Caller's thread.
     const std::string& SinkName() const { return sinkName_; }
-    // The buffer the server granted (after Start()).
-    double BufferSeconds() const { return bufferSeconds_; }
+    // The buffer the server granted (after Start()). Any thread.
+    double BufferSeconds() const { return bufferSeconds_.load(std::memory_order_relaxed); }
     // Times the device ran dry because a render came too late. Any thread.
     int64_t Underruns() const { return underruns_.load(std::memory_order_relaxed); }
+    // Asks the server for another buffer while the stream plays (a larger one after
+    // underruns); false when it does not answer or the stream is not playing. Kept for a
+    // later Start(). Not the output's own thread; never with a lock the renderer takes.
+    bool SetTargetBuffer(double seconds);
 
 private:
     static void OnWrite(pa_stream* stream, size_t bytes, void* self);
@@ -58,12 +62,12 @@ private:
 
     const std::string deviceId_;
     const int sampleRate_;
-    const double targetBufferSeconds_;
+    double targetBufferSeconds_;
     std::unique_ptr<pulse::Client> client_;
     pa_stream* stream_ = nullptr;
     std::string sinkName_;
     std::string deviceName_;
-    double bufferSeconds_ = 0.0;
+    std::atomic<double> bufferSeconds_{0.0};
     bool streamReady_ = false; // under the loop's lock: a failure from now on is a loss
     bool corked_ = false;      // under the loop's lock
     bool writtenWhileCorked_ = false; // under the loop's lock: a request came after the cork
