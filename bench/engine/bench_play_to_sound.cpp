@@ -3,8 +3,10 @@
 // each block as it goes to the device; and from Play to the first sound on the sink's
 // monitor, the device's buffer included. Each Play comes after the song was loaded and the
 // output had time to idle (a stopped show corks its stream), as between two numbers.
-// Also how long a newly opened stream takes to pull half a second of frames (the engine's
-// clock stands while it does not pull), at start and after choosing the device again.
+// Also how long a newly opened stream takes to pull a tenth of a second of frames (the
+// engine's clock stands while it does not pull; an idle null sink takes a new stream's
+// frames only after the up to two seconds it rendered ahead), at start and after choosing
+// the device again. A stopped show's stream idles once that much has played silent.
 //   bench_play_to_sound [trials=30]   (BENCH_VERBOSE=1: each trial)
 #include "AudioInterface.h"
 #include "FakeMidiInputBackend.h"
@@ -57,9 +59,9 @@ int main(int argc, char** argv)
     {
         // The stream's start-up is not a Play's: wait until the device pulls at its pace.
         const auto made = Clock::now();
-        while (engine.FramesRendered() < AudioInterface::kSampleRate / 2 && Clock::now() - made < std::chrono::seconds(10))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::printf("Half a second of frames pulled %.1f ms after the engine was made\n",
+        while (engine.FramesRendered() < AudioInterface::kSampleRate / 10 && Clock::now() - made < std::chrono::seconds(10))
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::printf("A tenth of a second of frames pulled %.1f ms after the engine was made\n",
                     std::chrono::duration<double, std::milli>(Clock::now() - made).count());
     }
     PulseProbe probe;
@@ -93,8 +95,9 @@ int main(int argc, char** argv)
         else
             std::fprintf(stderr, "trial %d: nothing on the monitor within 2 s\n", t);
         if (std::getenv("BENCH_VERBOSE"))
-            std::printf("song %s: %.2f ms, on the sink %.2f ms, tick %u\n", song->first.c_str(), ms.back(),
-                        sinkMs.empty() ? -1.0 : sinkMs.back(), engine.GetTickIndex());
+            std::printf("song %s: %.2f ms, on the sink %.2f ms, tick %u, underruns so far %lld\n", song->first.c_str(),
+                        ms.back(), sinkMs.empty() ? -1.0 : sinkMs.back(), engine.GetTickIndex(),
+                        static_cast<long long>(engine.OutputUnderruns()));
         engine.Stop();
         probe.Take();
     }
@@ -103,18 +106,22 @@ int main(int argc, char** argv)
         const int64_t before = engine.FramesRendered();
         const auto reopened = Clock::now();
         engine.SetOutputDeviceUid("");
-        while (engine.FramesRendered() < before + AudioInterface::kSampleRate / 2
+        while (engine.FramesRendered() < before + AudioInterface::kSampleRate / 10
                && Clock::now() - reopened < std::chrono::seconds(10))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::printf("Reopened: half a second of frames pulled %.1f ms after choosing the device\n",
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::printf("Reopened: a tenth of a second of frames pulled %.1f ms after choosing the device\n",
                     std::chrono::duration<double, std::milli>(Clock::now() - reopened).count());
     }
+    const int64_t underruns = engine.OutputUnderruns();
+    const std::string priority = engine.RenderPriority().Describe();
     engine.Shutdown();
     if (ms.empty())
         return 1;
     std::sort(ms.begin(), ms.end());
     std::printf("Play to the first non-silent frame handed to the device, %zu trials: median %.2f ms, min %.2f, max %.2f\n",
                 ms.size(), ms[ms.size() / 2], ms.front(), ms.back());
+    std::printf("Underruns of the device meanwhile: %lld; the render thread had %s\n",
+                static_cast<long long>(underruns), priority.c_str());
     if (!sinkMs.empty()) {
         std::sort(sinkMs.begin(), sinkMs.end());
         std::printf("Play to the first sound on the sink's monitor, %zu trials: median %.2f ms, p90 %.2f, min %.2f, max %.2f\n",

@@ -923,6 +923,7 @@ void AudioInterface::OpenOutput(const std::string& device)
             outputProblem_ = output->Notice();
             outputWatch_ = std::make_unique<zarn::audio::UnderrunWatch>(output->DeviceName(), BufferTargetLocked(device));
             output_ = std::move(output);
+            outputPrioritySaid_ = false;
             if (device.empty())
                 WatchDevicesLocked();
             return;
@@ -936,6 +937,7 @@ void AudioInterface::OpenOutput(const std::string& device)
     if (!output->Start())
         throw std::runtime_error("The engine's clock cannot start: " + output->Problem());
     output_ = std::move(output);
+    outputPrioritySaid_ = false;
 }
 
 void AudioInterface::PlayOnAfterLoss()
@@ -965,10 +967,12 @@ void AudioInterface::PlayOnAfterLoss()
     auto output = std::make_unique<zarn::audio::NullOutput>(kSampleRate);
     output->SetRenderCallback(
         [this, o = output.get()](float* out, int frames) { RenderDeviceBlock(*o, out, frames); });
-    if (output->Start())
+    if (output->Start()) {
         output_ = std::move(output);
-    else
+        outputPrioritySaid_ = false;
+    } else {
         outputProblem_ += "\nThe engine's clock cannot start: " + output->Problem();
+    }
 }
 
 void AudioInterface::CloseOutput()
@@ -1024,6 +1028,27 @@ void AudioInterface::LookAtUnderruns(bool flush)
     LookAtUnderrunsLocked(output_.get(), outputWatch_.get(), outputDevice_, flush);
     for (auto& p : pathOutputs_)
         LookAtUnderrunsLocked(p.output.get(), p.watch.get(), p.device, flush);
+    // How each render thread got scheduled, said once it is known (its first block).
+    const auto sayPriority = [this](zarn::audio::AudioOutput* output, bool& said) {
+        if (said || !output)
+            return;
+        const auto priority = output->RenderPriority();
+        if (priority.kind == zarn::audio::ThreadPriority::Kind::Unknown)
+            return;
+        said = true;
+        const std::string device = output->DeviceName();
+        ConsoleLine("Audio render thread " + (device.empty() ? std::string("without a device") : "on " + device) + ": "
+                    + priority.Describe());
+    };
+    sayPriority(output_.get(), outputPrioritySaid_);
+    for (auto& p : pathOutputs_)
+        sayPriority(p.output.get(), p.prioritySaid);
+}
+
+zarn::audio::ThreadPriority AudioInterface::RenderPriority()
+{
+    std::lock_guard lock(outputMutex_);
+    return output_ ? output_->RenderPriority() : zarn::audio::ThreadPriority{};
 }
 
 void AudioInterface::ConsoleLine(const std::string& line)

@@ -7,6 +7,7 @@
 #include "PlayerOscCallback.h"
 #include "ShowDefinition.h"
 #include "SteadyClock.h"
+#include "ThreadPriority.h"
 #include "zarn_core/ChangeLogRepairs.h"
 
 #include <array>
@@ -118,6 +119,9 @@ public:
     // granted it (0 without a device). For tests and measurements; any thread.
     int64_t OutputUnderruns();
     double OutputBufferSeconds();
+    // How the driving output's render thread got scheduled (said on the console once known:
+    // "Audio render thread on <device>: real-time priority (SCHED_FIFO 4)"). Any thread.
+    zarn::audio::ThreadPriority RenderPriority();
     // The buffer asked of a device's stream until its underruns call for more.
     static constexpr double kOutputBufferSeconds = 0.010;
     // Notices the delivery queue could not keep because its receiver took none for so long
@@ -398,6 +402,7 @@ private:
     std::mutex outputMutex_;
     std::unique_ptr<zarn::audio::AudioOutput> output_;
     std::unique_ptr<zarn::audio::UnderrunWatch> outputWatch_; // with a PulseAudio output_
+    bool outputPrioritySaid_ = false;
     std::map<std::string, double> bufferTargets_; // by device id: a buffer underruns asked for
     std::string outputDevice_; // what output_ was opened for
     std::string outputProblem_;
@@ -416,6 +421,7 @@ private:
         std::shared_ptr<zarn::audio::FrameRing> ring;
         std::unique_ptr<zarn::audio::AudioOutput> output;
         std::unique_ptr<zarn::audio::UnderrunWatch> watch;
+        bool prioritySaid = false;
     };
     std::vector<PathOutput> pathOutputs_;       // under outputMutex_
     std::vector<std::string> pathOutputProblems_; // under outputMutex_

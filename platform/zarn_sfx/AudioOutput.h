@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ThreadPriority.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -78,6 +80,14 @@ public:
     // Whether the output stands idle (for tests and measurements). Any thread.
     bool Idle() const { return idle_.load(std::memory_order_acquire); }
 
+    // The real-time priority a render thread asks for. Any real-time priority puts it ahead
+    // of every ordinary thread, which is what keeps a busy machine from making it late; among
+    // real-time threads it stays just below the sound server's (PulseAudio's 5), which mixes
+    // what it renders, and above the cue sender's (1), which has little to do.
+    static constexpr int kRenderPriority = 4;
+    // How the render thread got scheduled (Unknown until its first block). Any thread.
+    ThreadPriority RenderPriority() const { return ThreadPriority::Unpack(priority_.load(std::memory_order_acquire)); }
+
 protected:
     // Render thread: zeroes the block, has the callback fill it, counts it. frames is at
     // most kMaxBlockFrames.
@@ -93,6 +103,9 @@ protected:
     // with TakeIdleRequest() and going idle (the output's lock), so no wake is lost.
     virtual void Resume() {}
     void SetIdle(bool idle) { idle_.store(idle, std::memory_order_release); }
+    // Render thread, once as it starts its work: real-time scheduling where the process may,
+    // else a raised priority, else none; RenderPriority() says which.
+    void RaiseRenderThread() { priority_.store(RaiseThisThread(kRenderPriority).Pack(), std::memory_order_release); }
 
     std::string problem_;
     std::string notice_;
@@ -105,6 +118,7 @@ private:
     std::atomic<uint64_t> wakes_{0};
     uint64_t idleRequest_ = 0; // render thread: one past the wakes seen; 0 for none
     std::atomic<bool> idle_{false};
+    std::atomic<int> priority_{ThreadPriority{}.Pack()};
 };
 
 } // namespace zarn::audio

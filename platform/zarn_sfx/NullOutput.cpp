@@ -51,6 +51,7 @@ void NullOutput::Run()
 #if defined(__linux__)
     pthread_setname_np(pthread_self(), "corvane-null");
 #endif
+    RaiseRenderThread();
     using Clock = std::chrono::steady_clock;
     const auto frameTime = [this](int64_t frames) {
         return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(frames * 1'000'000'000 / sampleRate_));

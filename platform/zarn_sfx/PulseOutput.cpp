@@ -39,6 +39,7 @@ bool PulseOutput::Start()
     notice_.clear();
     stopping_.store(false);
     streamReady_ = false;
+    priorityRaised_ = false; // a new loop thread
     corked_ = false;
     SetIdle(false);
     bufferSeconds_ = 0.0;
@@ -161,6 +162,11 @@ void PulseOutput::OnWrite(pa_stream* stream, size_t bytes, void* data)
 {
     auto* self = static_cast<PulseOutput*>(data);
     pulse::Client::InLoop inLoop;
+    if (!self->priorityRaised_) {
+        // The loop's thread is this stream's render thread from here on.
+        self->priorityRaised_ = true;
+        self->RaiseRenderThread();
+    }
     // What is queued ahead of this write, so what the renderer reads in the callback is the
     // delay of the very block it renders.
     pa_usec_t latency = 0;

@@ -70,6 +70,7 @@ private:
     std::atomic<double> bufferSeconds_{0.0};
     bool streamReady_ = false; // under the loop's lock: a failure from now on is a loss
     bool corked_ = false;      // under the loop's lock
+    bool priorityRaised_ = false; // under the loop's lock
     bool writtenWhileCorked_ = false; // under the loop's lock: a request came after the cork
     std::vector<float> spare_; // when the server lends no buffer to write into
     std::atomic<bool> stopping_{false};

@@ -1,6 +1,5 @@
 // The engine as heard: its musical time is the frames its output renders.
 #include "AllocationCounter.h"
-#include "CapturedStream.h"
 #include "EngineFixture.h"
 #include "zarn_core/ChangeLogData.h"
 #include "zarn_core/ChangeLogFile.h"
@@ -348,6 +347,39 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.engine->IsIdle(), 5000);
     }
 
+    // The render thread asks for real-time scheduling and the console says what it got,
+    // once, whatever the machine allowed.
+    void theRenderThreadSaysHowItIsScheduled()
+    {
+        EngineFixture f;
+        f.manualClock = false;
+        f.WriteShow();
+        struct Said
+        {
+            std::mutex mutex;
+            std::vector<std::string> lines;
+        };
+        auto said = std::make_shared<Said>();
+        AudioInterface::Options options;
+        options.consoleLine = [said](const std::string& line) {
+            std::lock_guard lock(said->mutex);
+            said->lines.push_back(line);
+        };
+        f.engine = f.MakeEngine(std::move(options));
+        QTRY_VERIFY_WITH_TIMEOUT(f.engine->RenderPriority().kind != zarn::audio::ThreadPriority::Kind::Unknown, 5000);
+        const std::string expected = "Audio render thread without a device: " + f.engine->RenderPriority().Describe();
+        const auto count = [&] {
+            std::lock_guard lock(said->mutex);
+            return std::count(said->lines.begin(), said->lines.end(), expected);
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(count(), 1L, 5000);
+        f.engine->Play();
+        QTRY_VERIFY_WITH_TIMEOUT(f.engine->GetTickIndex() > 480, 5000);
+        f.engine->Stop();
+        QTRY_VERIFY_WITH_TIMEOUT(f.engine->IsIdle(), 5000);
+        QCOMPARE(count(), 1L);
+    }
+
     void aStalledReceiverLosesNothingThatMustArrive_data()
     {
         QTest::addColumn<int>("loads");
@@ -366,9 +398,28 @@ private slots:
         QFETCH(bool, overflows);
         EngineFixture f;
         f.manualClock = false;
-        f.Start();
+        f.WriteShow();
+        struct Said
+        {
+            std::mutex mutex;
+            std::string text;
+            std::string Text()
+            {
+                std::lock_guard lock(mutex);
+                return text;
+            }
+        };
+        auto lost = std::make_shared<Said>();
+        AudioInterface::Options options;
+        options.consoleLine = [lost](const std::string& line) {
+            std::lock_guard lock(lost->mutex);
+            if (line.rfind("Engine notices lost: ", 0) == 0)
+                lost->text += line + "\n";
+        };
+        f.engine = f.MakeEngine(std::move(options));
+        f.engine->WaitForDeliveries();
         auto completions = std::make_shared<std::atomic<int>>(0);
-        CapturedStderr said;
+        Said& said = *lost;
         f.ClearNotices(); // only the play's and the hang's from here on
         {
             StalledReceiver receiver;
