@@ -224,6 +224,7 @@ int Run(int seconds, int stallAt)
 
     const double cpu0 = ProcessCpuSeconds();
     const int64_t underruns0 = engine->OutputUnderruns();
+    const int64_t silent0 = engine->SilentBlocks();
     pacat.Read();
     const long pacat0 = pacat.Underruns();
     const auto wall0 = Clock::now();
@@ -296,8 +297,10 @@ int Run(int seconds, int stallAt)
 
     std::printf("Played %.0f s: %ld songs (%ld whole rounds of the demo), window: %s\n", wall, songsPlayed, rounds,
                 qPrintable(QGuiApplication::platformName()));
-    std::printf("engine: %lld underruns, buffer now %.1f ms, render thread %s\n", static_cast<long long>(underruns),
-                buffer * 1000.0, priority.c_str());
+    std::printf("engine: %lld underruns, buffer now %.1f ms, render thread %s; %lld blocks played silent "
+                "waiting for the engine's lock\n",
+                static_cast<long long>(underruns), buffer * 1000.0, priority.c_str(),
+                static_cast<long long>(engine->SilentBlocks() - silent0));
     std::printf("pacat at %.0f ms: %ld underruns (%s)\n", AudioInterface::kOutputBufferSeconds * 1000.0,
                 pacatUnderruns, qPrintable(pacat.Metrics()));
     std::printf("cues: %zu sent; late by median %.3f ms, p99 %.3f ms, max %.3f ms; %ld more than 2 ms late\n",

@@ -126,6 +126,50 @@ public:
 
 } // namespace
 
+void AudioInterface::PublishStateLocked(int64_t framesAdded)
+{
+    // A sequence lock with one writer (whoever holds `mutex_`): odd while it writes. The
+    // frames rendered go up inside it, so a reader that sees the same count on both sides of
+    // a read of the state has the state of those frames.
+    const uint64_t sequence = stateSequence_.load(std::memory_order_relaxed);
+    stateSequence_.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    if (framesAdded > 0)
+        framesRendered_.fetch_add(framesAdded, std::memory_order_relaxed);
+    const uint64_t flags = (core_->IsPlaying() ? 1u : 0u) | (core_->IsPaused() ? 2u : 0u) | (core_->IsFaded() ? 4u : 0u)
+        | (core_->AudioShouldSound() ? 8u : 0u);
+    stateFlags_.store(flags | uint64_t(uint32_t(core_->CurrentSongIndex())) << 32, std::memory_order_relaxed);
+    stateTicks_.store(uint64_t(core_->Tick()) | uint64_t(core_->CurrentStartTick()) << 32, std::memory_order_relaxed);
+    stateVolume_.store(core_->Volume(), std::memory_order_relaxed);
+    stateSequence_.store(sequence + 2, std::memory_order_release);
+}
+
+AudioInterface::State AudioInterface::ReadState() const
+{
+    State state;
+    for (;;) {
+        const uint64_t before = stateSequence_.load(std::memory_order_acquire);
+        if (before & 1) {
+            std::this_thread::yield(); // the writer holds it for a moment
+            continue;
+        }
+        const uint64_t flags = stateFlags_.load(std::memory_order_relaxed);
+        const uint64_t ticks = stateTicks_.load(std::memory_order_relaxed);
+        state.volume = stateVolume_.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (stateSequence_.load(std::memory_order_relaxed) != before)
+            continue;
+        state.playing = flags & 1;
+        state.paused = flags & 2;
+        state.faded = flags & 4;
+        state.sounding = flags & 8;
+        state.song = int32_t(uint32_t(flags >> 32));
+        state.tick = uint32_t(ticks);
+        state.startTick = uint32_t(ticks >> 32);
+        return state;
+    }
+}
+
 template <class F> auto AudioInterface::Locked(F&& f)
 {
     std::unique_lock lock(mutex_);
@@ -138,6 +182,7 @@ template <class F> auto AudioInterface::Locked(F&& f)
             cueScheduler_->CancelAll();
         PrepareSoundLocked();
         QueueOutputLocked();
+        PublishStateLocked(0);
         // Time moves again (a play, a continue, a fade): an idle output pulls again. Seen
         // under the lock the render asks to idle under, so the two cannot miss each other.
         wake = core_->NeedsTime() && idleAsked_.exchange(false);
@@ -215,6 +260,7 @@ AudioInterface::AudioInterface(const std::string& showFolder, const std::string&
         std::lock_guard lock(mutex_);
         PrepareSoundLocked();
         QueueOutputLocked();
+        PublishStateLocked(0);
     }
     try {
         StartThreads(std::move(options.startupHook));
@@ -265,6 +311,7 @@ void AudioInterface::StartThreads(std::function<void()> startupHook)
             {
                 std::lock_guard lock(mutex_);
                 midi_ = std::move(midi);
+                midiPointer_.store(midi_.get(), std::memory_order_release);
             }
             if (hook)
                 hook();
@@ -341,6 +388,7 @@ void AudioInterface::Shutdown()
     {
         std::lock_guard lock(mutex_);
         midi = std::move(midi_);
+        midiPointer_.store(nullptr, std::memory_order_release);
     }
     if (midi)
         midi->Shutdown();
@@ -369,6 +417,7 @@ void AudioInterface::ClockLoop(zarn::player::Clock::Duration last)
     constexpr auto kUnderrunLookInterval = std::chrono::milliseconds(250);
     auto lastPrepare = last;
     auto lastUnderrunLook = last;
+    int64_t preparedKey = -1;
     while (!stopping_) {
         // With the output idle nothing here needs time: no song plays on into the next, no
         // learning MIDI command runs out. What changes that (a command, a device coming or
@@ -397,9 +446,18 @@ void AudioInterface::ClockLoop(zarn::player::Clock::Duration last)
             FollowDefault();
         } else if (now - lastPrepare >= kPrepareInterval) {
             lastPrepare = now;
-            std::lock_guard lock(mutex_);
-            PrepareSoundLocked();
-            QueueOutputLocked();
+            // Only when playback moved on by itself to what needs other songs ready (the
+            // song after an attacca needs the one after it) or halted where it will start
+            // again from: the engine's lock is the render's, and nothing else needs it here.
+            const State state = ReadState();
+            const int64_t key = int64_t(state.song) * 2 + (state.sounding ? 1 : 0);
+            if (key != preparedKey) {
+                preparedKey = key;
+                std::lock_guard lock(mutex_);
+                PrepareSoundLocked();
+                QueueOutputLocked();
+                PublishStateLocked(0);
+            }
         }
         if (!clockDriven_ && now - lastUnderrunLook >= kUnderrunLookInterval) {
             lastUnderrunLook = now;
@@ -433,7 +491,7 @@ void AudioInterface::RenderStepLocked(double seconds)
         const int n = static_cast<int>(std::min<int64_t>(frames, zarn::audio::AudioOutput::kMaxBlockFrames));
         std::fill(buffer, buffer + 2 * n, 0.0f);
         render_->Render(n, targets);
-        framesRendered_.fetch_add(n, std::memory_order_relaxed);
+        PublishStateLocked(n);
         if (renderTap_)
             renderTap_(buffer, n);
         frames -= n;
@@ -471,7 +529,7 @@ void AudioInterface::RenderDeviceBlock(zarn::audio::AudioOutput& output, float* 
         blockTime_ = now - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                std::chrono::duration<double>(double(owed) / kSampleRate));
         render_->Render(owed, zarn::audio::RenderTargets{});
-        framesRendered_.fetch_add(owed, std::memory_order_relaxed);
+        PublishStateLocked(owed);
     }
     blockStartFrame_ = framesRendered_.load(std::memory_order_relaxed);
     blockTime_ = now;
@@ -494,7 +552,7 @@ void AudioInterface::RenderDeviceBlock(zarn::audio::AudioOutput& output, float* 
         }
     }
     render_->Render(frames, targets);
-    framesRendered_.fetch_add(frames, std::memory_order_relaxed);
+    PublishStateLocked(frames);
     bool quiet = !core_->NeedsTime() && IsSilent(out, frames);
     if (routing) {
         for (size_t k = 0; k < routing->rings.size(); ++k) {
@@ -1634,8 +1692,8 @@ std::string AudioInterface::GetAccountData()
 
 bool AudioInterface::IsStopped()
 {
-    std::lock_guard lock(mutex_);
-    return core_->IsStopped();
+    const State state = ReadState();
+    return !state.playing && !state.paused && !state.faded;
 }
 
 void AudioInterface::Play()
@@ -1715,20 +1773,17 @@ void AudioInterface::SeekLeft()
 
 bool AudioInterface::GetIsPlaying()
 {
-    std::lock_guard lock(mutex_);
-    return core_->IsPlaying();
+    return ReadState().playing;
 }
 
 bool AudioInterface::GetIsPaused()
 {
-    std::lock_guard lock(mutex_);
-    return core_->IsPaused();
+    return ReadState().paused;
 }
 
 bool AudioInterface::GetIsFaded()
 {
-    std::lock_guard lock(mutex_);
-    return core_->IsFaded();
+    return ReadState().faded;
 }
 
 void AudioInterface::Fade(std::function<void()> completion, float seconds)
@@ -1786,8 +1841,9 @@ Interface::SongNameMap AudioInterface::GetSongNamesBySongNumber()
 
 std::string AudioInterface::GetCurrentSongNumber()
 {
-    std::lock_guard lock(mutex_);
-    return core_->CurrentSong();
+    // The show never changes; the song's index is the published state's.
+    const int song = ReadState().song;
+    return song >= 0 && size_t(song) < show_->songs.size() ? show_->songs[size_t(song)].number : std::string();
 }
 
 std::string AudioInterface::GetActualSongNumber(const std::string& song)
@@ -1853,14 +1909,12 @@ uint32_t AudioInterface::GetMinStartTickIndex()
 
 uint32_t AudioInterface::GetCurrentStartTickIndex()
 {
-    std::lock_guard lock(mutex_);
-    return core_->CurrentStartTick();
+    return ReadState().startTick;
 }
 
 uint32_t AudioInterface::GetTickIndex()
 {
-    std::lock_guard lock(mutex_);
-    return core_->Tick();
+    return ReadState().tick;
 }
 
 std::string AudioInterface::GetBarString(uint32_t tick)
@@ -1997,8 +2051,7 @@ void AudioInterface::SetVolume(double gain, int volumeType)
 
 double AudioInterface::GetVolume()
 {
-    std::lock_guard lock(mutex_);
-    return core_->Volume();
+    return ReadState().volume;
 }
 
 std::string AudioInterface::GetSoundProblem()
@@ -2067,8 +2120,8 @@ void AudioInterface::DoOscProcessing(bool on)
 // closing a port waits for that thread.
 zarn::midi::MidiCommandCenter* AudioInterface::Midi()
 {
-    std::lock_guard lock(mutex_);
-    return midi_.get();
+    // Without the engine's lock: the control thread asks at every step.
+    return midiPointer_.load(std::memory_order_acquire);
 }
 
 std::string AudioInterface::GetMidiProblem()

@@ -45,17 +45,22 @@ class UnderrunWatch;
 // at real time; a clock given in the options (the tests' manual clock) instead steps the
 // same render code itself.
 //
-// Threads: the output's render thread (renders blocks and advances the playback core), a
-// control thread (with a clock given in the options it is the clock: it renders each step;
-// else it prepares the songs' streams and expires MIDI learning), a delivery thread (hands
-// out notifications, OSC cues and fade completions in the order they arose, without
-// holding the engine's lock), the MIDI input thread and the disk reader. The render,
-// control and delivery threads read the playback core and (for the OSC callback's
-// GetNetwork) the editor's destinations, always under `mutex_`; the change log's events
-// reach them only as the flow copy SnapshotFlowLocked takes. The render thread only ever
-// tries `mutex_`: when another thread holds it, its block stays silent and the frames are
-// owed, rendered without sound at the next block, so the musical position stays the frames
-// the device played (a held lock costs a drop-out, never a late jump or a drifting
+// Threads: the output's render thread (renders blocks and advances the playback core; real
+// time where the system allows), a control thread (with a clock given in the options it is
+// the clock: it renders each step; else it prepares the songs' streams when playback moved
+// on by itself, answers underruns and expires MIDI learning, and sleeps while the output
+// idles), a delivery thread (hands out notifications, OSC cues and fade completions in the
+// order they arose, without holding the engine's lock), the MIDI input thread and the disk
+// reader. The render, control and delivery threads read the playback core and (for the OSC
+// callback's GetNetwork) the editor's destinations under `mutex_`; the change log's events
+// reach them only as the flow copy SnapshotFlowLocked takes. What the screens read of
+// playback (playing, paused, faded, the song, the tick, the volume) is published under
+// `mutex_` after every block and command and read without it (State), and the control
+// thread looks at that, not the core, to know when to prepare: in steady play only commands
+// and the rarer reads (grids, the change log) take the render's lock. The render thread only
+// ever tries `mutex_`: when another thread holds it, its block stays silent and the frames
+// are owed, rendered without sound at the next block, so the musical position stays the
+// frames the device played (a held lock costs a drop-out, never a late jump or a drifting
 // playhead). The MIDI thread keeps its own state behind its own lock and reaches the engine
 // through its locked members. So every change of what these threads read takes `mutex_` as
 // well: it goes through an engine member, never through the program writing to the editor
@@ -248,6 +253,19 @@ private:
     void RunMidiCommand(uint8_t id);
     zarn::midi::MidiCommandCenter* Midi();
     void PrepareSoundLocked();
+    // What the screens read of playback, published after every change of it (a block
+    // rendered, a command) by whoever holds `mutex_`, and read without it: the render's lock
+    // is not the screens' to take.
+    struct State
+    {
+        bool playing = false, paused = false, faded = false;
+        bool sounding = false; // playing and not held at a caesura
+        int32_t song = -1;
+        uint32_t tick = 0, startTick = 0;
+        double volume = 1.0;
+    };
+    void PublishStateLocked(int64_t framesAdded);
+    State ReadState() const;
     void RenderStepLocked(double seconds);
     void RenderDeviceBlock(zarn::audio::AudioOutput& output, float* out, int frames);
     void TakeSoundProblemsLocked();
@@ -318,6 +336,7 @@ private:
     std::shared_ptr<zarn::PlayerOscCallback> osc_;
     std::unique_ptr<zarn::midi::MidiInputBackend> pendingMidiInput_;
     std::unique_ptr<zarn::midi::MidiCommandCenter> midi_;
+    std::atomic<zarn::midi::MidiCommandCenter*> midiPointer_{nullptr}; // midi_, read without the lock
     std::unique_ptr<zarn::audio::ShowRender> render_;
     zarn::player::PlaybackCore::Output taken_; // the core's output, its buffers reused
     std::vector<std::string> soundProblems_; // unreadable audio files, each once
@@ -339,7 +358,11 @@ private:
     const bool clockDriven_; // a clock was given: it steps the render, no output runs
     const std::function<void(const float*, int)> renderTap_;
     const std::function<void()> lossTap_;
-    std::atomic<int64_t> framesRendered_{0};
+    std::atomic<int64_t> framesRendered_{0}; // goes up inside the state's publication
+    std::atomic<uint64_t> stateSequence_{0};
+    std::atomic<uint64_t> stateFlags_{0};
+    std::atomic<uint64_t> stateTicks_{0};
+    std::atomic<double> stateVolume_{1.0};
     std::atomic<int64_t> owedFrames_{0}; // the render thread's: frames played silent while the lock was held
     std::atomic<int64_t> silentBlocks_{0};
     // Idling: the render has asked its output to stop pulling (set by the render under
