@@ -4,13 +4,22 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
+
 #include <utility>
 
 namespace zarn::qt {
 
-EngineEventDispatcher::EngineEventDispatcher(Handler handler)
-    : handler_(std::move(handler)), observer_(std::make_unique<notify::EventObserver>())
+EngineEventDispatcher::EngineEventDispatcher(Handler handler, std::vector<int> latestOnly)
+    : handler_(std::move(handler))
+    , latestOnly_(std::move(latestOnly))
+    , observer_(std::make_unique<notify::EventObserver>())
 {
+}
+
+bool EngineEventDispatcher::LatestOnly(int id) const
+{
+    return std::find(latestOnly_.begin(), latestOnly_.end(), id) != latestOnly_.end();
 }
 
 EngineEventDispatcher::~EngineEventDispatcher()
@@ -31,7 +40,19 @@ void EngineEventDispatcher::Post(int id, int value, const char* text)
     bool wake = false;
     {
         const std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(notice));
+        bool replaced = false;
+        if (LatestOnly(id)) {
+            // Back over the latest values queued since the last other notification.
+            for (auto it = queue_.rbegin(); it != queue_.rend() && LatestOnly(it->id); ++it) {
+                if (it->id == id) {
+                    *it = std::move(notice);
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced)
+            queue_.push_back(std::move(notice));
         wake = !std::exchange(wakePending_, true);
     }
     if (wake)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace zarn::qt {
 
@@ -17,7 +18,10 @@ namespace zarn::qt {
 // GUI thread is woken by a queued call to this object. Notifications still queued when the
 // dispatcher dies die with it, so nothing an engine thread posted can reach a handler that is
 // gone. They are handled one at a time in posting order, and always later than the post, also
-// when it was made on the GUI thread.
+// when it was made on the GUI thread. A notification of a kind that only matters as its
+// latest value (the ids given as `latestOnly`) replaces one of its id still waiting, as long
+// as nothing else was queued after that one: a GUI thread that stalls gets the latest value
+// late, not every one it missed, and nothing moves past anything else.
 class EngineEventDispatcher : public QObject
 {
     Q_OBJECT
@@ -27,7 +31,7 @@ public:
     using Handler = std::function<void(int id, int value, const QString& text)>;
 
     // Made on the GUI thread, whose event loop runs the handler.
-    explicit EngineEventDispatcher(Handler handler);
+    explicit EngineEventDispatcher(Handler handler, std::vector<int> latestOnly = {});
     ~EngineEventDispatcher() override;
 
     // For the registrations. Null once StopObserving has run.
@@ -50,7 +54,10 @@ private:
         QString text;
     };
 
+    bool LatestOnly(int id) const;
+
     Handler handler_;
+    const std::vector<int> latestOnly_;
     std::unique_ptr<notify::EventObserver> observer_;
     // The hand-over between the threads is this lock, not the event loop's: a checker of
     // thread use sees it, and the woken call carries nothing.

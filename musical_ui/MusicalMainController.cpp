@@ -85,7 +85,10 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, zarn
     , oscServer_(MakeOscServerControl())
     , fades_([this](bool gotoNextSong) { emit FadeComplete(gotoNextSong); })
     , events_(std::make_unique<EngineEventDispatcher>(
-          [this](int id, int value, const QString& text) { HandleEngineEvent(id, value, text); }))
+          [this](int id, int value, const QString& text) { HandleEngineEvent(id, value, text); },
+          // The playhead, the volume during a fade and the MIDI activity blink come tens of
+          // times a second: a stalled window needs only the latest.
+          std::vector<int>{13, 21, 18}))
 {
     // The performance notice comes first and stays until it is acknowledged: what the show
     // load and the settings raise before it waits behind it.

@@ -13,6 +13,7 @@
 #include "RtMidiInputBackend.h"
 #include "ShowRender.h"
 #include "SteadyClock.h"
+#include "UnderrunWatch.h"
 #include "zarn_core/AtomicFile.h"
 #include "zarn_core/ChangeLogFile.h"
 #include "zarn_core/ChangeLogName.h"
@@ -29,6 +30,10 @@
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
+
+#if defined(__linux__)
+#include <pthread.h>
+#endif
 
 namespace fs = std::filesystem;
 using zarn::player::EngineEventKind;
@@ -103,6 +108,15 @@ FlowEvent ToFlowEvent(const cmn::ZarnEvent& e)
     return f;
 }
 
+void NameThread(const char* name)
+{
+#if defined(__linux__)
+    pthread_setname_np(pthread_self(), name);
+#else
+    (void)name;
+#endif
+}
+
 class ThreadCount
 {
 public:
@@ -112,10 +126,55 @@ public:
 
 } // namespace
 
+void AudioInterface::PublishStateLocked(int64_t framesAdded)
+{
+    // A sequence lock with one writer (whoever holds `mutex_`): odd while it writes. The
+    // frames rendered go up inside it, so a reader that sees the same count on both sides of
+    // a read of the state has the state of those frames.
+    const uint64_t sequence = stateSequence_.load(std::memory_order_relaxed);
+    stateSequence_.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    if (framesAdded > 0)
+        framesRendered_.fetch_add(framesAdded, std::memory_order_relaxed);
+    const uint64_t flags = (core_->IsPlaying() ? 1u : 0u) | (core_->IsPaused() ? 2u : 0u) | (core_->IsFaded() ? 4u : 0u)
+        | (core_->AudioShouldSound() ? 8u : 0u);
+    stateFlags_.store(flags | uint64_t(uint32_t(core_->CurrentSongIndex())) << 32, std::memory_order_relaxed);
+    stateTicks_.store(uint64_t(core_->Tick()) | uint64_t(core_->CurrentStartTick()) << 32, std::memory_order_relaxed);
+    stateVolume_.store(core_->Volume(), std::memory_order_relaxed);
+    stateSequence_.store(sequence + 2, std::memory_order_release);
+}
+
+AudioInterface::State AudioInterface::ReadState() const
+{
+    State state;
+    for (;;) {
+        const uint64_t before = stateSequence_.load(std::memory_order_acquire);
+        if (before & 1) {
+            std::this_thread::yield(); // the writer holds it for a moment
+            continue;
+        }
+        const uint64_t flags = stateFlags_.load(std::memory_order_relaxed);
+        const uint64_t ticks = stateTicks_.load(std::memory_order_relaxed);
+        state.volume = stateVolume_.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (stateSequence_.load(std::memory_order_relaxed) != before)
+            continue;
+        state.playing = flags & 1;
+        state.paused = flags & 2;
+        state.faded = flags & 4;
+        state.sounding = flags & 8;
+        state.song = int32_t(uint32_t(flags >> 32));
+        state.tick = uint32_t(ticks);
+        state.startTick = uint32_t(ticks >> 32);
+        return state;
+    }
+}
+
 template <class F> auto AudioInterface::Locked(F&& f)
 {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     const uint64_t generation = core_->PositionGeneration();
+    bool wake = false;
     const auto after = [&] {
         // A command that moved the position (a seek, a stop, another song) leaves no cue
         // timed for the old place.
@@ -123,13 +182,23 @@ template <class F> auto AudioInterface::Locked(F&& f)
             cueScheduler_->CancelAll();
         PrepareSoundLocked();
         QueueOutputLocked();
+        PublishStateLocked(0);
+        // Time moves again (a play, a continue, a fade): an idle output pulls again. Seen
+        // under the lock the render asks to idle under, so the two cannot miss each other.
+        wake = core_->NeedsTime() && idleAsked_.exchange(false);
     };
     if constexpr (std::is_void_v<decltype(f())>) {
         f();
         after();
+        lock.unlock();
+        if (wake)
+            WakeOutputs();
     } else {
         auto result = f();
         after();
+        lock.unlock();
+        if (wake)
+            WakeOutputs();
         return result;
     }
 }
@@ -139,6 +208,7 @@ AudioInterface::AudioInterface(const std::string& showFolder, const std::string&
     : showFolder_(showFolder)
     , dataFolder_(dataFolder)
     , clock_(options.clock ? options.clock : std::make_shared<zarn::player::SteadyClock>())
+    , steadyClock_(options.clock ? nullptr : static_cast<zarn::player::SteadyClock*>(clock_.get()))
     , osc_(std::move(oscCallback))
     , pendingMidiInput_(std::move(options.midiInput))
     , sound_(options.sound)
@@ -146,6 +216,7 @@ AudioInterface::AudioInterface(const std::string& showFolder, const std::string&
     , renderTap_(std::move(options.renderTap))
     , lossTap_(std::move(options.lossTap))
     , cueTap_(std::move(options.cueTap))
+    , consoleLine_(std::move(options.consoleLine))
 {
     // A save killed before its rename left its temporary file beside the logs: the show's
     // start is the one moment that comes after, and nothing else would ever take it away.
@@ -189,6 +260,7 @@ AudioInterface::AudioInterface(const std::string& showFolder, const std::string&
         std::lock_guard lock(mutex_);
         PrepareSoundLocked();
         QueueOutputLocked();
+        PublishStateLocked(0);
     }
     try {
         StartThreads(std::move(options.startupHook));
@@ -218,10 +290,12 @@ void AudioInterface::StartThreads(std::function<void()> startupHook)
 {
     deliveryThread_ = std::thread([this] {
         ThreadCount count;
+        NameThread("corvane-deliver");
         DeliveryLoop();
     });
     clockThread_ = std::thread([this, hook = std::move(startupHook)] {
         ThreadCount count;
+        NameThread("corvane-control");
         try {
             zarn::MakeDirectoryIfNeeded(dataFolder_);
             auto input = std::move(pendingMidiInput_);
@@ -237,6 +311,7 @@ void AudioInterface::StartThreads(std::function<void()> startupHook)
             {
                 std::lock_guard lock(mutex_);
                 midi_ = std::move(midi);
+                midiPointer_.store(midi_.get(), std::memory_order_release);
             }
             if (hook)
                 hook();
@@ -281,6 +356,11 @@ void AudioInterface::StopThreads()
         std::lock_guard lock(queueMutex_);
         for (; popped_ < pushed_; ++popped_)
             QueuedAt(popped_) = Delivery{};
+        for (Latest& latest : latest_)
+            latest = Latest{};
+        latestWaiting_ = 0;
+        overflowCompletion_ = Delivery{};
+        overflowCompletionWaiting_ = false;
     }
     queueChanged_.notify_all();
     queueIdle_.notify_all();
@@ -308,6 +388,7 @@ void AudioInterface::Shutdown()
     {
         std::lock_guard lock(mutex_);
         midi = std::move(midi_);
+        midiPointer_.store(nullptr, std::memory_order_release);
     }
     if (midi)
         midi->Shutdown();
@@ -332,9 +413,19 @@ void AudioInterface::ClockLoop(zarn::player::Clock::Duration last)
     // Without a clock of its own the output renders; this thread only keeps the next songs'
     // streams ready (a song that follows by itself needs the one after it).
     constexpr auto kPrepareInterval = std::chrono::milliseconds(50);
+    // How often the devices' underruns are looked at (counted, said, answered).
+    constexpr auto kUnderrunLookInterval = std::chrono::milliseconds(250);
     auto lastPrepare = last;
+    auto lastUnderrunLook = last;
+    int64_t preparedKey = -1;
     while (!stopping_) {
-        const auto now = clock_->WaitForNextStep(last);
+        // With the output idle nothing here needs time: no song plays on into the next, no
+        // learning MIDI command runs out. What changes that (a command, a device coming or
+        // going, a learn) wakes this thread.
+        const bool idle = steadyClock_ && idleAsked_.load() && !MidiLearning();
+        if (idle)
+            LookAtUnderruns(true); // the minute's count is said before the thread sleeps
+        const auto now = idle ? steadyClock_->WaitForWake() : clock_->WaitForNextStep(last);
         if (stopping_)
             break;
         const double seconds = std::chrono::duration<double>(now - last).count();
@@ -355,9 +446,22 @@ void AudioInterface::ClockLoop(zarn::player::Clock::Duration last)
             FollowDefault();
         } else if (now - lastPrepare >= kPrepareInterval) {
             lastPrepare = now;
-            std::lock_guard lock(mutex_);
-            PrepareSoundLocked();
-            QueueOutputLocked();
+            // Only when playback moved on by itself to what needs other songs ready (the
+            // song after an attacca needs the one after it) or halted where it will start
+            // again from: the engine's lock is the render's, and nothing else needs it here.
+            const State state = ReadState();
+            const int64_t key = int64_t(state.song) * 2 + (state.sounding ? 1 : 0);
+            if (key != preparedKey) {
+                preparedKey = key;
+                std::lock_guard lock(mutex_);
+                PrepareSoundLocked();
+                QueueOutputLocked();
+                PublishStateLocked(0);
+            }
+        }
+        if (!clockDriven_ && now - lastUnderrunLook >= kUnderrunLookInterval) {
+            lastUnderrunLook = now;
+            LookAtUnderruns(false);
         }
         if (auto* midi = Midi())
             midi->ExpireLearning(std::chrono::duration<double>(now).count());
@@ -387,16 +491,17 @@ void AudioInterface::RenderStepLocked(double seconds)
         const int n = static_cast<int>(std::min<int64_t>(frames, zarn::audio::AudioOutput::kMaxBlockFrames));
         std::fill(buffer, buffer + 2 * n, 0.0f);
         render_->Render(n, targets);
-        framesRendered_.fetch_add(n, std::memory_order_relaxed);
+        PublishStateLocked(n);
         if (renderTap_)
             renderTap_(buffer, n);
         frames -= n;
     }
 }
 
-void AudioInterface::RenderDeviceBlock(float* out, int frames, double latencySeconds)
+void AudioInterface::RenderDeviceBlock(zarn::audio::AudioOutput& output, float* out, int frames)
 {
     const auto now = std::chrono::steady_clock::now();
+    const double latencySeconds = output.LatencySeconds();
     outputLatency_.store(latencySeconds, std::memory_order_relaxed);
     std::unique_lock lock(mutex_, std::try_to_lock);
     // The other threads hold the lock for microseconds at a time: a short, bounded retry
@@ -415,6 +520,7 @@ void AudioInterface::RenderDeviceBlock(float* out, int frames, double latencySec
     }
     if (stopping_)
         return;
+    const uint64_t wakes = output.Wakes();
     const int64_t owed = owedFrames_.exchange(0, std::memory_order_relaxed);
     blockLatency_ = latencySeconds;
     if (owed > 0) {
@@ -423,7 +529,7 @@ void AudioInterface::RenderDeviceBlock(float* out, int frames, double latencySec
         blockTime_ = now - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                std::chrono::duration<double>(double(owed) / kSampleRate));
         render_->Render(owed, zarn::audio::RenderTargets{});
-        framesRendered_.fetch_add(owed, std::memory_order_relaxed);
+        PublishStateLocked(owed);
     }
     blockStartFrame_ = framesRendered_.load(std::memory_order_relaxed);
     blockTime_ = now;
@@ -446,12 +552,22 @@ void AudioInterface::RenderDeviceBlock(float* out, int frames, double latencySec
         }
     }
     render_->Render(frames, targets);
-    framesRendered_.fetch_add(frames, std::memory_order_relaxed);
+    PublishStateLocked(frames);
+    bool quiet = !core_->NeedsTime() && IsSilent(out, frames);
     if (routing) {
-        for (size_t k = 0; k < routing->rings.size(); ++k)
+        for (size_t k = 0; k < routing->rings.size(); ++k) {
             routing->rings[k]->Write(routing->staging[k].data(), frames);
+            quiet = quiet && IsSilent(routing->staging[k].data(), frames);
+        }
     }
     QueueOutputLocked();
+    // Nothing heard and nothing to come until a command: once what was rendered has played
+    // out (the fade-out, the click's ring), the output may stop pulling.
+    quietFrames_ = quiet ? quietFrames_ + frames : 0;
+    if (quietFrames_ >= int64_t(kIdleAfterSeconds * kSampleRate)) {
+        idleAsked_.store(true);
+        output.RequestIdle(wakes);
+    }
     lock.unlock();
     if (renderTap_)
         renderTap_(out, frames);
@@ -566,10 +682,45 @@ void AudioInterface::PrepareSoundLocked()
     if (!sound_)
         return;
     render_->Prepare();
+    TakeSoundProblemsLocked();
+}
+
+void AudioInterface::TakeSoundProblemsLocked()
+{
+    if (!sound_)
+        return;
     for (auto& problem : render_->TakeProblems()) {
         if (std::find(soundProblems_.begin(), soundProblems_.end(), problem) == soundProblems_.end())
             soundProblems_.push_back(std::move(problem));
     }
+}
+
+void AudioInterface::WakeOutputs()
+{
+    {
+        std::lock_guard lock(outputMutex_);
+        if (output_)
+            output_->Wake();
+        for (auto& p : pathOutputs_)
+            p.output->Wake();
+    }
+    if (steadyClock_)
+        steadyClock_->Wake();
+}
+
+bool AudioInterface::MidiLearning()
+{
+    auto* midi = Midi();
+    return midi && midi->Learning();
+}
+
+bool AudioInterface::IsSilent(const float* samples, int frames)
+{
+    for (int i = 0; i < 2 * frames; ++i) {
+        if (samples[i] != 0.0f)
+            return false;
+    }
+    return true;
 }
 
 std::string AudioInterface::DeviceOfPathLocked(const std::string& path) const
@@ -633,8 +784,10 @@ void AudioInterface::OpenPathOutputs(const std::vector<std::string>& devices)
     std::vector<std::shared_ptr<zarn::audio::FrameRing>> rings;
     {
         std::lock_guard lock(outputMutex_);
-        for (auto& p : pathOutputs_)
+        for (auto& p : pathOutputs_) {
+            RetireWatchLocked(p.output.get(), p.watch, p.device);
             p.output->Stop();
+        }
         pathOutputs_.clear();
         pathOutputProblems_.clear();
         for (const std::string& device : devices) {
@@ -646,12 +799,20 @@ void AudioInterface::OpenPathOutputs(const std::vector<std::string>& devices)
             PathOutput p;
             p.device = device;
             p.ring = std::make_shared<zarn::audio::FrameRing>(kRingFrames);
-            auto output = std::make_unique<zarn::audio::PulseOutput>(device, kSampleRate);
-            output->SetRenderCallback([ring = p.ring, primed = false](float* out, int frames) mutable {
+            auto output = std::make_unique<zarn::audio::PulseOutput>(device, kSampleRate, BufferTargetLocked(device));
+            output->SetRenderCallback([this, ring = p.ring, o = output.get(), primed = false,
+                                       dry = int64_t(0)](float* out, int frames) mutable {
+                // Read before the driving device's state: a wake after it cancels the request.
+                const uint64_t wakes = o->Wakes();
                 if (!primed && ring->Available() < kPrimeFrames) {
                     std::fill(out, out + 2 * frames, 0.0f);
+                    // Run dry because the driving device idles: idle too, until woken with it.
+                    dry += frames;
+                    if (dry >= int64_t(kIdleAfterSeconds * kSampleRate) && idleAsked_.load())
+                        o->RequestIdle(wakes);
                     return;
                 }
+                dry = 0;
                 primed = ring->Read(out, frames) == frames;
             });
             output->SetLostCallback([this, device](const std::string& message) {
@@ -669,6 +830,7 @@ void AudioInterface::OpenPathOutputs(const std::vector<std::string>& devices)
             }
             if (!output->Notice().empty())
                 pathOutputProblems_.push_back(output->Notice());
+            p.watch = std::make_unique<zarn::audio::UnderrunWatch>(output->DeviceName(), BufferTargetLocked(device));
             p.output = std::move(output);
             opened.push_back(device);
             rings.push_back(p.ring);
@@ -792,6 +954,7 @@ void AudioInterface::OpenOutput(const std::string& device)
 {
     std::lock_guard lock(outputMutex_);
     if (output_) {
+        RetireWatchLocked(output_.get(), outputWatch_, outputDevice_);
         output_->Stop();
         output_.reset();
     }
@@ -801,9 +964,9 @@ void AudioInterface::OpenOutput(const std::string& device)
     outputDevice_ = device;
     std::unique_ptr<zarn::audio::AudioOutput> output;
     if (sound_) {
-        output = std::make_unique<zarn::audio::PulseOutput>(device, kSampleRate);
+        output = std::make_unique<zarn::audio::PulseOutput>(device, kSampleRate, BufferTargetLocked(device));
         output->SetRenderCallback(
-        [this, o = output.get()](float* out, int frames) { RenderDeviceBlock(out, frames, o->LatencySeconds()); });
+        [this, o = output.get()](float* out, int frames) { RenderDeviceBlock(*o, out, frames); });
         output->SetLostCallback([this, which = output.get()](const std::string& message) {
             {
                 std::lock_guard lock(lostMutex_);
@@ -816,7 +979,9 @@ void AudioInterface::OpenOutput(const std::string& device)
         if (output->Start()) {
             soundActive_ = true;
             outputProblem_ = output->Notice();
+            outputWatch_ = std::make_unique<zarn::audio::UnderrunWatch>(output->DeviceName(), BufferTargetLocked(device));
             output_ = std::move(output);
+            outputPrioritySaid_ = false;
             if (device.empty())
                 WatchDevicesLocked();
             return;
@@ -826,10 +991,11 @@ void AudioInterface::OpenOutput(const std::string& device)
     }
     output = std::make_unique<zarn::audio::NullOutput>(kSampleRate);
     output->SetRenderCallback(
-        [this, o = output.get()](float* out, int frames) { RenderDeviceBlock(out, frames, o->LatencySeconds()); });
+        [this, o = output.get()](float* out, int frames) { RenderDeviceBlock(*o, out, frames); });
     if (!output->Start())
         throw std::runtime_error("The engine's clock cannot start: " + output->Problem());
     output_ = std::move(output);
+    outputPrioritySaid_ = false;
 }
 
 void AudioInterface::PlayOnAfterLoss()
@@ -846,8 +1012,10 @@ void AudioInterface::PlayOnAfterLoss()
     std::lock_guard lock(outputMutex_);
     if (output_.get() != which)
         return; // the device was switched meanwhile
-    if (output_)
+    if (output_) {
+        RetireWatchLocked(output_.get(), outputWatch_, outputDevice_);
         output_->Stop();
+    }
     output_.reset();
     soundActive_ = false;
     outputProblem_ = message + kLostSuffix;
@@ -856,24 +1024,111 @@ void AudioInterface::PlayOnAfterLoss()
     WatchForReturnLocked();
     auto output = std::make_unique<zarn::audio::NullOutput>(kSampleRate);
     output->SetRenderCallback(
-        [this, o = output.get()](float* out, int frames) { RenderDeviceBlock(out, frames, o->LatencySeconds()); });
-    if (output->Start())
+        [this, o = output.get()](float* out, int frames) { RenderDeviceBlock(*o, out, frames); });
+    if (output->Start()) {
         output_ = std::move(output);
-    else
+        outputPrioritySaid_ = false;
+    } else {
         outputProblem_ += "\nThe engine's clock cannot start: " + output->Problem();
+    }
 }
 
 void AudioInterface::CloseOutput()
 {
     std::lock_guard lock(outputMutex_);
-    if (output_)
+    if (output_) {
+        RetireWatchLocked(output_.get(), outputWatch_, outputDevice_);
         output_->Stop();
+    }
     output_.reset();
-    for (auto& p : pathOutputs_)
+    for (auto& p : pathOutputs_) {
+        RetireWatchLocked(p.output.get(), p.watch, p.device);
         p.output->Stop();
+    }
     pathOutputs_.clear();
     soundActive_ = false;
     devicesWatch_.reset();
+}
+
+double AudioInterface::BufferTargetLocked(const std::string& device) const
+{
+    const auto target = bufferTargets_.find(device);
+    return target == bufferTargets_.end() ? kOutputBufferSeconds : target->second;
+}
+
+void AudioInterface::LookAtUnderrunsLocked(zarn::audio::AudioOutput* output, zarn::audio::UnderrunWatch* watch,
+                                           const std::string& device, bool flush)
+{
+    auto* pulse = dynamic_cast<zarn::audio::PulseOutput*>(output);
+    if (!pulse || !watch)
+        return;
+    const auto answer = watch->Update(pulse->Underruns(), std::chrono::steady_clock::now(), flush);
+    if (answer.bufferSeconds > 0.0) {
+        // Kept for this device, so a reopened output starts with what it needed.
+        bufferTargets_[device] = answer.bufferSeconds;
+        pulse->SetTargetBuffer(answer.bufferSeconds);
+    }
+    for (const auto& line : answer.lines)
+        ConsoleLine(line);
+}
+
+void AudioInterface::RetireWatchLocked(zarn::audio::AudioOutput* output, std::unique_ptr<zarn::audio::UnderrunWatch>& watch,
+                                       const std::string& device)
+{
+    // The device's last minute is said before its output goes.
+    LookAtUnderrunsLocked(output, watch.get(), device, true);
+    watch.reset();
+}
+
+void AudioInterface::LookAtUnderruns(bool flush)
+{
+    std::lock_guard lock(outputMutex_);
+    LookAtUnderrunsLocked(output_.get(), outputWatch_.get(), outputDevice_, flush);
+    for (auto& p : pathOutputs_)
+        LookAtUnderrunsLocked(p.output.get(), p.watch.get(), p.device, flush);
+    // How each render thread got scheduled, said once it is known (its first block).
+    const auto sayPriority = [this](zarn::audio::AudioOutput* output, bool& said) {
+        if (said || !output)
+            return;
+        const auto priority = output->RenderPriority();
+        if (priority.kind == zarn::audio::ThreadPriority::Kind::Unknown)
+            return;
+        said = true;
+        const std::string device = output->DeviceName();
+        ConsoleLine("Audio render thread " + (device.empty() ? std::string("without a device") : "on " + device) + ": "
+                    + priority.Describe());
+    };
+    sayPriority(output_.get(), outputPrioritySaid_);
+    for (auto& p : pathOutputs_)
+        sayPriority(p.output.get(), p.prioritySaid);
+}
+
+zarn::audio::ThreadPriority AudioInterface::RenderPriority()
+{
+    std::lock_guard lock(outputMutex_);
+    return output_ ? output_->RenderPriority() : zarn::audio::ThreadPriority{};
+}
+
+void AudioInterface::ConsoleLine(const std::string& line)
+{
+    if (consoleLine_)
+        consoleLine_(line);
+    else
+        std::cerr << line << std::endl;
+}
+
+int64_t AudioInterface::OutputUnderruns()
+{
+    std::lock_guard lock(outputMutex_);
+    const auto* pulse = dynamic_cast<const zarn::audio::PulseOutput*>(output_.get());
+    return pulse ? pulse->Underruns() : 0;
+}
+
+double AudioInterface::OutputBufferSeconds()
+{
+    std::lock_guard lock(outputMutex_);
+    const auto* pulse = dynamic_cast<const zarn::audio::PulseOutput*>(output_.get());
+    return pulse ? pulse->BufferSeconds() : 0.0;
 }
 
 bool AudioInterface::QueueOutputLocked()
@@ -937,45 +1192,43 @@ void AudioInterface::QueueNotice(EngineEventKind kind, int value)
 
 AudioInterface::Delivery& AudioInterface::QueuedAt(uint64_t index)
 {
-    return queued_[size_t(index & (queued_.size() - 1))];
+    return queued_[size_t(index & (kQueueCapacity - 1))];
 }
 
-void AudioInterface::Append(Delivery&& d)
+void AudioInterface::PushQueued(Delivery&& d)
 {
-    if (pushed_ - popped_ == queued_.size()) {
-        // Only a receiver stalled for a long time fills it: grow (the one allocation) rather
-        // than lose what must arrive.
-        std::vector<Delivery> larger(queued_.size() * 2);
-        for (uint64_t i = popped_; i < pushed_; ++i)
-            larger[size_t(i & (larger.size() - 1))] = std::move(QueuedAt(i));
-        queued_.swap(larger);
+    d.sequence = nextSequence_++;
+    if (pushed_ - popped_ == kQueueCapacity) {
+        // Full: the pusher (the render thread among them) never waits and nothing grows. Only
+        // the latest finished fade can still run its completion, so one waits beside the
+        // ring, in its place in the order; anything else is counted and said once the
+        // receiver takes notices again.
+        if (d.type == Delivery::Type::Completion) {
+            overflowCompletion_ = std::move(d);
+            overflowCompletionWaiting_ = true;
+        } else {
+            ++lostDeliveries_;
+        }
+        return;
     }
     QueuedAt(pushed_) = std::move(d);
     ++pushed_;
 }
 
-void AudioInterface::PushQueued(Delivery&& d)
-{
-    Append(std::move(d));
-    segmentStart_ = pushed_;
-}
-
 void AudioInterface::PushNoticeQueued(zarn::player::EngineNotice&& notice)
 {
-    // A value that only matters as the latest (the playhead, bar and beat, volume, ...)
-    // replaces one of its kind still waiting, as long as nothing that must arrive in order
-    // was queued after that one: a stalled receiver then gets the latest value late, and
-    // the queue holds at most one of each such kind between two ordered items.
+    // A value that only matters as the latest (the playhead, bar and beat, volume, ...) waits
+    // in its kind's one slot, replacing the value before it: however long the receiver
+    // stalls, it gets the latest value, in its place among the ordered items (never before
+    // one queued ahead of it, never after one queued behind it), and such values take no
+    // room in the ring.
     if (zarn::player::EngineOutputQueue::IsCoalesced(notice.kind)) {
-        uint64_t& slot = latestOfKind_[static_cast<size_t>(notice.kind)];
-        if (slot > 0 && slot - 1 >= segmentStart_ && slot - 1 >= popped_) {
-            QueuedAt(slot - 1).notice = std::move(notice);
-            return;
-        }
-        Delivery d;
-        d.notice = std::move(notice);
-        Append(std::move(d));
-        slot = pushed_; // one past its index, so 0 is none
+        Latest& latest = latest_[static_cast<size_t>(notice.kind)];
+        if (!latest.waiting)
+            ++latestWaiting_;
+        latest.waiting = true;
+        latest.sequence = nextSequence_++;
+        latest.notice = std::move(notice);
         return;
     }
     Delivery d;
@@ -983,12 +1236,58 @@ void AudioInterface::PushNoticeQueued(zarn::player::EngineNotice&& notice)
     PushQueued(std::move(d));
 }
 
+bool AudioInterface::DeliveryWaiting() const
+{
+    return pushed_ != popped_ || latestWaiting_ > 0 || overflowCompletionWaiting_;
+}
+
+uint64_t AudioInterface::FirstWaitingSequence() const
+{
+    uint64_t first = UINT64_MAX;
+    if (pushed_ != popped_)
+        first = queued_[size_t(popped_ & (kQueueCapacity - 1))].sequence;
+    if (latestWaiting_ > 0) {
+        for (const Latest& latest : latest_) {
+            if (latest.waiting)
+                first = std::min(first, latest.sequence);
+        }
+    }
+    if (overflowCompletionWaiting_)
+        first = std::min(first, overflowCompletion_.sequence);
+    return first;
+}
+
+void AudioInterface::TakeNextDelivery(Delivery& d)
+{
+    const uint64_t first = FirstWaitingSequence();
+    if (pushed_ != popped_ && QueuedAt(popped_).sequence == first) {
+        d = std::move(QueuedAt(popped_));
+        ++popped_;
+        return;
+    }
+    if (overflowCompletionWaiting_ && overflowCompletion_.sequence == first) {
+        d = std::move(overflowCompletion_);
+        overflowCompletionWaiting_ = false;
+        return;
+    }
+    for (Latest& latest : latest_) {
+        if (latest.waiting && latest.sequence == first) {
+            d.type = Delivery::Type::Notice;
+            d.sequence = first;
+            d.notice = std::move(latest.notice);
+            latest.waiting = false;
+            --latestWaiting_;
+            return;
+        }
+    }
+}
+
 void AudioInterface::WaitForDeliveries()
 {
     std::unique_lock lock(queueMutex_);
     if (std::this_thread::get_id() == deliveryThread_.get_id())
         return;
-    queueIdle_.wait(lock, [this] { return (pushed_ == popped_ && !delivering_) || stopping_; });
+    queueIdle_.wait(lock, [this] { return (!DeliveryWaiting() && !delivering_) || stopping_; });
 }
 
 bool AudioInterface::WaitForHandOvers(std::chrono::milliseconds patience)
@@ -998,27 +1297,40 @@ bool AudioInterface::WaitForHandOvers(std::chrono::milliseconds patience)
         return false;
     // Only what was queued before the call: notices that keep coming while the show plays
     // must not hold the caller up.
-    const uint64_t target = pushed_;
-    return queueIdle_.wait_for(lock, patience, [&] { return stopping_ || popped_ - (delivering_ ? 1 : 0) >= target; });
+    const uint64_t target = nextSequence_;
+    return queueIdle_.wait_for(lock, patience, [&] {
+        return stopping_ || (FirstWaitingSequence() >= target && !(delivering_ && deliveringSequence_ < target));
+    });
 }
 
 void AudioInterface::DeliveryLoop()
 {
     while (true) {
         Delivery d;
+        uint64_t lost = 0;
         {
             std::unique_lock lock(queueMutex_);
-            queueChanged_.wait(lock, [this] { return stopping_ || pushed_ != popped_; });
+            queueChanged_.wait(lock, [this] { return stopping_ || DeliveryWaiting() || lostDeliveries_ > 0; });
             if (stopping_)
                 break;
-            d = std::move(QueuedAt(popped_));
-            ++popped_;
+            if (DeliveryWaiting())
+                TakeNextDelivery(d);
+            else
+                lost = std::exchange(lostDeliveries_, 0);
             delivering_ = true;
+            deliveringSequence_ = d.sequence;
         }
-        try {
-            Deliver(d);
-        } catch (...) {
-            // A failing receiver must not take the engine down; the next delivery goes on.
+        if (lost > 0) {
+            // Said once the receiver has taken everything that was kept.
+            lostTotal_.fetch_add(lost, std::memory_order_relaxed);
+            ConsoleLine("Engine notices lost: " + std::to_string(lost)
+                        + " arrived while the screens took none and the queue was full.");
+        } else {
+            try {
+                Deliver(d);
+            } catch (...) {
+                // A failing receiver must not take the engine down; the next delivery goes on.
+            }
         }
         {
             std::lock_guard lock(queueMutex_);
@@ -1380,8 +1692,8 @@ std::string AudioInterface::GetAccountData()
 
 bool AudioInterface::IsStopped()
 {
-    std::lock_guard lock(mutex_);
-    return core_->IsStopped();
+    const State state = ReadState();
+    return !state.playing && !state.paused && !state.faded;
 }
 
 void AudioInterface::Play()
@@ -1461,20 +1773,17 @@ void AudioInterface::SeekLeft()
 
 bool AudioInterface::GetIsPlaying()
 {
-    std::lock_guard lock(mutex_);
-    return core_->IsPlaying();
+    return ReadState().playing;
 }
 
 bool AudioInterface::GetIsPaused()
 {
-    std::lock_guard lock(mutex_);
-    return core_->IsPaused();
+    return ReadState().paused;
 }
 
 bool AudioInterface::GetIsFaded()
 {
-    std::lock_guard lock(mutex_);
-    return core_->IsFaded();
+    return ReadState().faded;
 }
 
 void AudioInterface::Fade(std::function<void()> completion, float seconds)
@@ -1532,8 +1841,9 @@ Interface::SongNameMap AudioInterface::GetSongNamesBySongNumber()
 
 std::string AudioInterface::GetCurrentSongNumber()
 {
-    std::lock_guard lock(mutex_);
-    return core_->CurrentSong();
+    // The show never changes; the song's index is the published state's.
+    const int song = ReadState().song;
+    return song >= 0 && size_t(song) < show_->songs.size() ? show_->songs[size_t(song)].number : std::string();
 }
 
 std::string AudioInterface::GetActualSongNumber(const std::string& song)
@@ -1599,14 +1909,12 @@ uint32_t AudioInterface::GetMinStartTickIndex()
 
 uint32_t AudioInterface::GetCurrentStartTickIndex()
 {
-    std::lock_guard lock(mutex_);
-    return core_->CurrentStartTick();
+    return ReadState().startTick;
 }
 
 uint32_t AudioInterface::GetTickIndex()
 {
-    std::lock_guard lock(mutex_);
-    return core_->Tick();
+    return ReadState().tick;
 }
 
 std::string AudioInterface::GetBarString(uint32_t tick)
@@ -1743,8 +2051,7 @@ void AudioInterface::SetVolume(double gain, int volumeType)
 
 double AudioInterface::GetVolume()
 {
-    std::lock_guard lock(mutex_);
-    return core_->Volume();
+    return ReadState().volume;
 }
 
 std::string AudioInterface::GetSoundProblem()
@@ -1757,6 +2064,9 @@ std::string AudioInterface::GetSoundProblem()
     }
     {
         std::lock_guard lock(mutex_);
+        // The disk reader may have failed on a file since the last command: with the output
+        // idle, nothing else looks.
+        TakeSoundProblemsLocked();
         lines.insert(lines.end(), soundProblems_.begin(), soundProblems_.end());
         lines.insert(lines.end(), show_->warnings.begin(), show_->warnings.end());
         lines.push_back(pathDevicesProblem_);
@@ -1778,6 +2088,12 @@ std::string AudioInterface::GetSoundProblem()
 bool AudioInterface::IsSoundActive()
 {
     return soundActive_.load();
+}
+
+bool AudioInterface::IsIdle()
+{
+    std::lock_guard lock(outputMutex_);
+    return output_ && output_->Idle();
 }
 
 // --- OSC --------------------------------------------------------------------------------------
@@ -1804,8 +2120,8 @@ void AudioInterface::DoOscProcessing(bool on)
 // closing a port waits for that thread.
 zarn::midi::MidiCommandCenter* AudioInterface::Midi()
 {
-    std::lock_guard lock(mutex_);
-    return midi_.get();
+    // Without the engine's lock: the control thread asks at every step.
+    return midiPointer_.load(std::memory_order_acquire);
 }
 
 std::string AudioInterface::GetMidiProblem()
@@ -1870,4 +2186,7 @@ void AudioInterface::LearnMidiCommand(uint8_t id)
 {
     if (auto* midi = Midi())
         midi->Learn(id, ClockSeconds());
+    // The control thread times the learning out, also while the output idles.
+    if (steadyClock_)
+        steadyClock_->Wake();
 }

@@ -6,6 +6,8 @@
 #include "PlaybackCore.h"
 #include "PlayerOscCallback.h"
 #include "ShowDefinition.h"
+#include "SteadyClock.h"
+#include "ThreadPriority.h"
 #include "zarn_core/ChangeLogRepairs.h"
 
 #include <array>
@@ -30,6 +32,7 @@ class CueScheduler;
 class FrameRing;
 class PulseDevices;
 class ShowRender;
+class UnderrunWatch;
 }
 
 // The engine: plays one show folder in musical time on its own clock thread, keeps the
@@ -42,17 +45,22 @@ class ShowRender;
 // at real time; a clock given in the options (the tests' manual clock) instead steps the
 // same render code itself.
 //
-// Threads: the output's render thread (renders blocks and advances the playback core), a
-// control thread (with a clock given in the options it is the clock: it renders each step;
-// else it prepares the songs' streams and expires MIDI learning), a delivery thread (hands
-// out notifications, OSC cues and fade completions in the order they arose, without
-// holding the engine's lock), the MIDI input thread and the disk reader. The render,
-// control and delivery threads read the playback core and (for the OSC callback's
-// GetNetwork) the editor's destinations, always under `mutex_`; the change log's events
-// reach them only as the flow copy SnapshotFlowLocked takes. The render thread only ever
-// tries `mutex_`: when another thread holds it, its block stays silent and the frames are
-// owed, rendered without sound at the next block, so the musical position stays the frames
-// the device played (a held lock costs a drop-out, never a late jump or a drifting
+// Threads: the output's render thread (renders blocks and advances the playback core; real
+// time where the system allows), a control thread (with a clock given in the options it is
+// the clock: it renders each step; else it prepares the songs' streams when playback moved
+// on by itself, answers underruns and expires MIDI learning, and sleeps while the output
+// idles), a delivery thread (hands out notifications, OSC cues and fade completions in the
+// order they arose, without holding the engine's lock), the MIDI input thread and the disk
+// reader. The render, control and delivery threads read the playback core and (for the OSC
+// callback's GetNetwork) the editor's destinations under `mutex_`; the change log's events
+// reach them only as the flow copy SnapshotFlowLocked takes. What the screens read of
+// playback (playing, paused, faded, the song, the tick, the volume) is published under
+// `mutex_` after every block and command and read without it (State), and the control
+// thread looks at that, not the core, to know when to prepare: in steady play only commands
+// and the rarer reads (grids, the change log) take the render's lock. The render thread only
+// ever tries `mutex_`: when another thread holds it, its block stays silent and the frames
+// are owed, rendered without sound at the next block, so the musical position stays the
+// frames the device played (a held lock costs a drop-out, never a late jump or a drifting
 // playhead). The MIDI thread keeps its own state behind its own lock and reaches the engine
 // through its locked members. So every change of what these threads read takes `mutex_` as
 // well: it goes through an engine member, never through the program writing to the editor
@@ -75,6 +83,10 @@ public:
         // Runs on the control thread when it has taken in a lost device, before it watches for
         // the device's return. Tests bring a device back there, at the worst moment.
         std::function<void()> lossTap;
+        // Where the engine's lines for the operator's console about its sound go (a device's
+        // underruns, its buffer enlarged, notices lost); null: standard error. Any engine
+        // thread but the render thread.
+        std::function<void(const std::string& line)> consoleLine;
     };
 
     static constexpr int kSampleRate = 48000;
@@ -99,11 +111,27 @@ public:
     std::string GetSoundProblem() override;
     // Whether a device renders the engine's sound (not the null output).
     bool IsSoundActive();
+    // Whether the output stands idle: stopped, paused, faded out or held at a caesura, with
+    // what was rendered played out, it pulls no frames (a stream is corked, the null
+    // output's clock stands) until a command needs time again. Any thread.
+    bool IsIdle();
     // Frames rendered so far (for tests and measurements): every frame the core advanced by.
     int64_t FramesRendered() const { return framesRendered_.load(std::memory_order_relaxed); }
     // Blocks the output played silent because another thread held the engine's lock past
     // the render's patience (the frames are owed and the position stays exact). Any thread.
     int64_t SilentBlocks() const { return silentBlocks_.load(std::memory_order_relaxed); }
+    // The driving device's underruns since its output opened, and the buffer the server
+    // granted it (0 without a device). For tests and measurements; any thread.
+    int64_t OutputUnderruns();
+    double OutputBufferSeconds();
+    // How the driving output's render thread got scheduled (said on the console once known:
+    // "Audio render thread on <device>: real-time priority (SCHED_FIFO 4)"). Any thread.
+    zarn::audio::ThreadPriority RenderPriority();
+    // The buffer asked of a device's stream until its underruns call for more.
+    static constexpr double kOutputBufferSeconds = 0.010;
+    // Notices the delivery queue could not keep because its receiver took none for so long
+    // that the ring filled (said on standard error once it takes them again). Any thread.
+    uint64_t LostDeliveries() const { return lostTotal_.load(std::memory_order_relaxed); }
     // How long the render waits for the engine's lock before it plays its block silent.
     static constexpr std::chrono::microseconds kLockPatience{1500};
 
@@ -201,6 +229,7 @@ private:
     struct Delivery
     {
         enum class Type { Notice, Cue, Completion } type = Type::Notice;
+        uint64_t sequence = 0; // the order items were queued in
         zarn::player::EngineNotice notice;
         zarn::player::PlaybackCore::CueDispatch cue;
         zarn::player::PlaybackCore::Completion completion;
@@ -209,10 +238,13 @@ private:
     template <class F> auto Locked(F&& f);
     bool QueueOutputLocked(); // true when something was queued
     void QueueNotice(zarn::player::EngineEventKind kind, int value);
-    Delivery& QueuedAt(uint64_t index); // under queueMutex_
-    void Append(Delivery&& d);
+    // Under queueMutex_.
+    Delivery& QueuedAt(uint64_t index);
     void PushQueued(Delivery&& d);
     void PushNoticeQueued(zarn::player::EngineNotice&& notice);
+    bool DeliveryWaiting() const;
+    uint64_t FirstWaitingSequence() const; // UINT64_MAX: none
+    void TakeNextDelivery(Delivery& d);
     void Deliver(Delivery& d);
     void ClockLoop(zarn::player::Clock::Duration startTime);
     void DeliveryLoop();
@@ -221,8 +253,26 @@ private:
     void RunMidiCommand(uint8_t id);
     zarn::midi::MidiCommandCenter* Midi();
     void PrepareSoundLocked();
+    // What the screens read of playback, published after every change of it (a block
+    // rendered, a command) by whoever holds `mutex_`, and read without it: the render's lock
+    // is not the screens' to take.
+    struct State
+    {
+        bool playing = false, paused = false, faded = false;
+        bool sounding = false; // playing and not held at a caesura
+        int32_t song = -1;
+        uint32_t tick = 0, startTick = 0;
+        double volume = 1.0;
+    };
+    void PublishStateLocked(int64_t framesAdded);
+    State ReadState() const;
     void RenderStepLocked(double seconds);
-    void RenderDeviceBlock(float* out, int frames, double latencySeconds);
+    void RenderDeviceBlock(zarn::audio::AudioOutput& output, float* out, int frames);
+    void TakeSoundProblemsLocked();
+    // Has idle outputs pull again and the control thread step again. Never with `mutex_` held.
+    void WakeOutputs();
+    bool MidiLearning();
+    static bool IsSilent(const float* samples, int frames);
     static void OnRenderPiece(void* self, int64_t frame);
     void ScheduleCuesLocked(int64_t frame);
     void SendCue(uint32_t slot, uint64_t sequence, std::chrono::steady_clock::time_point due);
@@ -235,6 +285,16 @@ private:
     void OpenOutputs(bool reopenDriving);
     void OpenPathOutputs(const std::vector<std::string>& devices);
     void ForgetLostDevices();
+    // Underruns: each PulseAudio output's are looked at by the control thread, said on the
+    // console once a minute and answered with a larger buffer when they recur (the device's
+    // buffer is kept for its next output). Under outputMutex_ where it says so.
+    double BufferTargetLocked(const std::string& device) const;
+    void LookAtUnderrunsLocked(zarn::audio::AudioOutput* output, zarn::audio::UnderrunWatch* watch,
+                               const std::string& device, bool flush);
+    void RetireWatchLocked(zarn::audio::AudioOutput* output, std::unique_ptr<zarn::audio::UnderrunWatch>& watch,
+                           const std::string& device);
+    void LookAtUnderruns(bool flush);
+    void ConsoleLine(const std::string& line);
     void OpenOutput(const std::string& device);
     void CloseOutput();
     void PlayOnAfterLoss();
@@ -258,6 +318,9 @@ private:
     std::string dataFolder_;
     std::shared_ptr<const zarn::player::ShowDefinition> show_;
     std::shared_ptr<zarn::player::Clock> clock_;
+    // clock_ when the engine made it (no clock in the options): the control thread's, which
+    // waits without stepping while the output idles.
+    zarn::player::SteadyClock* const steadyClock_;
 
     mutable std::mutex mutex_; // guards everything below up to the thread section
     std::unique_ptr<zarn::player::PlaybackCore> core_;
@@ -273,6 +336,7 @@ private:
     std::shared_ptr<zarn::PlayerOscCallback> osc_;
     std::unique_ptr<zarn::midi::MidiInputBackend> pendingMidiInput_;
     std::unique_ptr<zarn::midi::MidiCommandCenter> midi_;
+    std::atomic<zarn::midi::MidiCommandCenter*> midiPointer_{nullptr}; // midi_, read without the lock
     std::unique_ptr<zarn::audio::ShowRender> render_;
     zarn::player::PlaybackCore::Output taken_; // the core's output, its buffers reused
     std::vector<std::string> soundProblems_; // unreadable audio files, each once
@@ -294,9 +358,19 @@ private:
     const bool clockDriven_; // a clock was given: it steps the render, no output runs
     const std::function<void(const float*, int)> renderTap_;
     const std::function<void()> lossTap_;
-    std::atomic<int64_t> framesRendered_{0};
+    std::atomic<int64_t> framesRendered_{0}; // goes up inside the state's publication
+    std::atomic<uint64_t> stateSequence_{0};
+    std::atomic<uint64_t> stateFlags_{0};
+    std::atomic<uint64_t> stateTicks_{0};
+    std::atomic<double> stateVolume_{1.0};
     std::atomic<int64_t> owedFrames_{0}; // the render thread's: frames played silent while the lock was held
     std::atomic<int64_t> silentBlocks_{0};
+    // Idling: the render has asked its output to stop pulling (set by the render under
+    // `mutex_`, taken back by the command that needs time again, which then wakes the
+    // outputs); how long the render has been quiet (the render thread's, under `mutex_`).
+    static constexpr double kIdleAfterSeconds = 0.2;
+    std::atomic<bool> idleAsked_{false};
+    int64_t quietFrames_ = 0;
 
     // Cues while the output is the clock: each one the core hands out is timed, under
     // `mutex_`, to the moment its frame is heard and sent then by the scheduler's thread.
@@ -319,6 +393,7 @@ private:
     std::unique_ptr<CueSlot[]> cueSlots_;
     std::unique_ptr<zarn::audio::CueScheduler> cueScheduler_;
     const std::function<void(const CL::Osc&, std::chrono::steady_clock::time_point)> cueTap_;
+    const std::function<void(const std::string&)> consoleLine_;
     uint64_t cueSequence_ = 0;  // under mutex_
     bool cuesRunning_ = false;   // under mutex_: the core played when its cues were last taken
     // Where playback last halted without moving (a pause, a fade's end), and how many times it
@@ -349,6 +424,9 @@ private:
     // Never taken by the render thread; not together with `mutex_` held.
     std::mutex outputMutex_;
     std::unique_ptr<zarn::audio::AudioOutput> output_;
+    std::unique_ptr<zarn::audio::UnderrunWatch> outputWatch_; // with a PulseAudio output_
+    bool outputPrioritySaid_ = false;
+    std::map<std::string, double> bufferTargets_; // by device id: a buffer underruns asked for
     std::string outputDevice_; // what output_ was opened for
     std::string outputProblem_;
     std::atomic<bool> soundActive_{false};
@@ -365,6 +443,8 @@ private:
         std::string device;
         std::shared_ptr<zarn::audio::FrameRing> ring;
         std::unique_ptr<zarn::audio::AudioOutput> output;
+        std::unique_ptr<zarn::audio::UnderrunWatch> watch;
+        bool prioritySaid = false;
     };
     std::vector<PathOutput> pathOutputs_;       // under outputMutex_
     std::vector<std::string> pathOutputProblems_; // under outputMutex_
@@ -381,20 +461,38 @@ private:
     bool drivingLost_ = false; // under outputMutex_: the driving device went; the null output plays
     static constexpr const char* kLostSuffix = ". Sound is off until it returns or another device is chosen.";
 
+    // What waits for the delivery thread, bounded: the items that must each arrive, in
+    // order, in a ring of fixed size whose slots are reused (queuing allocates nothing); the
+    // latest value of each kind that only matters as the latest, in a slot of its own; and a
+    // finished fade that found the ring full. Each item carries the number it was queued
+    // under, and the delivery thread hands out the lowest waiting. The ring holds many
+    // minutes of a show's ordered notices; a receiver stalled for longer loses what does not
+    // fit, counted and said on standard error (LostDeliveries). Producers hold `mutex_` as well (one at a
+    // time); the delivery thread takes only this lock, for a move.
+    static constexpr size_t kQueueCapacity = 4096; // a power of two
+    struct Latest
+    {
+        bool waiting = false;
+        uint64_t sequence = 0;
+        zarn::player::EngineNotice notice;
+    };
     std::mutex queueMutex_;
     std::condition_variable queueChanged_;
     std::condition_variable queueIdle_;
-    // The deliveries waiting, in order: a ring indexed by the counts below, its slots reused
-    // so that queuing allocates nothing (it grows only when full).
-    std::vector<Delivery> queued_ = std::vector<Delivery>(1024);
+    std::vector<Delivery> queued_ = std::vector<Delivery>(kQueueCapacity);
+    std::array<Latest, zarn::player::kEngineEventKindCount> latest_{};
+    int latestWaiting_ = 0;
+    Delivery overflowCompletion_;
+    bool overflowCompletionWaiting_ = false;
     bool delivering_ = false;
-    // Counts of items ever queued and taken, and where the items queued since the last
-    // ordered one begin; for each kind of latest-value notice, one past its index while
-    // it waits (0: none). All under queueMutex_.
+    uint64_t deliveringSequence_ = 0;
+    // Counts of ordered items ever queued and taken, the next number to give, and the items
+    // refused while the ring was full, not yet said. All under queueMutex_.
     uint64_t pushed_ = 0;
     uint64_t popped_ = 0;
-    uint64_t segmentStart_ = 0;
-    std::array<uint64_t, 64> latestOfKind_{};
+    uint64_t nextSequence_ = 0;
+    uint64_t lostDeliveries_ = 0;
+    std::atomic<uint64_t> lostTotal_{0};
 
     std::mutex startupMutex_;
     std::condition_variable startupDone_;

@@ -126,6 +126,12 @@ bool MidiCommandCenter::IsLearning(uint8_t id) const
     return learning_ && *learning_ == id;
 }
 
+bool MidiCommandCenter::Learning() const
+{
+    std::lock_guard lock(mutex_);
+    return learning_.has_value();
+}
+
 std::vector<uint8_t> MidiCommandCenter::TakeOverLocked(uint8_t id, const MidiCommandRecord& record)
 {
     // One message triggers one command: whoever had it loses it.

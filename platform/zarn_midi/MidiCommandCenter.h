@@ -53,6 +53,8 @@ public:
 
     std::map<uint8_t, MidiCommandRecord> Learned() const;
     bool IsLearning(uint8_t id) const;
+    // Whether any command is being learnt (ExpireLearning has something to time out).
+    bool Learning() const;
     // Throws std::invalid_argument for an unknown command or a value out of range.
     void SetCommand(uint8_t id, uint8_t status, uint8_t channel, uint8_t note);
     void Learn(uint8_t id, double nowSeconds);

@@ -125,6 +125,10 @@ public:
     int CurrentTransposition() const;
     // Whether the song's audio should sound: playing and not held at a caesura.
     bool AudioShouldSound() const { return playing_ && !holding_; }
+    // Whether Advance() would change anything: the position moves or a fade runs. Stopped,
+    // paused, faded out or held at a caesura, with no fade running, time can stand: nothing
+    // the core says or does depends on it until the next command.
+    bool NeedsTime() const { return (playing_ && !holding_) || fade_.has_value(); }
     // The song that follows the current one (attacca or the end of its material); -1 if none.
     int NextSongIndex() const { return song_ < 0 ? -1 : NextPlayableSong(song_, 1); }
     // Counts the moves of the position that are not time passing: a jump of the flow, a seek,

@@ -23,6 +23,14 @@ Clock::Duration SteadyClock::WaitForNextStep(Duration since)
     return Now();
 }
 
+Clock::Duration SteadyClock::WaitForWake()
+{
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [this] { return woken_; });
+    woken_ = false;
+    return Now();
+}
+
 void SteadyClock::StepDone(Duration) {}
 
 void SteadyClock::Wake()

@@ -15,6 +15,9 @@ public:
 
     Duration Now() const override;
     Duration WaitForNextStep(Duration since) override;
+    // Blocks, without stepping, until Wake() (one that came since the last wait counts) and
+    // returns the current time: for a consumer with nothing to do while time passes.
+    Duration WaitForWake();
     void StepDone(Duration at) override;
     void Wake() override;
     Duration Attach() override;

@@ -12,6 +12,19 @@ void AudioOutput::RenderBlock(float* out, int frames)
     framesRendered_.fetch_add(frames, std::memory_order_acq_rel);
 }
 
+bool AudioOutput::TakeIdleRequest()
+{
+    const uint64_t request = idleRequest_;
+    idleRequest_ = 0;
+    return request != 0 && wakes_.load(std::memory_order_acquire) == request - 1;
+}
+
+void AudioOutput::Wake()
+{
+    wakes_.fetch_add(1, std::memory_order_acq_rel);
+    Resume();
+}
+
 void AudioOutput::ReportLost(const std::string& message)
 {
     if (lostReported_.exchange(true, std::memory_order_acq_rel))

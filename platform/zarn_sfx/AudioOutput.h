@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ThreadPriority.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -61,6 +63,31 @@ public:
     // Frames handed to the device since construction; never goes back. Any thread.
     int64_t FramesRendered() const { return framesRendered_.load(std::memory_order_acquire); }
 
+    // Idling. An output that only plays silence still wakes every few milliseconds, and so
+    // does the sound server behind it: the renderer says when nothing more is to be heard and
+    // the output stops pulling (a stream is corked, the null output's clock stands) until
+    // Wake(). The renderer reads Wakes() inside its callback and hands that count back with
+    // its request: a Wake() that comes after the read cancels the request, so a command the
+    // renderer had not seen yet is never left waiting behind an idle output.
+    // Any thread.
+    uint64_t Wakes() const { return wakes_.load(std::memory_order_acquire); }
+    // Render thread, inside the callback: idle once this block is out, unless Wake() was
+    // called since `wakesSeen` was read.
+    void RequestIdle(uint64_t wakesSeen) { idleRequest_ = wakesSeen + 1; }
+    // Any thread but the output's own (never from a callback): pull again at once. Cheap
+    // when the output is not idle. Must not race Stop() or the destructor.
+    void Wake();
+    // Whether the output stands idle (for tests and measurements). Any thread.
+    bool Idle() const { return idle_.load(std::memory_order_acquire); }
+
+    // The real-time priority a render thread asks for. Any real-time priority puts it ahead
+    // of every ordinary thread, which is what keeps a busy machine from making it late; among
+    // real-time threads it stays just below the sound server's (PulseAudio's 5), which mixes
+    // what it renders, and above the cue sender's (1), which has little to do.
+    static constexpr int kRenderPriority = 4;
+    // How the render thread got scheduled (Unknown until its first block). Any thread.
+    ThreadPriority RenderPriority() const { return ThreadPriority::Unpack(priority_.load(std::memory_order_acquire)); }
+
 protected:
     // Render thread: zeroes the block, has the callback fill it, counts it. frames is at
     // most kMaxBlockFrames.
@@ -69,6 +96,16 @@ protected:
     void ReportLost(const std::string& message);
     void ResetLost() { lostReported_.store(false, std::memory_order_relaxed); }
     bool Lost() const { return lostReported_.load(std::memory_order_acquire); }
+    // Render thread, after a block, serialised with Resume(): whether to go idle now (a
+    // request stands and no Wake() came since). Clears the request.
+    bool TakeIdleRequest();
+    // Called by Wake() after it counted the wake: leave the idle state if in it. Serialise it
+    // with TakeIdleRequest() and going idle (the output's lock), so no wake is lost.
+    virtual void Resume() {}
+    void SetIdle(bool idle) { idle_.store(idle, std::memory_order_release); }
+    // Render thread, once as it starts its work: real-time scheduling where the process may,
+    // else a raised priority, else none; RenderPriority() says which.
+    void RaiseRenderThread() { priority_.store(RaiseThisThread(kRenderPriority).Pack(), std::memory_order_release); }
 
     std::string problem_;
     std::string notice_;
@@ -78,6 +115,10 @@ private:
     LostCallback lost_;
     std::atomic<int64_t> framesRendered_{0};
     std::atomic<bool> lostReported_{false};
+    std::atomic<uint64_t> wakes_{0};
+    uint64_t idleRequest_ = 0; // render thread: one past the wakes seen; 0 for none
+    std::atomic<bool> idle_{false};
+    std::atomic<int> priority_{ThreadPriority{}.Pack()};
 };
 
 } // namespace zarn::audio

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__linux__)
+#include <pthread.h>
+#endif
+
 namespace zarn::audio {
 
 NullOutput::NullOutput(int sampleRate, int blockFrames)
@@ -44,6 +48,10 @@ void NullOutput::Stop()
 
 void NullOutput::Run()
 {
+#if defined(__linux__)
+    pthread_setname_np(pthread_self(), "corvane-null");
+#endif
+    RaiseRenderThread();
     using Clock = std::chrono::steady_clock;
     const auto frameTime = [this](int64_t frames) {
         return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(frames * 1'000'000'000 / sampleRate_));
@@ -68,7 +76,25 @@ void NullOutput::Run()
         RenderBlock(buffer_.data(), blockFrames_);
         lock.lock();
         sinceAnchor += blockFrames_;
+        const uint64_t wakes = Wakes();
+        if (TakeIdleRequest()) {
+            // The clock stands until woken; it then counts again from that moment, the first
+            // block at once, as it would from a Start().
+            SetIdle(true);
+            wake_.wait(lock, [&] { return stopping_ || Wakes() != wakes; });
+            SetIdle(false);
+            anchor = Clock::now();
+            sinceAnchor = 0;
+        }
     }
+}
+
+void NullOutput::Resume()
+{
+    // Under the lock the render thread goes idle with, so the wake cannot fall between its
+    // look at the count and its wait.
+    { std::lock_guard lock(mutex_); }
+    wake_.notify_all();
 }
 
 } // namespace zarn::audio

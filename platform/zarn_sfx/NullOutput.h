@@ -16,7 +16,7 @@ namespace zarn::audio {
 // since Start() times the rate, rounded up to a block, with no drift however long it runs.
 // A thread held up (a loaded machine) catches up at once; one held up for longer than a
 // second (a suspended machine) starts counting again from now rather than render the gap
-// in a burst.
+// in a burst. Idle (RequestIdle), the thread sleeps until Wake() and then counts from then.
 class NullOutput final : public AudioOutput
 {
 public:
@@ -33,6 +33,7 @@ public:
 
 private:
     void Run();
+    void Resume() override;
 
     const int sampleRate_;
     const int blockFrames_;

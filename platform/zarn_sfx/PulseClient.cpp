@@ -69,10 +69,12 @@ void Client::Acquired() {}
 void Client::Releasing() {}
 #endif
 
-Client::Client(std::string applicationName)
+Client::Client(std::string applicationName, const char* threadName)
     : applicationName_(std::move(applicationName))
     , loop_(pa_threaded_mainloop_new())
 {
+    if (loop_ && threadName)
+        pa_threaded_mainloop_set_name(loop_, threadName);
 }
 
 Client::~Client()

@@ -60,7 +60,9 @@ public:
         InLoop& operator=(const InLoop&) = delete;
     };
 
-    explicit Client(std::string applicationName);
+    // threadName: what the loop's thread is called (15 characters at most), for the
+    // operator's process list and the measurements; null leaves PulseAudio's.
+    explicit Client(std::string applicationName, const char* threadName = nullptr);
     ~Client();
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;

@@ -22,7 +22,7 @@ AudioDevice ToDevice(const pa_sink_info& info)
 
 PulseDevices::PulseDevices(Listener listener)
     : listener_(std::move(listener))
-    , client_(std::make_unique<pulse::Client>("Corvane devices"))
+    , client_(std::make_unique<pulse::Client>("Corvane devices", "corvane-devices"))
 {
     std::string reason;
     if (!client_->Connect(reason)) {

@@ -39,9 +39,12 @@ bool PulseOutput::Start()
     notice_.clear();
     stopping_.store(false);
     streamReady_ = false;
+    priorityRaised_ = false; // a new loop thread
+    corked_ = false;
+    SetIdle(false);
     bufferSeconds_ = 0.0;
     ResetLost();
-    client_ = std::make_unique<pulse::Client>("Corvane");
+    client_ = std::make_unique<pulse::Client>("Corvane", "corvane-output");
     client_->SetFailureHandler([this] {
         if (streamReady_ && !stopping_.load())
             ReportLost("Audio device lost: " + deviceName_);
@@ -105,6 +108,33 @@ bool PulseOutput::Start()
     return true;
 }
 
+bool PulseOutput::SetTargetBuffer(double seconds)
+{
+    seconds = std::clamp(seconds, 0.002, 0.5);
+    targetBufferSeconds_ = seconds;
+    if (!client_)
+        return false;
+    pulse::Client::Lock lock(*client_);
+    if (!stream_ || !streamReady_ || pa_stream_get_state(stream_) != PA_STREAM_READY)
+        return false;
+    const pa_sample_spec* spec = pa_stream_get_sample_spec(stream_);
+    pa_buffer_attr attr;
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(seconds * 1e6), spec));
+    attr.prebuf = static_cast<uint32_t>(-1);
+    attr.minreq = static_cast<uint32_t>(-1);
+    attr.fragsize = static_cast<uint32_t>(-1);
+    const auto done = [](pa_stream*, int, void* client) {
+        pulse::Client::InLoop inLoop;
+        static_cast<const pulse::Client*>(client)->Signal();
+    };
+    if (!client_->Await(pa_stream_set_buffer_attr(stream_, &attr, done, client_.get())))
+        return false;
+    if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream_))
+        bufferSeconds_ = static_cast<double>(pa_bytes_to_usec(granted->tlength, spec)) / 1e6;
+    return true;
+}
+
 void PulseOutput::TearDown()
 {
     if (!client_)
@@ -132,6 +162,11 @@ void PulseOutput::OnWrite(pa_stream* stream, size_t bytes, void* data)
 {
     auto* self = static_cast<PulseOutput*>(data);
     pulse::Client::InLoop inLoop;
+    if (!self->priorityRaised_) {
+        // The loop's thread is this stream's render thread from here on.
+        self->priorityRaised_ = true;
+        self->RaiseRenderThread();
+    }
     // What is queued ahead of this write, so what the renderer reads in the callback is the
     // delay of the very block it renders.
     pa_usec_t latency = 0;
@@ -154,10 +189,44 @@ void PulseOutput::OnWrite(pa_stream* stream, size_t bytes, void* data)
             ahead += static_cast<double>(frames) / self->sampleRate_;
         }
         self->RenderBlock(static_cast<float*>(buffer), frames);
+        if (self->corked_)
+            self->writtenWhileCorked_ = true;
         if (pa_stream_write(stream, buffer, static_cast<size_t>(frames) * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
             return;
         bytes -= static_cast<size_t>(frames) * kFrameBytes;
     }
+    if (self->TakeIdleRequest() && !self->corked_) {
+        // Corked, the server stops taking frames and asks for none: neither it nor this
+        // thread wakes until the stream is uncorked.
+        if (pa_operation* op = pa_stream_cork(stream, 1, nullptr, nullptr))
+            pa_operation_unref(op);
+        self->corked_ = true;
+        self->writtenWhileCorked_ = false;
+        self->SetIdle(true);
+    }
+}
+
+void PulseOutput::Resume()
+{
+    if (!client_)
+        return;
+    pulse::Client::Lock lock(*client_);
+    if (!stream_ || !corked_)
+        return;
+    // What waits in the buffer is the silence rendered before the cork: dropped, so the first
+    // frames rendered now are heard at once. Frames a request rendered after the cork was
+    // sent (it takes effect on the server's side) may carry sound and are kept.
+    if (!writtenWhileCorked_) {
+        if (pa_operation* op = pa_stream_flush(stream_, nullptr, nullptr))
+            pa_operation_unref(op);
+    }
+    if (pa_operation* op = pa_stream_cork(stream_, 0, nullptr, nullptr))
+        pa_operation_unref(op);
+    // The latency the next render reads is that of a stream that plays again.
+    if (pa_operation* op = pa_stream_update_timing_info(stream_, nullptr, nullptr))
+        pa_operation_unref(op);
+    corked_ = false;
+    SetIdle(false);
 }
 
 void PulseOutput::OnState(pa_stream* stream, void* data)

@@ -11,6 +11,7 @@
 
 #if defined(__linux__)
 #include <linux/futex.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #endif
@@ -45,7 +46,11 @@ int64_t RequestFrame(uint64_t request) { return int64_t(request & kFrameMask) - 
 constexpr int64_t kInputChunk = 4096;
 
 // How long the reader sleeps when nothing wakes it; it then looks at every stream anyway.
+// Everything that gives it work wakes it (a pull that frees part of a ring, a jump, new cue
+// points, a new stream); the look is only a safety net, so each look that finds nothing to
+// do doubles the sleep, up to a second: a stopped show's reader stays asleep.
 constexpr auto kIdleWait = std::chrono::milliseconds(50);
+constexpr auto kLongestIdleWait = std::chrono::milliseconds(1000);
 
 StreamSettings Checked(StreamSettings settings)
 {
@@ -85,10 +90,11 @@ struct StemStream::Wake
 #endif
     }
 
-    void WaitFor(std::chrono::milliseconds timeout)
+    // True when a Signal ended the wait (or had come before it), false at the timeout.
+    bool WaitFor(std::chrono::milliseconds timeout)
     {
         if (pending.exchange(0, std::memory_order_acq_rel) != 0)
-            return;
+            return true;
 #if defined(__linux__)
         const timespec wait{time_t(timeout.count() / 1000), long(timeout.count() % 1000) * 1000000L};
         // Sleeps only while the flag is still down, so a Signal in between is never lost.
@@ -97,7 +103,7 @@ struct StemStream::Wake
         std::unique_lock lock(mutex);
         condition.wait_for(lock, timeout, [&] { return pending.load(std::memory_order_acquire) != 0; });
 #endif
-        pending.exchange(0, std::memory_order_acq_rel);
+        return pending.exchange(0, std::memory_order_acq_rel) != 0;
     }
 };
 
@@ -617,7 +623,11 @@ void DiskReader::SetPausedForTesting(bool paused)
 
 void DiskReader::Run()
 {
+#if defined(__linux__)
+    pthread_setname_np(pthread_self(), "corvane-disk");
+#endif
     std::vector<std::shared_ptr<StemStream>> streams;
+    auto idleWait = kIdleWait;
     while (!stop_.load(std::memory_order_acquire)) {
         {
             std::lock_guard lock(mutex_);
@@ -646,8 +656,12 @@ void DiskReader::Run()
         // A stream its owner let go of is destroyed here, on this thread, not on the render
         // thread.
         streams.clear();
-        if (!worked)
-            wake_->WaitFor(kIdleWait);
+        if (worked) {
+            idleWait = kIdleWait;
+        } else {
+            // Woken by a signal, it looks at once; the sleep grows only while nothing comes.
+            idleWait = wake_->WaitFor(idleWait) ? kIdleWait : std::min(idleWait * 2, kLongestIdleWait);
+        }
     }
 }
 

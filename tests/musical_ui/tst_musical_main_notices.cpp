@@ -66,6 +66,7 @@ private slots:
     void aPostFromTheGuiThreadIsHandledAfterTheCallReturns();
     void noticesAreHandledInPostingOrder();
     void playheadReachesTheTimeline();
+    void aStalledWindowGetsTheLatestPlayheadAndEveryBar();
     void songLoadedReachesTheTimelineThenTheEditPanel();
     void markerPassedReachesTheMarkerList();
     void aFailingChildIsShownOncePerText();
@@ -273,6 +274,34 @@ void TestMusicalMainNotices::noticesAreHandledInPostingOrder()
     }).join();
     QTRY_COMPARE(recorder.seen.size(), posted.size());
     QCOMPARE(recorder.seen, posted);
+}
+
+// The GUI thread does not take notifications for a while (here it does not run its event
+// loop) as an engine thread keeps posting: every bar and beat then reaches the window, in
+// order; of the playheads queued meanwhile only the latest of each run between two bars.
+void TestMusicalMainNotices::aStalledWindowGetsTheLatestPlayheadAndEveryBar()
+{
+    f->UseFakeEngine();
+    f->Create();
+    MeasureRecorder recorder(f->Window());
+    QObject* playhead = f->ChildProperty("timelineControl", "playheadItem").value<QObject*>();
+    QVERIFY(playhead);
+    QSignalSpy moves(playhead, SIGNAL(basePosChanged()));
+    QVERIFY(moves.isValid());
+    QStringList bars;
+    std::thread([&] {
+        for (int bar = 1; bar <= 10; ++bar) {
+            for (int i = 0; i < 40; ++i)
+                notify::EngineEventHub::Post(EngineEvent::Playhead, 1008 * bar + 25 * i, "");
+            bars.append(QStringLiteral("%1").arg(bar, 4, 10, QLatin1Char('0')));
+            notify::EngineEventHub::Post(EngineEvent::BarBeat, 0, (bars.back() + "|01").toStdString());
+        }
+        notify::EngineEventHub::Post(EngineEvent::Playhead, 1008 * 20, "");
+    }).join();
+    // The last one posted stands furthest on (1008 ticks are 40 points).
+    QTRY_VERIFY(playhead->property("basePos").toInt() >= 20 * 40);
+    QTRY_COMPARE(recorder.seen, bars);
+    QVERIFY2(moves.size() <= 11, qPrintable(QString("the playhead moved %1 times").arg(moves.size())));
 }
 
 void TestMusicalMainNotices::playheadReachesTheTimeline()

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <thread>
 
 #include <cmath>
 #include <functional>
@@ -142,6 +144,100 @@ private slots:
         QVERIFY2(engine->GetSoundProblem().empty(), engine->GetSoundProblem().c_str());
         engine->Shutdown();
         QTRY_VERIFY_WITH_TIMEOUT(g_sink->SinkInputs().trimmed().isEmpty(), 5000);
+    }
+
+    // Stopped, the engine's stream is corked: neither the sound server nor the engine wakes
+    // for it. Play uncorks it and the show is heard on the sink; a stop corks it again.
+    void aStoppedShowCorksItsStream()
+    {
+        if (!g_sink->Started())
+            QSKIP(qPrintable("PulseAudio cannot start here: " + g_sink->Problem()));
+        PulseProbe probe;
+        QVERIFY2(probe.Connected(), probe.Problem().c_str());
+        auto engine = MakeEngine(show_, data_, true);
+        QVERIFY2(engine->IsSoundActive(), engine->GetSoundProblem().c_str());
+        QTRY_VERIFY_WITH_TIMEOUT(engine->IsIdle(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(probe.CorkedSinkInputsOn("corvane_null"), 1, 5000);
+        QVERIFY(probe.Record("corvane_null.monitor", 48000));
+        for (int round = 0; round < 3; ++round) {
+            probe.ArmOnset(0.01f);
+            engine->Play();
+            QTRY_VERIFY_WITH_TIMEOUT(probe.Onset().has_value(), 5000);
+            QCOMPARE(probe.CorkedSinkInputsOn("corvane_null"), 0);
+            QVERIFY(engine->GetTickIndex() > 0);
+            engine->Stop();
+            QTRY_VERIFY_WITH_TIMEOUT(engine->IsIdle(), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(probe.CorkedSinkInputsOn("corvane_null"), 1, 5000);
+            QCOMPARE(probe.SinkInputsOn("corvane_null"), 1);
+        }
+        QVERIFY2(engine->GetSoundProblem().empty(), engine->GetSoundProblem().c_str());
+        engine->Shutdown();
+    }
+
+    // A device that runs dry again and again (here the render is held up on purpose): the
+    // engine enlarges its buffer step by step, saying so, and says the underruns of the
+    // minute on the console once the show stands.
+    void recurringUnderrunsEnlargeTheBuffer()
+    {
+        if (!g_sink->Started())
+            QSKIP(qPrintable("PulseAudio cannot start here: " + g_sink->Problem()));
+        struct Said
+        {
+            std::mutex mutex;
+            std::vector<std::string> lines;
+            bool Has(const std::string& start)
+            {
+                std::lock_guard lock(mutex);
+                return std::any_of(lines.begin(), lines.end(), [&](const auto& l) { return l.rfind(start, 0) == 0; });
+            }
+            std::string Find(const std::string& start)
+            {
+                std::lock_guard lock(mutex);
+                for (const auto& l : lines) {
+                    if (l.rfind(start, 0) == 0)
+                        return l;
+                }
+                return {};
+            }
+        };
+        auto said = std::make_shared<Said>();
+        auto stall = std::make_shared<std::atomic<bool>>(false);
+        AudioInterface::Options options;
+        options.sound = true;
+        options.midiInput = std::make_unique<zarn::midi::FakeMidiInputBackend>(std::vector<std::string>{});
+        options.renderTap = [stall](const float*, int) {
+            if (stall->load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        };
+        options.consoleLine = [said](const std::string& line) {
+            std::lock_guard lock(said->mutex);
+            said->lines.push_back(line);
+        };
+        QTemporaryDir dir;
+        AudioInterface engine(show_.toStdString(), dir.filePath("data").toStdString(), nullptr, std::move(options));
+        engine.ThrowIfThreadExceptions();
+        QVERIFY2(engine.IsSoundActive(), engine.GetSoundProblem().c_str());
+        const double granted = engine.OutputBufferSeconds();
+        QVERIFY2(granted > 0.0 && granted <= AudioInterface::kOutputBufferSeconds + 1e-6, qPrintable(QString::number(granted)));
+        engine.Play();
+        QTRY_VERIFY_WITH_TIMEOUT(engine.GetTickIndex() > 480, 5000);
+
+        *stall = true;
+        QTRY_VERIFY_WITH_TIMEOUT(said->Has("Audio buffer on Null Output enlarged to 15 ms after repeated underruns"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(said->Has("Audio buffer on Null Output enlarged to 20 ms"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(engine.OutputBufferSeconds() > granted, 5000);
+        *stall = false;
+        engine.Stop();
+        QTRY_VERIFY_WITH_TIMEOUT(engine.IsIdle(), 5000);
+        const std::string prefix = "Audio underruns on Null Output: ";
+        QTRY_VERIFY_WITH_TIMEOUT(said->Has(prefix), 5000);
+        const std::string line = said->Find(prefix);
+        const QString tail = QString::fromStdString(line.substr(prefix.size()));
+        QVERIFY2(tail.endsWith(" in the last minute"), line.c_str());
+        const long long count = tail.section(' ', 0, 0).toLongLong();
+        QVERIFY2(count >= 2 && count <= engine.OutputUnderruns(),
+                 qPrintable(QString("%1 of %2").arg(line.c_str()).arg(engine.OutputUnderruns())));
+        engine.Shutdown();
     }
 
     void playsOnWhenItsDeviceIsLost_data()

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -278,6 +279,184 @@ private slots:
         const int told = int(std::ceil(zarn::player::PlaybackCore::kPlayheadInterval * 960));
         QVERIFY2(playheads.back().value + told >= int(tick + 1920),
                  qPrintable(QString("playhead %1 after the hang from %2").arg(playheads.back().value).arg(tick)));
+        f.engine->Stop();
+    }
+
+    // Stopped, paused or held at a caesura, the output stops pulling frames (here the null
+    // output's clock stands) and the musical position stays where it stood; a command that
+    // needs time again wakes it, and the first block it renders goes on from exactly there.
+    void aStandingShowIdlesWhereItStands()
+    {
+        EngineFixture f;
+        f.manualClock = false;
+        f.WriteShow(); // a caesura at tick 11520 of song 1
+        struct Blocks
+        {
+            std::mutex mutex;
+            std::vector<int> frames; // of each block rendered since armed
+            bool armed = false;
+        };
+        auto blocks = std::make_shared<Blocks>();
+        AudioInterface::Options options;
+        options.renderTap = [blocks](const float*, int n) {
+            std::lock_guard lock(blocks->mutex);
+            if (blocks->armed)
+                blocks->frames.push_back(n);
+        };
+        f.engine = f.MakeEngine(std::move(options));
+        QTRY_VERIFY_WITH_TIMEOUT(f.engine->IsIdle(), 5000); // stopped from the start
+        const auto resumeFrom = [&](uint32_t stood, const std::function<void()>& command) {
+            {
+                std::lock_guard lock(blocks->mutex);
+                blocks->frames.clear();
+                blocks->armed = true;
+            }
+            const int64_t framesBefore = f.engine->FramesRendered();
+            command();
+            QTRY_VERIFY_WITH_TIMEOUT(f.engine->GetTickIndex() > stood + 240, 5000);
+            std::lock_guard lock(blocks->mutex);
+            blocks->armed = false;
+            QVERIFY(!blocks->frames.empty());
+            // Every frame since the command is a frame of music from where it stood (960
+            // ticks a second: 50 frames a tick). The frames are counted under the engine's
+            // lock with the render: the same count on both sides of the tick is a snapshot.
+            int64_t rendered = 0;
+            uint32_t tick = 0;
+            for (int64_t after = -1; after != rendered + framesBefore;) {
+                rendered = f.engine->FramesRendered() - framesBefore;
+                tick = f.engine->GetTickIndex();
+                after = f.engine->FramesRendered();
+            }
+            QVERIFY2(std::abs(double(tick) - (stood + double(rendered) / 50.0)) < 1.0,
+                     qPrintable(QString("tick %1 after %2 frames from %3").arg(tick).arg(rendered).arg(stood)));
+        };
+
+        resumeFrom(0, [&] { f.engine->Play(); });
+        f.engine->Pause(false);
+        const uint32_t paused = f.engine->GetTickIndex();
+        QTRY_VERIFY_WITH_TIMEOUT(f.engine->IsIdle(), 5000);
+        QCOMPARE(f.engine->GetTickIndex(), paused);
+        resumeFrom(paused, [&] { f.engine->Play(); });
+
+        f.engine->Seek(11520 - 240);
+        QTRY_VERIFY_WITH_TIMEOUT(f.engine->GetTickIndex() == 11520 && f.engine->IsIdle(), 5000);
+        QVERIFY(f.engine->GetIsPlaying()); // held, not stopped
+        QCOMPARE(f.engine->GetTickIndex(), 11520u);
+        resumeFrom(11520, [&] { f.engine->Continue(); });
+        f.engine->Stop();
+        QTRY_VERIFY_WITH_TIMEOUT(f.engine->IsIdle(), 5000);
+    }
+
+    // The render thread asks for real-time scheduling and the console says what it got,
+    // once, whatever the machine allowed.
+    void theRenderThreadSaysHowItIsScheduled()
+    {
+        EngineFixture f;
+        f.manualClock = false;
+        f.WriteShow();
+        struct Said
+        {
+            std::mutex mutex;
+            std::vector<std::string> lines;
+        };
+        auto said = std::make_shared<Said>();
+        AudioInterface::Options options;
+        options.consoleLine = [said](const std::string& line) {
+            std::lock_guard lock(said->mutex);
+            said->lines.push_back(line);
+        };
+        f.engine = f.MakeEngine(std::move(options));
+        QTRY_VERIFY_WITH_TIMEOUT(f.engine->RenderPriority().kind != zarn::audio::ThreadPriority::Kind::Unknown, 5000);
+        const std::string expected = "Audio render thread without a device: " + f.engine->RenderPriority().Describe();
+        const auto count = [&] {
+            std::lock_guard lock(said->mutex);
+            return std::count(said->lines.begin(), said->lines.end(), expected);
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(count(), 1L, 5000);
+        f.engine->Play();
+        QTRY_VERIFY_WITH_TIMEOUT(f.engine->GetTickIndex() > 480, 5000);
+        f.engine->Stop();
+        QTRY_VERIFY_WITH_TIMEOUT(f.engine->IsIdle(), 5000);
+        QCOMPARE(count(), 1L);
+    }
+
+    void aStalledReceiverLosesNothingThatMustArrive_data()
+    {
+        QTest::addColumn<int>("loads");
+        QTest::addColumn<bool>("overflows");
+        QTest::newRow("a long stall") << 400 << false;
+        QTest::newRow("a stall past what the queue holds") << 3000 << true;
+    }
+    // A receiver hangs while the show plays and the operator loads songs: the queue to it is
+    // bounded and the render never waits for it. What must arrive (each song loaded, in
+    // order; a finished fade) arrives once when the receiver takes notices again, the
+    // playhead as its latest value only. A stall past what the queue holds loses the ordered
+    // notices that did not fit, counted and said, but never the finished fade.
+    void aStalledReceiverLosesNothingThatMustArrive()
+    {
+        QFETCH(int, loads);
+        QFETCH(bool, overflows);
+        EngineFixture f;
+        f.manualClock = false;
+        f.WriteShow();
+        struct Said
+        {
+            std::mutex mutex;
+            std::string text;
+            std::string Text()
+            {
+                std::lock_guard lock(mutex);
+                return text;
+            }
+        };
+        auto lost = std::make_shared<Said>();
+        AudioInterface::Options options;
+        options.consoleLine = [lost](const std::string& line) {
+            std::lock_guard lock(lost->mutex);
+            if (line.rfind("Engine notices lost: ", 0) == 0)
+                lost->text += line + "\n";
+        };
+        f.engine = f.MakeEngine(std::move(options));
+        f.engine->WaitForDeliveries();
+        auto completions = std::make_shared<std::atomic<int>>(0);
+        Said& said = *lost;
+        f.ClearNotices(); // only the play's and the hang's from here on
+        {
+            StalledReceiver receiver;
+            f.engine->Play();
+            QVERIFY(receiver.WaitUntilStalled());
+            const int64_t frames = f.engine->FramesRendered();
+            for (int i = 0; i < loads; ++i)
+                f.engine->LoadSong(i % 2 == 0 ? "2" : "1");
+            f.engine->Play();
+            // The render goes on: a second of frames while the receiver hangs.
+            QTRY_VERIFY_WITH_TIMEOUT(f.engine->FramesRendered() > frames + kRate, 5000);
+            f.engine->Fade([completions] { ++*completions; }, 0.05f);
+            QTRY_VERIFY_WITH_TIMEOUT(f.engine->GetIsFaded(), 5000);
+            QCOMPARE(completions->load(), 0);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(completions->load(), 1, 5000);
+        f.engine->WaitForDeliveries();
+        QCOMPARE(completions->load(), 1);
+
+        const auto loaded = f.Of(E::SongLoaded);
+        if (!overflows) {
+            QCOMPARE(f.engine->LostDeliveries(), uint64_t(0));
+            QCOMPARE(loaded.size(), size_t(loads));
+            for (size_t i = 0; i < loaded.size(); ++i)
+                QCOMPARE(loaded[i].text, std::string(i % 2 == 0 ? "2" : "1"));
+            QVERIFY(said.Text().empty());
+        } else {
+            // The first ones, in order, up to what the queue holds; the rest counted.
+            QVERIFY2(f.engine->LostDeliveries() > 0 && loaded.size() < size_t(loads),
+                     qPrintable(QString("%1 loads arrived, %2 lost").arg(loaded.size()).arg(f.engine->LostDeliveries())));
+            for (size_t i = 0; i < loaded.size(); ++i)
+                QCOMPARE(loaded[i].text, std::string(i % 2 == 0 ? "2" : "1"));
+            QVERIFY2(said.Text().find("Engine notices lost: " + std::to_string(f.engine->LostDeliveries())) != std::string::npos,
+                     said.Text().c_str());
+        }
+        // Every playhead of the hang came as the latest of its kind: one, not one a load.
+        QVERIFY2(f.Of(E::Playhead).size() <= 3, qPrintable(QString("%1 playheads").arg(f.Of(E::Playhead).size())));
         f.engine->Stop();
     }
 

@@ -33,6 +33,8 @@ public:
     // The sink each stream plays on, by the sink's name, one entry per stream (this server's
     // streams are the test process's own).
     QStringList StreamSinks() const;
+    // The server's process (for measurements of what it costs); -1 when none runs.
+    pid_t ServerPid() const { return server_; }
 
 private:
     QString Pactl(const QStringList& args, bool* ok = nullptr) const;

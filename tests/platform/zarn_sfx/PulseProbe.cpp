@@ -99,6 +99,16 @@ bool PulseProbe::SetDefaultSink(const std::string& name)
 
 int PulseProbe::SinkInputsOn(const std::string& sink)
 {
+    return CountSinkInputs(sink, false);
+}
+
+int PulseProbe::CorkedSinkInputsOn(const std::string& sink)
+{
+    return CountSinkInputs(sink, true);
+}
+
+int PulseProbe::CountSinkInputs(const std::string& sink, bool corkedOnly)
+{
     Client::Lock lock(client_);
     const auto info = client_.SinkByName(sink);
     if (!info)
@@ -107,12 +117,13 @@ int PulseProbe::SinkInputsOn(const std::string& sink)
     {
         const Client* client;
         uint32_t sink;
+        bool corkedOnly;
         int count = 0;
-    } query{&client_, info->index};
+    } query{&client_, info->index, corkedOnly};
     const auto onInput = [](pa_context*, const pa_sink_input_info* input, int eol, void* data) {
         auto* q = static_cast<Query*>(data);
         Client::InLoop inLoop;
-        if (eol == 0 && input && input->sink == q->sink)
+        if (eol == 0 && input && input->sink == q->sink && (!q->corkedOnly || input->corked))
             ++q->count;
         if (eol != 0)
             q->client->Signal();

@@ -32,6 +32,8 @@ public:
     bool SetDefaultSink(const std::string& name);
     // Streams playing into the sink (-1 when the server does not answer).
     int SinkInputsOn(const std::string& sink);
+    // Of those, the corked ones (they take no frames and wake nobody).
+    int CorkedSinkInputsOn(const std::string& sink);
 
     // Records float stereo at `rate` from a source, e.g. "<sink>.monitor". A null sink's
     // monitor delivers nothing while no stream plays into the sink: start one first.
@@ -50,6 +52,7 @@ public:
     std::optional<std::chrono::duration<double>> MeasureOnset(const std::function<void(bool loud)>& setLoud);
 
 private:
+    int CountSinkInputs(const std::string& sink, bool corkedOnly);
     static void OnRead(pa_stream* stream, size_t bytes, void* self);
 
     zarn::audio::pulse::Client client_;

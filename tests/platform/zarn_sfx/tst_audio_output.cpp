@@ -18,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 using namespace zarn::audio;
 using Clock = std::chrono::steady_clock;
@@ -213,6 +214,87 @@ private slots:
         QVERIFY(output.Start());
         QTRY_VERIFY(output.FramesRendered() > stopped);
         output.Stop();
+    }
+
+    void anIdleOutputPullsNothingUntilWoken_data()
+    {
+        QTest::addColumn<bool>("pulse");
+        QTest::newRow("null output") << false;
+        QTest::newRow("PulseAudio stream") << true;
+    }
+    // Asked to idle, an output stops pulling: the null output's clock stands, a stream is
+    // corked. Woken, it pulls again from that moment (no burst for the time it stood) and
+    // is heard at once. A wake between the render's look at the count and its request
+    // cancels the request, so a command the render had not seen yet is never left waiting.
+    void anIdleOutputPullsNothingUntilWoken()
+    {
+        QFETCH(bool, pulse);
+        if (pulse && !g_sink->Started())
+            QSKIP(qPrintable("PulseAudio cannot run here: " + g_sink->Problem()));
+        std::unique_ptr<AudioOutput> output;
+        if (pulse)
+            output = std::make_unique<PulseOutput>(kSink);
+        else
+            output = std::make_unique<NullOutput>(48000);
+        Tone tone;
+        std::atomic<bool> idleWanted{false}, wakeWithin{false};
+        AudioOutput& o = *output;
+        output->SetRenderCallback([&, play = tone.Callback()](float* out, int frames) mutable {
+            const uint64_t wakes = o.Wakes();
+            play(out, frames);
+            if (!idleWanted.load())
+                return;
+            std::fill(out, out + 2 * frames, 0.0f);
+            o.RequestIdle(wakes);
+            if (wakeWithin.exchange(false)) {
+                std::thread([&o] { o.Wake(); }).join(); // a command that came just now
+                idleWanted = false;
+            }
+        });
+        QVERIFY(output->Start());
+        QTRY_VERIFY_WITH_TIMEOUT(output->FramesRendered() > 4800, 5000);
+
+        if (!pulse) {
+            wakeWithin = true;
+            idleWanted = true;
+            QTRY_VERIFY(!wakeWithin.load());
+            const int64_t cancelled = output->FramesRendered();
+            QTRY_VERIFY(output->FramesRendered() > cancelled + 4800);
+            QVERIFY(!output->Idle());
+        }
+
+        idleWanted = true;
+        QTRY_VERIFY_WITH_TIMEOUT(output->Idle(), 5000);
+        PulseProbe probe;
+        if (pulse) {
+            QVERIFY2(probe.Connected(), probe.Problem().c_str());
+            QTRY_COMPARE(probe.CorkedSinkInputsOn(kSink), 1);
+            QVERIFY(probe.Record(kSink + ".monitor", 48000));
+        }
+        // A request already on its way when the stream was corked may still render a block.
+        const int64_t idleFrames = output->FramesRendered();
+        const Clock::time_point idleSince = Clock::now();
+        QTRY_VERIFY(SecondsSince(idleSince) >= 0.3);
+        QVERIFY(output->Idle());
+        QVERIFY2(output->FramesRendered() - idleFrames <= AudioOutput::kMaxBlockFrames,
+                 qPrintable(QString("%1 frames while idle").arg(output->FramesRendered() - idleFrames)));
+
+        const int64_t stood = output->FramesRendered();
+        idleWanted = false;
+        if (pulse)
+            probe.ArmOnset(0.05f);
+        const Clock::time_point woken = Clock::now();
+        output->Wake();
+        QTRY_VERIFY_WITH_TIMEOUT(output->FramesRendered() > stood + 4800, 5000);
+        QVERIFY(!output->Idle());
+        const double rendered = double(output->FramesRendered() - stood) / 48000;
+        QVERIFY2(rendered < SecondsSince(woken) + 0.05,
+                 qPrintable(QString("%1 s of frames %2 s after the wake").arg(rendered).arg(SecondsSince(woken))));
+        if (pulse) {
+            QCOMPARE(probe.CorkedSinkInputsOn(kSink), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(probe.Onset().has_value(), 2000);
+        }
+        output->Stop();
     }
 
     void offlineRenderGivesExactlyTheFrames_data()

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+namespace zarn::audio {
+
+// How a thread is scheduled. An audio render thread of ordinary priority waits for a busy
+// core for up to a time slice (milliseconds), whatever its nice value: longer than a device's
+// buffer. A real-time one does not.
+struct ThreadPriority
+{
+    enum class Kind
+    {
+        Unknown, // not asked yet
+        Ordinary, // as the thread was: the process may not have more
+        Raised, // a lower nice value (value: the nice value)
+        RealTime, // SCHED_FIFO (value: its priority)
+    };
+    Kind kind = Kind::Unknown;
+    int value = 0;
+
+    // "real-time priority (SCHED_FIFO 4)", "raised priority (nice -11)", "ordinary priority".
+    std::string Describe() const;
+    // Packed into an int for an atomic, and back.
+    int Pack() const { return static_cast<int>(kind) << 16 | (value & 0xffff); }
+    static ThreadPriority Unpack(int packed);
+};
+
+// Gives the calling thread real-time scheduling (SCHED_FIFO at `realTimePriority`, within
+// what RLIMIT_RTPRIO allows when the process lacks CAP_SYS_NICE) where the process may;
+// else the lowest nice value it may take (RLIMIT_NICE); else leaves it. Quietly: it says
+// what the thread got, for the caller to log from a thread where writing may block. A few
+// system calls; call it once, when the thread starts its work.
+ThreadPriority RaiseThisThread(int realTimePriority);
+
+} // namespace zarn::audio

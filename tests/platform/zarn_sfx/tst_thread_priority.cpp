@@ -1,0 +1,145 @@
+// A render thread asks for real-time scheduling and takes what the process may have: real
+// time, else a raised priority, else none, and says which.
+#include "ThreadPriority.h"
+
+#include <QtTest>
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+using zarn::audio::RaiseThisThread;
+using zarn::audio::ThreadPriority;
+
+namespace {
+
+// In a child process with these limits (and, run as root, without root's right to ignore
+// them): what a thread got and whether the scheduler agrees, packed into the exit status.
+// Only system calls between the fork and _exit.
+int InChild(rlim_t rtprio, rlim_t nice, int* kind, int* value)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const rlimit rt{rtprio, rtprio};
+        const rlimit ni{nice, nice};
+        if (setrlimit(RLIMIT_RTPRIO, &rt) != 0 || setrlimit(RLIMIT_NICE, &ni) != 0)
+            _exit(100);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(101);
+        const ThreadPriority got = RaiseThisThread(4);
+        int policy = 0;
+        sched_param param{};
+        pthread_getschedparam(pthread_self(), &policy, &param);
+        const int niceNow = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+        bool agrees = false;
+        switch (got.kind) {
+        case ThreadPriority::Kind::RealTime: agrees = policy == SCHED_FIFO && param.sched_priority == got.value; break;
+        case ThreadPriority::Kind::Raised: agrees = policy == SCHED_OTHER && niceNow == got.value; break;
+        case ThreadPriority::Kind::Ordinary: agrees = policy == SCHED_OTHER && niceNow == 0; break;
+        default: break;
+        }
+        if (!agrees)
+            _exit(102);
+        _exit(static_cast<int>(got.kind) * 40 + (got.value + 20));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    *kind = code / 40;
+    *value = code % 40 - 20;
+    return code;
+}
+
+} // namespace
+
+class TestThreadPriority : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void describesWhatItGot()
+    {
+        using Kind = ThreadPriority::Kind;
+        const auto make = [](Kind kind, int value) {
+            ThreadPriority p;
+            p.kind = kind;
+            p.value = value;
+            return p;
+        };
+        QCOMPARE(make(Kind::RealTime, 10).Describe(), std::string("real-time priority (SCHED_FIFO 10)"));
+        QCOMPARE(make(Kind::Raised, -11).Describe(), std::string("raised priority (nice -11)"));
+        QCOMPARE(make(Kind::Ordinary, 0).Describe(), std::string("ordinary priority"));
+        for (const ThreadPriority p : {make(Kind::RealTime, 99), make(Kind::Raised, -20), make(Kind::Raised, 19), ThreadPriority{}}) {
+            const ThreadPriority back = ThreadPriority::Unpack(p.Pack());
+            QCOMPARE(back.kind, p.kind);
+            QCOMPARE(back.value, p.value);
+        }
+    }
+
+    // Whatever this process may have, what a thread is told it got is how it is scheduled.
+    void saysWhatTheThreadGot()
+    {
+        ThreadPriority got;
+        int policy = -1, fifo = -1, nice = 99;
+        std::thread([&] {
+            got = RaiseThisThread(4);
+            sched_param param{};
+            pthread_getschedparam(pthread_self(), &policy, &param);
+            fifo = param.sched_priority;
+            nice = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+        }).join();
+        qInfo("this process gives a render thread %s", got.Describe().c_str());
+        switch (got.kind) {
+        case ThreadPriority::Kind::RealTime:
+            QCOMPARE(policy, SCHED_FIFO);
+            QCOMPARE(fifo, got.value);
+            QVERIFY(got.value >= 1 && got.value <= 4);
+            break;
+        case ThreadPriority::Kind::Raised:
+            QCOMPARE(policy, SCHED_OTHER);
+            QCOMPARE(nice, got.value);
+            QVERIFY(got.value < 0);
+            break;
+        case ThreadPriority::Kind::Ordinary:
+            QCOMPARE(policy, SCHED_OTHER);
+            break;
+        default:
+            QFAIL("no answer");
+        }
+    }
+
+    void takesWhatTheLimitsAllow_data()
+    {
+        QTest::addColumn<int>("rtprio");
+        QTest::addColumn<int>("nice");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("value");
+        QTest::newRow("real time as asked") << 50 << 0 << int(ThreadPriority::Kind::RealTime) << 4;
+        QTest::newRow("real time up to the limit") << 2 << 0 << int(ThreadPriority::Kind::RealTime) << 2;
+        QTest::newRow("no real time: the lowest nice allowed") << 0 << 31 << int(ThreadPriority::Kind::Raised) << -11;
+        QTest::newRow("neither: as it was") << 0 << 0 << int(ThreadPriority::Kind::Ordinary) << 0;
+    }
+    void takesWhatTheLimitsAllow()
+    {
+        QFETCH(int, rtprio);
+        QFETCH(int, nice);
+        QFETCH(int, kind);
+        QFETCH(int, value);
+        int gotKind = -1, gotValue = 0;
+        const int code = InChild(rlim_t(rtprio), rlim_t(nice), &gotKind, &gotValue);
+        // Only lower limits can be set without the right to raise them: a process started
+        // with lower ones than a row needs cannot show it.
+        if (code == 100)
+            QSKIP("the process may not raise its limits that far");
+        QVERIFY2(code < 100, qPrintable(QString("the child failed (%1)").arg(code)));
+        QCOMPARE(gotKind, kind);
+        QCOMPARE(gotValue, value);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestThreadPriority)
+#include "tst_thread_priority.moc"

@@ -1,0 +1,121 @@
+// What a device's underruns call for: the console's line once a minute, a larger buffer when
+// they recur, step by step up to the ceiling.
+#include "UnderrunWatch.h"
+
+#include <QtTest>
+
+#include <string>
+#include <vector>
+
+using zarn::audio::UnderrunWatch;
+using Clock = UnderrunWatch::Clock;
+
+Q_DECLARE_METATYPE(std::vector<int>)
+Q_DECLARE_METATYPE(std::vector<std::string>)
+
+namespace {
+
+// One look at the output every second: the underruns in that second (its index is the
+// look's), and what the watch answered, each line as "<second>: <line>".
+std::vector<std::string> Run(const std::vector<int>& perSecond, double* buffer, bool flushAtEnd)
+{
+    UnderrunWatch watch("Stage", 0.010);
+    const Clock::time_point start{};
+    std::vector<std::string> said;
+    int64_t total = 0;
+    for (size_t second = 0; second < perSecond.size(); ++second) {
+        total += perSecond[second];
+        const bool last = second + 1 == perSecond.size();
+        const auto answer = watch.Update(total, start + std::chrono::seconds(second), last && flushAtEnd);
+        for (const auto& line : answer.lines)
+            said.push_back(std::to_string(second) + ": " + line);
+        if (answer.bufferSeconds > 0.0 && answer.bufferSeconds != watch.BufferSeconds())
+            said.push_back(std::to_string(second) + ": asked for a buffer it does not keep");
+    }
+    *buffer = watch.BufferSeconds();
+    return said;
+}
+
+std::vector<int> Seconds(int count, std::initializer_list<std::pair<int, int>> underruns)
+{
+    std::vector<int> seconds(size_t(count), 0);
+    for (const auto& [at, n] : underruns)
+        seconds[size_t(at)] += n;
+    return seconds;
+}
+
+} // namespace
+
+class TestUnderrunWatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void answers_data()
+    {
+        QTest::addColumn<std::vector<int>>("perSecond");
+        QTest::addColumn<bool>("flushAtEnd");
+        QTest::addColumn<std::vector<std::string>>("said");
+        QTest::addColumn<double>("buffer");
+
+        QTest::newRow("none") << Seconds(120, {}) << true << std::vector<std::string>{} << 0.010;
+        QTest::newRow("a lone underrun is said a minute on, not answered")
+            << Seconds(90, {{5, 1}}) << false
+            << std::vector<std::string>{"65: Audio underruns on Stage: 1 in the last minute"} << 0.010;
+        QTest::newRow("two far apart are each said, not answered")
+            << Seconds(200, {{5, 1}, {100, 1}}) << false
+            << std::vector<std::string>{"65: Audio underruns on Stage: 1 in the last minute",
+                                        "160: Audio underruns on Stage: 1 in the last minute"}
+            << 0.010;
+        QTest::newRow("recurring: one step")
+            << Seconds(70, {{5, 1}, {20, 1}}) << false
+            << std::vector<std::string>{"20: Audio buffer on Stage enlarged to 15 ms after repeated underruns",
+                                        "65: Audio underruns on Stage: 2 in the last minute"}
+            << 0.015;
+        QTest::newRow("a burst takes one step; each step needs underruns of its own")
+            << Seconds(70, {{5, 9}}) << false
+            << std::vector<std::string>{"5: Audio buffer on Stage enlarged to 15 ms after repeated underruns",
+                                        "65: Audio underruns on Stage: 9 in the last minute"}
+            << 0.015;
+        QTest::newRow("on and on: step by step to the ceiling, and no further")
+            << Seconds(131, {{1, 2}, {3, 2}, {5, 2}, {7, 2}, {9, 2}, {11, 2}, {70, 3}}) << false
+            << std::vector<std::string>{"1: Audio buffer on Stage enlarged to 15 ms after repeated underruns",
+                                        "3: Audio buffer on Stage enlarged to 20 ms after repeated underruns",
+                                        "5: Audio buffer on Stage enlarged to 30 ms after repeated underruns",
+                                        "7: Audio buffer on Stage enlarged to 40 ms after repeated underruns",
+                                        "61: Audio underruns on Stage: 12 in the last minute",
+                                        "130: Audio underruns on Stage: 3 in the last minute"}
+            << 0.040;
+        QTest::newRow("going idle says the minute at once")
+            << Seconds(10, {{2, 1}}) << true
+            << std::vector<std::string>{"9: Audio underruns on Stage: 1 in the last minute"} << 0.010;
+    }
+    void answers()
+    {
+        QFETCH(std::vector<int>, perSecond);
+        QFETCH(bool, flushAtEnd);
+        QFETCH(std::vector<std::string>, said);
+        QFETCH(double, buffer);
+        double got = 0.0;
+        const auto lines = Run(perSecond, &got, flushAtEnd);
+        QString all;
+        for (const auto& line : lines)
+            all += QString::fromStdString(line) + "\n";
+        QVERIFY2(lines == said, qPrintable(all));
+        QCOMPARE(got, buffer);
+    }
+
+    // A server that granted less than was asked: the next step is still a larger buffer.
+    void stepsFromWhatWasAsked()
+    {
+        UnderrunWatch watch("Pit", 0.0075);
+        const Clock::time_point t{};
+        QCOMPARE(watch.Update(2, t).bufferSeconds, 0.015);
+        QCOMPARE(watch.Update(4, t + std::chrono::seconds(1)).bufferSeconds, 0.020);
+        // A count that went back (an output opened anew) is no underrun.
+        QCOMPARE(watch.Update(0, t + std::chrono::seconds(2)).bufferSeconds, 0.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUnderrunWatch)
+#include "tst_underrun_watch.moc"
