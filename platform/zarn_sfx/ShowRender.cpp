@@ -47,6 +47,7 @@ struct ShowRender::SongAudio
     int rate = 48000;
     std::vector<std::shared_ptr<StemStream>> stems;
     std::vector<std::string> reported; // per stem: the problem last reported
+    std::vector<uint32_t> seenProblems; // per stem: its ProblemCount when last looked at
     std::unique_ptr<ClickSynth> click;
     std::vector<Segment> segments;
     double audioStartSeconds = 0.0;
@@ -151,6 +152,7 @@ std::unique_ptr<ShowRender::SongAudio> ShowRender::MakeSong(int index)
     for (size_t i = 0; i < def.stems.size() && i < size_t(RenderTargets::kMaxStems); ++i)
         song->stems.push_back(reader_->Open(folder_ + "/" + def.stems[i].file, rate_));
     song->reported.resize(song->stems.size());
+    song->seenProblems.resize(song->stems.size());
     while (lanes_.size() < song->stems.size() && lanes_.size() < size_t(RenderTargets::kMaxStems))
         lanes_.push_back(std::make_unique<Lane>(*this, rate_, settings_.maxBlockFrames, fadeFrames_));
     return song;
@@ -232,8 +234,12 @@ std::vector<std::string> ShowRender::TakeProblems()
         if (!song)
             continue;
         for (size_t i = 0; i < song->stems.size(); ++i) {
-            if (!song->stems[i]->HasProblem())
+            // Looked at only when a new one was noted: this runs after every command, which
+            // the render thread may apply, and the text is a copy taken under the stream's lock.
+            const uint32_t count = song->stems[i]->ProblemCount();
+            if (count == song->seenProblems[i])
                 continue;
+            song->seenProblems[i] = count;
             std::string text = song->stems[i]->Problem();
             if (text == song->reported[i])
                 continue;
