@@ -5,6 +5,7 @@
 #include "EngineOutputQueue.h"
 #include "FlowSnapshot.h"
 #include "FrameRing.h"
+#include "Futex.h"
 #include "MidiCommandCenter.h"
 #include "NullOutput.h"
 #include "OutputPathDevices.h"
@@ -128,7 +129,7 @@ public:
 
 void AudioInterface::PublishStateLocked(int64_t framesAdded)
 {
-    // A sequence lock with one writer (whoever holds `mutex_`): odd while it writes. The
+    // A sequence lock with one writer (the core's owner): odd while it writes. The
     // frames rendered go up inside it, so a reader that sees the same count on both sides of
     // a read of the state has the state of those frames.
     const uint64_t sequence = stateSequence_.load(std::memory_order_relaxed);
@@ -141,6 +142,7 @@ void AudioInterface::PublishStateLocked(int64_t framesAdded)
     stateFlags_.store(flags | uint64_t(uint32_t(core_->CurrentSongIndex())) << 32, std::memory_order_relaxed);
     stateTicks_.store(uint64_t(core_->Tick()) | uint64_t(core_->CurrentStartTick()) << 32, std::memory_order_relaxed);
     stateVolume_.store(core_->Volume(), std::memory_order_relaxed);
+    stateFadeGeneration_.store(core_->FadeGeneration(), std::memory_order_relaxed);
     stateSequence_.store(sequence + 2, std::memory_order_release);
 }
 
@@ -170,12 +172,93 @@ AudioInterface::State AudioInterface::ReadState() const
     }
 }
 
-template <class F> auto AudioInterface::Locked(F&& f)
+namespace {
+int64_t SteadyNanoseconds()
 {
-    std::unique_lock lock(mutex_);
-    const uint64_t generation = core_->PositionGeneration();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+bool AudioInterface::RenderAbsent() const
+{
+    // A clock in the options steps the render itself, under `mutex_`; an output asked to
+    // idle pulls no more (a straggling block finds the core taken and is owed); an output
+    // that has not pulled for a while is not there (not yet started, lost, being replaced).
+    if (clockDriven_ || idleAsked_.load(std::memory_order_acquire))
+        return true;
+    const int64_t since = SteadyNanoseconds() - renderBlockAt_.load(std::memory_order_relaxed);
+    return since > std::chrono::duration_cast<std::chrono::nanoseconds>(kRenderAbsence).count();
+}
+
+void AudioInterface::TakeCore()
+{
+    // The render holds it for one block and never waits inside it.
+    for (int owner = 0; !coreOwner_.compare_exchange_weak(owner, 2, std::memory_order_acquire, std::memory_order_relaxed);
+         owner = 0)
+        std::this_thread::yield();
+}
+
+void AudioInterface::ReleaseCore()
+{
+    coreOwner_.store(0, std::memory_order_release);
+}
+
+template <class F> void AudioInterface::RunOnCore(F& f)
+{
+    // Without allocating: the task and f live on this thread's stack, which waits for them.
+    struct Context
+    {
+        F* f;
+        std::exception_ptr error;
+    } context{&f, nullptr};
+    CoreTask task{[](void* c) {
+                      auto* x = static_cast<Context*>(c);
+                      try {
+                          (*x->f)();
+                      } catch (...) {
+                          x->error = std::current_exception();
+                      }
+                  },
+                  &context};
+    bool ran = false;
+    if (!RenderAbsent()) {
+        const uint32_t before = coreTasksDone_.load(std::memory_order_acquire);
+        coreTask_.store(&task, std::memory_order_release);
+        for (;;) {
+            zarn::audio::FutexWait(coreTasksDone_, before, std::chrono::milliseconds(5));
+            if (coreTasksDone_.load(std::memory_order_acquire) != before) {
+                ran = true;
+                break;
+            }
+            if (RenderAbsent()) {
+                // Withdrawn before the render took it: it runs here. Otherwise the render is
+                // running it now.
+                CoreTask* mine = &task;
+                if (coreTask_.compare_exchange_strong(mine, nullptr, std::memory_order_acq_rel))
+                    break;
+            }
+        }
+    }
+    if (!ran) {
+        TakeCore();
+        task.run(task.context);
+        ReleaseCore();
+    }
+    if (context.error)
+        std::rethrow_exception(context.error);
+}
+
+template <class F> auto AudioInterface::LockedHeld(std::unique_lock<std::mutex>& lock, F&& f)
+{
+    using Result = decltype(f());
     bool wake = false;
-    const auto after = [&] {
+    std::conditional_t<std::is_void_v<Result>, bool, Result> result{};
+    auto command = [&] {
+        const uint64_t generation = core_->PositionGeneration();
+        if constexpr (std::is_void_v<Result>)
+            f();
+        else
+            result = f();
         // A command that moved the position (a seek, a stop, another song) leaves no cue
         // timed for the old place.
         if (cueScheduler_ && core_->PositionGeneration() != generation)
@@ -183,24 +266,22 @@ template <class F> auto AudioInterface::Locked(F&& f)
         PrepareSoundLocked();
         QueueOutputLocked();
         PublishStateLocked(0);
-        // Time moves again (a play, a continue, a fade): an idle output pulls again. Seen
-        // under the lock the render asks to idle under, so the two cannot miss each other.
+        // Time moves again (a play, a continue, a fade): an idle output pulls again. Taken
+        // back by the core's owner, who alone asks to idle, so the two cannot miss each other.
         wake = core_->NeedsTime() && idleAsked_.exchange(false);
     };
-    if constexpr (std::is_void_v<decltype(f())>) {
-        f();
-        after();
-        lock.unlock();
-        if (wake)
-            WakeOutputs();
-    } else {
-        auto result = f();
-        after();
-        lock.unlock();
-        if (wake)
-            WakeOutputs();
+    RunOnCore(command);
+    lock.unlock();
+    if (wake)
+        WakeOutputs();
+    if constexpr (!std::is_void_v<Result>)
         return result;
-    }
+}
+
+template <class F> auto AudioInterface::Locked(F&& f)
+{
+    std::unique_lock lock(mutex_);
+    return LockedHeld(lock, std::forward<F>(f));
 }
 
 AudioInterface::AudioInterface(const std::string& showFolder, const std::string& dataFolder,
@@ -228,7 +309,8 @@ AudioInterface::AudioInterface(const std::string& showFolder, const std::string&
     pathDevices_ = zarn::player::OutputPathDevices::Read(showFolder_, &pathDevicesProblem_);
     LoadNewestChangeLog();
     core_ = std::make_unique<PlaybackCore>(show_);
-    SnapshotFlowLocked();
+    core_->SetFlow(BuildFlowLocked());
+    PublishNetworksLocked();
     zarn::audio::ShowRenderSettings settings;
     settings.sampleRate = kSampleRate;
     settings.maxBlockFrames = zarn::audio::AudioOutput::kMaxBlockFrames;
@@ -258,9 +340,12 @@ AudioInterface::AudioInterface(const std::string& showFolder, const std::string&
     stepBuffer_.assign(static_cast<size_t>(zarn::audio::AudioOutput::kMaxBlockFrames) * 2, 0.0f);
     {
         std::lock_guard lock(mutex_);
-        PrepareSoundLocked();
-        QueueOutputLocked();
-        PublishStateLocked(0);
+        auto first = [this] {
+            PrepareSoundLocked();
+            QueueOutputLocked();
+            PublishStateLocked(0);
+        };
+        RunOnCore(first);
     }
     try {
         StartThreads(std::move(options.startupHook));
@@ -352,17 +437,8 @@ void AudioInterface::StopThreads()
     stopping_ = true;
     if (clock_)
         clock_->Wake();
-    {
-        std::lock_guard lock(queueMutex_);
-        for (; popped_ < pushed_; ++popped_)
-            QueuedAt(popped_) = Delivery{};
-        for (Latest& latest : latest_)
-            latest = Latest{};
-        latestWaiting_ = 0;
-        overflowCompletion_ = Delivery{};
-        overflowCompletionWaiting_ = false;
-    }
-    queueChanged_.notify_all();
+    SignalDelivery();
+    { std::lock_guard lock(queueMutex_); } // a waiter has either seen stopping_ or sleeps now
     queueIdle_.notify_all();
     const auto self = std::this_thread::get_id();
     for (std::thread* t : {&clockThread_, &deliveryThread_}) {
@@ -373,6 +449,27 @@ void AudioInterface::StopThreads()
         else
             t->join();
     }
+    ClearQueue();
+}
+
+void AudioInterface::ClearQueue()
+{
+    // What was never handed out (completions keep what they captured) goes now. The
+    // producers have stopped: the output closed, the clock thread joined.
+    std::lock_guard lock(queueMutex_);
+    for (uint64_t i = popped_.load(); i < pushed_.load(); ++i)
+        QueuedAt(i) = Delivery{};
+    popped_.store(pushed_.load());
+    for (Handoff* h = latest_.data(); h != latest_.data() + latest_.size(); ++h) {
+        for (Delivery& d : h->buffers)
+            d = Delivery{};
+        h->middle.store(h->middle.load() & 3);
+        h->frontWaiting = false;
+    }
+    for (Delivery& d : overflowCompletion_.buffers)
+        d = Delivery{};
+    overflowCompletion_.middle.store(overflowCompletion_.middle.load() & 3);
+    overflowCompletion_.frontWaiting = false;
 }
 
 void AudioInterface::Shutdown()
@@ -381,7 +478,8 @@ void AudioInterface::Shutdown()
         return;
     {
         std::lock_guard lock(mutex_);
-        core_->InvalidateCompletions();
+        auto invalidate = [this] { core_->InvalidateCompletions(); };
+        RunOnCore(invalidate);
     }
     // MIDI first: its thread feeds the queue.
     std::unique_ptr<zarn::midi::MidiCommandCenter> midi;
@@ -433,9 +531,12 @@ void AudioInterface::ClockLoop(zarn::player::Clock::Duration last)
         bool queued = false;
         if (clockDriven_) {
             std::lock_guard lock(mutex_);
-            RenderStepLocked(seconds);
-            PrepareSoundLocked();
-            queued = QueueOutputLocked();
+            auto step = [&] {
+                RenderStepLocked(seconds);
+                PrepareSoundLocked();
+                queued = QueueOutputLocked();
+            };
+            RunOnCore(step);
         } else if (outputLost_.exchange(false)) {
             PlayOnAfterLoss();
         } else if (pathOutputLost_.exchange(false)) {
@@ -448,15 +549,18 @@ void AudioInterface::ClockLoop(zarn::player::Clock::Duration last)
             lastPrepare = now;
             // Only when playback moved on by itself to what needs other songs ready (the
             // song after an attacca needs the one after it) or halted where it will start
-            // again from: the engine's lock is the render's, and nothing else needs it here.
+            // again from: it runs as a command, at a block's start.
             const State state = ReadState();
             const int64_t key = int64_t(state.song) * 2 + (state.sounding ? 1 : 0);
             if (key != preparedKey) {
                 preparedKey = key;
                 std::lock_guard lock(mutex_);
-                PrepareSoundLocked();
-                QueueOutputLocked();
-                PublishStateLocked(0);
+                auto prepare = [this] {
+                    PrepareSoundLocked();
+                    QueueOutputLocked();
+                    PublishStateLocked(0);
+                };
+                RunOnCore(prepare);
             }
         }
         if (!clockDriven_ && now - lastUnderrunLook >= kUnderrunLookInterval) {
@@ -503,23 +607,28 @@ void AudioInterface::RenderDeviceBlock(zarn::audio::AudioOutput& output, float* 
     const auto now = std::chrono::steady_clock::now();
     const double latencySeconds = output.LatencySeconds();
     outputLatency_.store(latencySeconds, std::memory_order_relaxed);
-    std::unique_lock lock(mutex_, std::try_to_lock);
-    // The other threads hold the lock for microseconds at a time: a short, bounded retry
-    // spares the block; a wait without a bound could outlast the device's buffer.
-    const auto giveUp = now + kLockPatience;
-    while (!lock.owns_lock() && std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::yield();
-        lock.try_lock();
-    }
-    if (!lock.owns_lock()) {
+    // Only ever tried: a command's thread holds the core only when it found the output idle
+    // or absent, and the render never waits for it.
+    int owner = 0;
+    if (!coreOwner_.compare_exchange_strong(owner, 1, std::memory_order_acquire, std::memory_order_relaxed)) {
         // The block plays silent; the core is caught up by these frames at the next block,
         // so a jump among them is not lost and the position stays what the device played.
         owedFrames_.fetch_add(frames, std::memory_order_relaxed);
         silentBlocks_.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    if (stopping_)
+    renderBlockAt_.store(SteadyNanoseconds(), std::memory_order_relaxed);
+    if (stopping_) {
+        ReleaseCore();
         return;
+    }
+    // A block boundary: the command waiting for it runs now, before the block, and its
+    // caller (sleeping with `mutex_` held) is told.
+    if (CoreTask* task = coreTask_.exchange(nullptr, std::memory_order_acq_rel)) {
+        task->run(task->context);
+        coreTasksDone_.fetch_add(1, std::memory_order_release);
+        zarn::audio::FutexWakeAll(coreTasksDone_);
+    }
     const uint64_t wakes = output.Wakes();
     const int64_t owed = owedFrames_.exchange(0, std::memory_order_relaxed);
     blockLatency_ = latencySeconds;
@@ -568,7 +677,7 @@ void AudioInterface::RenderDeviceBlock(zarn::audio::AudioOutput& output, float* 
         idleAsked_.store(true);
         output.RequestIdle(wakes);
     }
-    lock.unlock();
+    ReleaseCore();
     if (renderTap_)
         renderTap_(out, frames);
 }
@@ -844,7 +953,7 @@ void AudioInterface::OpenPathOutputs(const std::vector<std::string>& devices)
         routing->staging.assign(routing->rings.size(),
                                 std::vector<float>(size_t(2 * zarn::audio::AudioOutput::kMaxBlockFrames), 0.0f));
     }
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (routing) {
         for (const auto& song : show_->songs) {
             std::vector<int> lanes;
@@ -855,9 +964,11 @@ void AudioInterface::OpenPathOutputs(const std::vector<std::string>& devices)
             routing->stemLanes.push_back(std::move(lanes));
         }
     }
-    // The old routing goes when this scope ends, after the lock (its rings may still be in
-    // the hands of outputs that were just stopped: they share them).
-    std::swap(routing_, routing);
+    // The old routing goes on this thread, after the lock (its rings may still be in the
+    // hands of outputs that were just stopped: they share them).
+    auto swap = [&] { std::swap(routing_, routing); };
+    RunOnCore(swap);
+    lock.unlock();
 }
 
 void AudioInterface::DropLostPathOutputs()
@@ -1152,42 +1263,43 @@ bool AudioInterface::QueueOutputLocked()
                                       [](const PlaybackCore::CueDispatch& c) { return c.execute; }),
                        out.cues.end());
     }
-    if (out.Empty())
+    // Before its completions are queued: the delivery thread checks each against it.
+    stateFadeGeneration_.store(core_->FadeGeneration(), std::memory_order_relaxed);
+    if (out.Empty() || stopping_)
         return false;
-    {
-        std::lock_guard lock(queueMutex_);
-        if (stopping_)
-            return false;
-        for (auto& n : out.notices)
-            PushNoticeQueued(std::move(n));
-        for (auto& c : out.cues) {
-            Delivery d;
-            d.type = Delivery::Type::Cue;
-            d.cue = std::move(c);
-            PushQueued(std::move(d));
-        }
-        for (auto& c : out.completions) {
-            Delivery d;
-            d.type = Delivery::Type::Completion;
-            d.completion = std::move(c);
-            PushQueued(std::move(d));
-        }
+    for (auto& n : out.notices)
+        PushNoticeQueued(std::move(n));
+    for (auto& c : out.cues) {
+        Delivery& d = QueuedSlot();
+        d.type = Delivery::Type::Cue;
+        d.cue = std::move(c);
+        PushQueued(d);
     }
-    queueChanged_.notify_all();
+    for (auto& c : out.completions) {
+        Delivery& d = QueuedSlot();
+        d.type = Delivery::Type::Completion;
+        d.completion = std::move(c);
+        PushQueued(d);
+    }
+    // The moved-from items keep their buffers for the core's next output.
+    out.notices.clear();
+    out.cues.clear();
+    out.completions.clear();
+    SignalDelivery();
     return true;
 }
 
 void AudioInterface::QueueNotice(EngineEventKind kind, int value)
 {
-    // Under the engine lock, so it keeps its place among the playback notices.
+    // As a command, so it keeps its place among the playback notices.
     std::lock_guard engineLock(mutex_);
-    {
-        std::lock_guard lock(queueMutex_);
+    auto push = [&] {
         if (stopping_)
             return;
         PushNoticeQueued({kind, value, {}});
-    }
-    queueChanged_.notify_all();
+        SignalDelivery();
+    };
+    RunOnCore(push);
 }
 
 AudioInterface::Delivery& AudioInterface::QueuedAt(uint64_t index)
@@ -1195,90 +1307,130 @@ AudioInterface::Delivery& AudioInterface::QueuedAt(uint64_t index)
     return queued_[size_t(index & (kQueueCapacity - 1))];
 }
 
-void AudioInterface::PushQueued(Delivery&& d)
+AudioInterface::Delivery& AudioInterface::QueuedSlot()
 {
-    d.sequence = nextSequence_++;
-    if (pushed_ - popped_ == kQueueCapacity) {
+    // The slot the next ordered item goes to, or (the ring full) the finished fade's place
+    // beside it; filled in place, so nothing is built and moved twice.
+    const uint64_t pushed = pushed_.load(std::memory_order_relaxed);
+    if (pushed - popped_.load(std::memory_order_acquire) == kQueueCapacity)
+        return overflowCompletion_.buffers[overflowCompletion_.back];
+    return QueuedAt(pushed);
+}
+
+void AudioInterface::PushQueued(Delivery& d)
+{
+    d.sequence = nextSequence_.fetch_add(1, std::memory_order_relaxed);
+    const uint64_t pushed = pushed_.load(std::memory_order_relaxed);
+    if (&d != &QueuedAt(pushed) || pushed - popped_.load(std::memory_order_acquire) == kQueueCapacity) {
         // Full: the pusher (the render thread among them) never waits and nothing grows. Only
         // the latest finished fade can still run its completion, so one waits beside the
         // ring, in its place in the order; anything else is counted and said once the
         // receiver takes notices again.
-        if (d.type == Delivery::Type::Completion) {
-            overflowCompletion_ = std::move(d);
-            overflowCompletionWaiting_ = true;
+        if (d.type == Delivery::Type::Completion && &d == &overflowCompletion_.buffers[overflowCompletion_.back]) {
+            Publish(overflowCompletion_, d.sequence);
         } else {
-            ++lostDeliveries_;
+            d = Delivery{};
+            lostDeliveries_.fetch_add(1, std::memory_order_relaxed);
         }
         return;
     }
-    QueuedAt(pushed_) = std::move(d);
-    ++pushed_;
+    pushed_.store(pushed + 1, std::memory_order_release);
+}
+
+void AudioInterface::Publish(Handoff& handoff, uint64_t sequence)
+{
+    handoff.sequence.store(sequence, std::memory_order_relaxed);
+    handoff.back = handoff.middle.exchange(uint8_t(handoff.back | Handoff::kFresh), std::memory_order_acq_rel) & 3;
 }
 
 void AudioInterface::PushNoticeQueued(zarn::player::EngineNotice&& notice)
 {
     // A value that only matters as the latest (the playhead, bar and beat, volume, ...) waits
-    // in its kind's one slot, replacing the value before it: however long the receiver
+    // in its kind's hand-over, replacing the value before it: however long the receiver
     // stalls, it gets the latest value, in its place among the ordered items (never before
     // one queued ahead of it, never after one queued behind it), and such values take no
     // room in the ring.
     if (zarn::player::EngineOutputQueue::IsCoalesced(notice.kind)) {
-        Latest& latest = latest_[static_cast<size_t>(notice.kind)];
-        if (!latest.waiting)
-            ++latestWaiting_;
-        latest.waiting = true;
-        latest.sequence = nextSequence_++;
-        latest.notice = std::move(notice);
+        Handoff& latest = latest_[static_cast<size_t>(notice.kind)];
+        Delivery& d = latest.buffers[latest.back];
+        d.type = Delivery::Type::Notice;
+        d.sequence = nextSequence_.fetch_add(1, std::memory_order_relaxed);
+        d.notice = std::move(notice);
+        Publish(latest, d.sequence);
         return;
     }
-    Delivery d;
+    Delivery& d = QueuedSlot();
+    d.type = Delivery::Type::Notice;
     d.notice = std::move(notice);
-    PushQueued(std::move(d));
+    PushQueued(d);
 }
 
-bool AudioInterface::DeliveryWaiting() const
+void AudioInterface::SignalDelivery()
 {
-    return pushed_ != popped_ || latestWaiting_ > 0 || overflowCompletionWaiting_;
+    // The delivery thread sleeps only after it said so and looked once more: either it sees
+    // this bump or this sees it asleep (both sequentially consistent).
+    queueSignal_.fetch_add(1);
+    if (deliverySleeping_.load())
+        zarn::audio::FutexWakeAll(queueSignal_);
 }
 
-uint64_t AudioInterface::FirstWaitingSequence() const
+void AudioInterface::TakeFresh()
 {
+    const auto take = [](Handoff& h) {
+        if (!(h.middle.load(std::memory_order_acquire) & Handoff::kFresh))
+            return;
+        // A value taken before and not yet handed out is replaced by the newer one.
+        h.front = h.middle.exchange(h.front, std::memory_order_acq_rel) & 3;
+        h.frontWaiting = true;
+    };
+    for (Handoff& h : latest_)
+        take(h);
+    take(overflowCompletion_);
+}
+
+bool AudioInterface::DeliveryWaiting()
+{
+    return FirstWaitingSequence() != UINT64_MAX;
+}
+
+uint64_t AudioInterface::FirstWaitingSequence()
+{
+    TakeFresh();
     uint64_t first = UINT64_MAX;
-    if (pushed_ != popped_)
-        first = queued_[size_t(popped_ & (kQueueCapacity - 1))].sequence;
-    if (latestWaiting_ > 0) {
-        for (const Latest& latest : latest_) {
-            if (latest.waiting)
-                first = std::min(first, latest.sequence);
-        }
+    const uint64_t popped = popped_.load(std::memory_order_relaxed);
+    if (pushed_.load(std::memory_order_acquire) != popped)
+        first = QueuedAt(popped).sequence;
+    for (const Handoff& h : latest_) {
+        if (h.frontWaiting)
+            first = std::min(first, h.buffers[h.front].sequence);
     }
-    if (overflowCompletionWaiting_)
-        first = std::min(first, overflowCompletion_.sequence);
+    if (overflowCompletion_.frontWaiting)
+        first = std::min(first, overflowCompletion_.buffers[overflowCompletion_.front].sequence);
     return first;
 }
 
 void AudioInterface::TakeNextDelivery(Delivery& d)
 {
     const uint64_t first = FirstWaitingSequence();
-    if (pushed_ != popped_ && QueuedAt(popped_).sequence == first) {
-        d = std::move(QueuedAt(popped_));
-        ++popped_;
+    const uint64_t popped = popped_.load(std::memory_order_relaxed);
+    if (pushed_.load(std::memory_order_acquire) != popped && QueuedAt(popped).sequence == first) {
+        d = std::move(QueuedAt(popped));
+        QueuedAt(popped) = Delivery{};
+        popped_.store(popped + 1, std::memory_order_release);
         return;
     }
-    if (overflowCompletionWaiting_ && overflowCompletion_.sequence == first) {
-        d = std::move(overflowCompletion_);
-        overflowCompletionWaiting_ = false;
+    const auto take = [&](Handoff& h) {
+        if (!h.frontWaiting || h.buffers[h.front].sequence != first)
+            return false;
+        d = std::move(h.buffers[h.front]);
+        h.frontWaiting = false;
+        return true;
+    };
+    if (take(overflowCompletion_))
         return;
-    }
-    for (Latest& latest : latest_) {
-        if (latest.waiting && latest.sequence == first) {
-            d.type = Delivery::Type::Notice;
-            d.sequence = first;
-            d.notice = std::move(latest.notice);
-            latest.waiting = false;
-            --latestWaiting_;
+    for (Handoff& h : latest_) {
+        if (take(h))
             return;
-        }
     }
 }
 
@@ -1297,7 +1449,7 @@ bool AudioInterface::WaitForHandOvers(std::chrono::milliseconds patience)
         return false;
     // Only what was queued before the call: notices that keep coming while the show plays
     // must not hold the caller up.
-    const uint64_t target = nextSequence_;
+    const uint64_t target = nextSequence_.load(std::memory_order_acquire);
     return queueIdle_.wait_for(lock, patience, [&] {
         return stopping_ || (FirstWaitingSequence() >= target && !(delivering_ && deliveringSequence_ < target));
     });
@@ -1308,17 +1460,29 @@ void AudioInterface::DeliveryLoop()
     while (true) {
         Delivery d;
         uint64_t lost = 0;
+        bool taken = false;
+        const uint32_t seen = queueSignal_.load();
         {
             std::unique_lock lock(queueMutex_);
-            queueChanged_.wait(lock, [this] { return stopping_ || DeliveryWaiting() || lostDeliveries_ > 0; });
             if (stopping_)
                 break;
-            if (DeliveryWaiting())
+            if (DeliveryWaiting()) {
                 TakeNextDelivery(d);
-            else
-                lost = std::exchange(lostDeliveries_, 0);
-            delivering_ = true;
-            deliveringSequence_ = d.sequence;
+                taken = true;
+            } else if ((lost = lostDeliveries_.exchange(0)) > 0) {
+                taken = true;
+            }
+            if (taken) {
+                delivering_ = true;
+                deliveringSequence_ = d.sequence;
+            }
+        }
+        if (!taken) {
+            deliverySleeping_.store(true);
+            if (queueSignal_.load() == seen && !stopping_)
+                zarn::audio::FutexWait(queueSignal_, seen);
+            deliverySleeping_.store(false);
+            continue;
         }
         if (lost > 0) {
             // Said once the receiver has taken everything that was kept.
@@ -1368,11 +1532,9 @@ void AudioInterface::Deliver(Delivery& d)
         break;
     }
     case Delivery::Type::Completion: {
-        bool current = false;
-        {
-            std::lock_guard lock(mutex_);
-            current = !shutDown_ && core_->FadeGeneration() == d.completion.generation;
-        }
+        // The core's owner stored its fade generation before it queued this completion.
+        const bool current
+            = !shutDown_ && stateFadeGeneration_.load(std::memory_order_relaxed) == d.completion.generation;
         if (current && d.completion.function)
             d.completion.function();
         break;
@@ -1452,7 +1614,7 @@ void AudioInterface::LoadNewestChangeLog()
     changelogPath_ = fs::absolute(best).lexically_normal().string();
 }
 
-void AudioInterface::SnapshotFlowLocked()
+zarn::player::FlowSnapshot AudioInterface::BuildFlowLocked()
 {
     std::map<std::string, std::vector<FlowEvent>> events;
     std::map<std::string, uint8_t> attacca;
@@ -1465,8 +1627,28 @@ void AudioInterface::SnapshotFlowLocked()
         for (const cmn::ZarnEvent* e : log->GetAllEvents())
             list.push_back(ToFlowEvent(*e));
     }
-    core_->SetFlow(zarn::player::FlowSnapshot::Build(*show_, std::move(events), attacca));
-    PublishNetworksLocked();
+    return zarn::player::FlowSnapshot::Build(*show_, std::move(events), attacca);
+}
+
+std::string AudioInterface::CurrentSongLocked() const
+{
+    // The song the last block or command left current, as the screens read it.
+    const int song = ReadState().song;
+    return song >= 0 && size_t(song) < show_->songs.size() ? show_->songs[size_t(song)].number : std::string();
+}
+
+const std::vector<zarn::player::GridEntry>& AudioInterface::CurrentGridLocked()
+{
+    // The flow only changes by commands, which hold `mutex_`: under it, its grids are safe
+    // to build while the render plays on.
+    const int song = ReadState().song;
+    const uint64_t flow = core_->FlowGeneration();
+    if (song != gridCacheSong_ || flow != gridCacheFlow_) {
+        gridCache_ = song >= 0 ? core_->GridOf(show_->songs[size_t(song)].number, true) : std::vector<zarn::player::GridEntry>{};
+        gridCacheSong_ = song;
+        gridCacheFlow_ = flow;
+    }
+    return gridCache_;
 }
 
 CL::Editor* AudioInterface::GetChangeLogEditor()
@@ -1488,17 +1670,21 @@ void AudioInterface::SetChangelogFilename(const std::string& fileName)
         return def ? zarn::player::SongTimeMap(*def).ClickValues(s, e) : CL::ChangeLogFile::DefaultClickValues();
     });
     auto editor = MakeEditor(std::move(result.data), result.readOnly);
-    Locked([&] {
-        ReplaceEditorLocked(std::move(*editor));
-        repairs_ = std::move(result.repairs);
-        changelogPath_ = fs::absolute(path).lexically_normal().string();
-        SnapshotFlowLocked();
-    });
+    std::unique_lock lock(mutex_);
+    ReplaceEditorLocked(std::move(*editor));
+    repairs_ = std::move(result.repairs);
+    changelogPath_ = fs::absolute(path).lexically_normal().string();
+    auto flow = BuildFlowLocked();
+    PublishNetworksLocked();
+    LockedHeld(lock, [&] { core_->SetFlow(std::move(flow)); });
 }
 
 void AudioInterface::LoadNewChangeLog()
 {
-    Locked([&] { SnapshotFlowLocked(); });
+    std::unique_lock lock(mutex_);
+    auto flow = BuildFlowLocked();
+    PublishNetworksLocked();
+    LockedHeld(lock, [&] { core_->SetFlow(std::move(flow)); });
 }
 
 std::string AudioInterface::SaveChangelog(int major, int minor)
@@ -1543,13 +1729,13 @@ std::string AudioInterface::GetLogVersion()
 const CL::SongLog* AudioInterface::GetSongLog()
 {
     std::lock_guard lock(mutex_);
-    return editor_->GetSongLog(core_->CurrentSong());
+    return editor_->GetSongLog(CurrentSongLocked());
 }
 
 TL::Timeline AudioInterface::GetTimeline()
 {
     std::lock_guard lock(mutex_);
-    const auto* def = FindSongLocked(core_->CurrentSong());
+    const auto* def = FindSongLocked(CurrentSongLocked());
     TL::Timeline timeline;
     if (!def)
         return timeline;
@@ -1566,7 +1752,7 @@ std::vector<cmn::ZarnEvent*> AudioInterface::GetMarkers()
 {
     std::lock_guard lock(mutex_);
     std::vector<cmn::ZarnEvent*> markers;
-    const CL::SongLog* log = editor_->GetSongLog(core_->CurrentSong());
+    const CL::SongLog* log = editor_->GetSongLog(CurrentSongLocked());
     if (!log)
         return markers;
     for (const auto& m : log->GetMarkers())
@@ -1580,7 +1766,7 @@ std::vector<std::unique_ptr<cmn::ZarnEvent>> AudioInterface::GetChangeLogPanelEv
 {
     std::lock_guard lock(mutex_);
     std::vector<std::unique_ptr<cmn::ZarnEvent>> events;
-    const CL::SongLog* log = editor_->GetSongLog(core_->CurrentSong());
+    const CL::SongLog* log = editor_->GetSongLog(CurrentSongLocked());
     if (!log)
         return events;
     for (const cmn::ZarnEvent* e : log->GetAllEvents()) {
@@ -1628,7 +1814,7 @@ CL::NetworkPath AudioInterface::GetNetwork(const std::string& networkId)
 
 void AudioInterface::UpdateNetworks(const std::vector<CL::NetworkPath>& networks)
 {
-    // The delivery thread resolves cue destinations under this lock, in the OSC callback.
+    // The cue thread reads the destinations from the copy published here.
     std::lock_guard lock(mutex_);
     editor_->UpdateNetworks(networks);
     PublishNetworksLocked();
@@ -1875,7 +2061,8 @@ void AudioInterface::SetAttacca(const std::string& song, uint8_t state)
     if (!show_->FindSong(song))
         throw std::invalid_argument("The show has no song \"" + song + "\".");
     editor_->SetAttacca(song, state);
-    core_->SetAttacca(song, state);
+    auto attacca = [&] { core_->SetAttacca(song, state); };
+    RunOnCore(attacca);
 }
 
 uint32_t AudioInterface::GetSongLength(const std::string& song)
@@ -1920,7 +2107,7 @@ uint32_t AudioInterface::GetTickIndex()
 std::string AudioInterface::GetBarString(uint32_t tick)
 {
     std::lock_guard lock(mutex_);
-    return zarn::player::SongTimeMap::BarString(core_->CurrentGrid(), tick);
+    return zarn::player::SongTimeMap::BarString(CurrentGridLocked(), tick);
 }
 
 TL::TimelineSequence<TL::BarsBeats> AudioInterface::ToSequence(const std::vector<zarn::player::GridEntry>& grid) const
@@ -1955,8 +2142,8 @@ TL::BarsBeats AudioInterface::GetBarBeatByTick(uint32_t tick, bool applyClicks, 
     std::lock_guard lock(mutex_);
     std::vector<zarn::player::GridEntry> plain;
     if (!applyClicks)
-        plain = core_->GridOf(core_->CurrentSong(), false);
-    const auto& grid = applyClicks ? core_->CurrentGrid() : plain;
+        plain = core_->GridOf(CurrentSongLocked(), false);
+    const auto& grid = applyClicks ? CurrentGridLocked() : plain;
     if (grid.empty())
         return TL::BarsBeats(tick, 1, "1");
     const size_t i = atOrBefore ? zarn::player::SongTimeMap::IndexAtOrBefore(grid, tick)
@@ -1974,9 +2161,9 @@ uint32_t AudioInterface::GetAvailableShiftAfterBarBeat(uint32_t tick, bool apply
     std::lock_guard lock(mutex_);
     std::vector<zarn::player::GridEntry> plain;
     if (!applyClicks)
-        plain = core_->GridOf(core_->CurrentSong(), false);
-    const auto& grid = applyClicks ? core_->CurrentGrid() : plain;
-    const auto* def = show_->FindSong(core_->CurrentSong());
+        plain = core_->GridOf(CurrentSongLocked(), false);
+    const auto& grid = applyClicks ? CurrentGridLocked() : plain;
+    const auto* def = show_->FindSong(CurrentSongLocked());
     if (!def)
         return 0;
     uint32_t next = def->lengthTicks;
@@ -1992,7 +2179,7 @@ uint32_t AudioInterface::GetAvailableShiftAfterBarBeat(uint32_t tick, bool apply
 std::vector<int> AudioInterface::GetClickValues(uint32_t start, uint32_t end)
 {
     std::lock_guard lock(mutex_);
-    return core_->TimeMapOf(core_->CurrentSong()).ClickValues(start, end);
+    return core_->TimeMapOf(CurrentSongLocked()).ClickValues(start, end);
 }
 
 std::pair<std::string, uint32_t> AudioInterface::LookupPage(unsigned page)
@@ -2066,7 +2253,8 @@ std::string AudioInterface::GetSoundProblem()
         std::lock_guard lock(mutex_);
         // The disk reader may have failed on a file since the last command: with the output
         // idle, nothing else looks.
-        TakeSoundProblemsLocked();
+        auto take = [this] { TakeSoundProblemsLocked(); };
+        RunOnCore(take);
         lines.insert(lines.end(), soundProblems_.begin(), soundProblems_.end());
         lines.insert(lines.end(), show_->warnings.begin(), show_->warnings.end());
         lines.push_back(pathDevicesProblem_);
