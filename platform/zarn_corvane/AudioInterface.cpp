@@ -263,14 +263,19 @@ template <class F> auto AudioInterface::LockedHeld(std::unique_lock<std::mutex>&
         // timed for the old place.
         if (cueScheduler_ && core_->PositionGeneration() != generation)
             cueScheduler_->CancelAll();
-        PrepareSoundLocked();
+        NoteWishLocked();
         QueueOutputLocked();
         PublishStateLocked(0);
-        // Time moves again (a play, a continue, a fade): an idle output pulls again. Taken
-        // back by the core's owner, who alone asks to idle, so the two cannot miss each other.
-        wake = core_->NeedsTime() && idleAsked_.exchange(false);
+        // Time moves again (a play, a continue, a fade): an idle output pulls again. Seen by
+        // the core's owner, who alone asks to idle, so the two cannot miss each other.
+        wake = core_->NeedsTime() && idleAsked_.load();
     };
     RunOnCore(command);
+    PrepareSoundHeld();
+    // Taken back only now: while it stands, the songs made ready above were put in place by
+    // this thread rather than waiting for a block of the idle output.
+    if (wake)
+        idleAsked_.store(false);
     lock.unlock();
     if (wake)
         WakeOutputs();
@@ -341,11 +346,12 @@ AudioInterface::AudioInterface(const std::string& showFolder, const std::string&
     {
         std::lock_guard lock(mutex_);
         auto first = [this] {
-            PrepareSoundLocked();
+            NoteWishLocked();
             QueueOutputLocked();
             PublishStateLocked(0);
         };
         RunOnCore(first);
+        PrepareSoundHeld();
     }
     try {
         StartThreads(std::move(options.startupHook));
@@ -533,10 +539,11 @@ void AudioInterface::ClockLoop(zarn::player::Clock::Duration last)
             std::lock_guard lock(mutex_);
             auto step = [&] {
                 RenderStepLocked(seconds);
-                PrepareSoundLocked();
+                NoteWishLocked();
                 queued = QueueOutputLocked();
             };
             RunOnCore(step);
+            PrepareSoundHeld();
         } else if (outputLost_.exchange(false)) {
             PlayOnAfterLoss();
         } else if (pathOutputLost_.exchange(false)) {
@@ -555,12 +562,9 @@ void AudioInterface::ClockLoop(zarn::player::Clock::Duration last)
             if (key != preparedKey) {
                 preparedKey = key;
                 std::lock_guard lock(mutex_);
-                auto prepare = [this] {
-                    PrepareSoundLocked();
-                    QueueOutputLocked();
-                    PublishStateLocked(0);
-                };
-                RunOnCore(prepare);
+                auto wish = [this] { NoteWishLocked(); };
+                RunOnCore(wish);
+                PrepareSoundHeld();
             }
         }
         if (!clockDriven_ && now - lastUnderrunLook >= kUnderrunLookInterval) {
@@ -786,11 +790,23 @@ void AudioInterface::PublishNetworksLocked()
                                       std::make_shared<std::vector<CL::NetworkPath>>(editor_->GetNetworks())));
 }
 
-void AudioInterface::PrepareSoundLocked()
+void AudioInterface::NoteWishLocked()
+{
+    if (sound_)
+        wish_ = render_->Wanted();
+}
+
+void AudioInterface::PrepareSoundHeld()
 {
     if (!sound_)
         return;
-    render_->Prepare();
+    // Files opened, grids and cue points built here, on the caller's thread; only putting
+    // them in place (and taking back what is no longer wanted) is the core owner's.
+    if (render_->Build(wish_)) {
+        auto install = [this] { render_->Install(); };
+        RunOnCore(install);
+    }
+    render_->DropReleased();
     TakeSoundProblemsLocked();
 }
 
@@ -2253,8 +2269,7 @@ std::string AudioInterface::GetSoundProblem()
         std::lock_guard lock(mutex_);
         // The disk reader may have failed on a file since the last command: with the output
         // idle, nothing else looks.
-        auto take = [this] { TakeSoundProblemsLocked(); };
-        RunOnCore(take);
+        TakeSoundProblemsLocked();
         lines.insert(lines.end(), soundProblems_.begin(), soundProblems_.end());
         lines.insert(lines.end(), show_->warnings.begin(), show_->warnings.end());
         lines.push_back(pathDevicesProblem_);

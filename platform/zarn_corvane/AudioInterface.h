@@ -6,6 +6,7 @@
 #include "PlaybackCore.h"
 #include "PlayerOscCallback.h"
 #include "ShowDefinition.h"
+#include "ShowRender.h"
 #include "SteadyClock.h"
 #include "ThreadPriority.h"
 #include "zarn_core/ChangeLogRepairs.h"
@@ -31,7 +32,6 @@ class AudioOutput;
 class CueScheduler;
 class FrameRing;
 class PulseDevices;
-class ShowRender;
 class UnderrunWatch;
 }
 
@@ -277,7 +277,12 @@ private:
     void StopThreads();
     void RunMidiCommand(uint8_t id);
     zarn::midi::MidiCommandCenter* Midi();
-    void PrepareSoundLocked();
+    // The songs to make ready, noted by the core's owner after a command or a step
+    // (ShowRender::Wanted); then, with `mutex_` held but not as the owner, they are built and
+    // put in place (Build, Install as the core's owner, DropReleased) and their problems taken.
+    void NoteWishLocked();
+    void PrepareSoundHeld();
+    zarn::audio::ShowRender::Wish wish_;
     // What the screens read of playback, published after every change of it (a block
     // rendered, a command) by whoever holds `mutex_`, and read without it: the render's lock
     // is not the screens' to take.
