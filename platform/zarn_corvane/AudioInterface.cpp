@@ -314,6 +314,7 @@ AudioInterface::AudioInterface(const std::string& showFolder, const std::string&
     pathDevices_ = zarn::player::OutputPathDevices::Read(showFolder_, &pathDevicesProblem_);
     LoadNewestChangeLog();
     core_ = std::make_unique<PlaybackCore>(show_);
+    taken_.Reserve(); // the core's output goes back and forth between it and the core's own
     core_->SetFlow(BuildFlowLocked());
     PublishNetworksLocked();
     zarn::audio::ShowRenderSettings settings;

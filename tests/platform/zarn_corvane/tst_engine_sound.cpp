@@ -615,6 +615,7 @@ private slots:
             } else if (n == 1 + kBlocks && scope) {
                 counting->locks = scope->Locks();
                 counting->allocations = scope->Count();
+                scope.reset();
             }
         };
         f.engine = f.MakeEngine(std::move(options));
