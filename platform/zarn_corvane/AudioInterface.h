@@ -22,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace zarn::midi {
@@ -36,7 +37,14 @@ class UnderrunWatch;
 }
 
 // The engine: plays one show folder in musical time on its own clock thread, keeps the
-// show's change log, and reports through the core library's notification hub. Its start
+// show's change log, and reports through the core library's notification hub. Its members
+// are defined by responsibility: AudioInterface.cpp (start, end, MIDI), AudioInterfaceCore.cpp
+// (the core's owner, commands at block boundaries, the render's block, the control thread),
+// AudioInterfaceDevices.cpp (devices, output paths, losses, underruns),
+// AudioInterfaceCues.cpp (cues timed and sent), AudioInterfaceDelivery.cpp (the delivery
+// queue), AudioInterfaceChangeLog.cpp and AudioInterfaceSongs.cpp (transport, the songs'
+// reads). Outgoing cues leave through PlayerOscCallback, an interface this floor owns and the
+// OSC layer implements, so the engine includes nothing of it. Its start
 // removes the temporary files of saves that were killed (zarn::AtomicFile::RemoveLeftovers)
 // from the show folder before it reads the logs.
 //
@@ -246,13 +254,41 @@ private:
         zarn::player::PlaybackCore::Completion completion;
     };
 
-    // A command: runs f on the core (RunOnCore), then prepares, queues the core's output,
-    // publishes the state and wakes an idle output when time moves again.
-    template <class F> auto Locked(F&& f);
-    template <class F> auto LockedHeld(std::unique_lock<std::mutex>& lock, F&& f);
+    // A command: runs f on the core (RunOnCore), then queues the core's output, publishes
+    // the state, makes the songs ready and wakes an idle output when time moves again.
+    template <class F> auto Locked(F&& f)
+    {
+        std::unique_lock lock(mutex_);
+        return LockedHeld(lock, std::forward<F>(f));
+    }
+    template <class F> auto LockedHeld(std::unique_lock<std::mutex>& lock, F&& f)
+    {
+        using Result = decltype(f());
+        std::conditional_t<std::is_void_v<Result>, bool, Result> result{};
+        bool wake = false;
+        auto command = [&] {
+            const uint64_t generation = CommandStartLocked();
+            if constexpr (std::is_void_v<Result>)
+                f();
+            else
+                result = f();
+            wake = CommandDoneLocked(generation);
+        };
+        RunOnCore(command);
+        FinishCommand(lock, wake);
+        if constexpr (!std::is_void_v<Result>)
+            return result;
+    }
+    uint64_t CommandStartLocked();
+    bool CommandDoneLocked(uint64_t generation); // true: wake the outputs
+    void FinishCommand(std::unique_lock<std::mutex>& lock, bool wake);
     // With `mutex_` held: runs f as the core's owner, on the render thread at its next
     // block or, when the render does not come, on this one. f's exceptions reach the caller.
-    template <class F> void RunOnCore(F& f);
+    template <class F> void RunOnCore(F& f)
+    {
+        RunTaskOnCore([](void* context) { (*static_cast<F*>(context))(); }, &f);
+    }
+    void RunTaskOnCore(void (*run)(void*), void* context);
     bool RenderAbsent() const;
     void TakeCore();
     void ReleaseCore();
