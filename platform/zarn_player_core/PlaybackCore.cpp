@@ -46,6 +46,7 @@ PlaybackCore::PlaybackCore(std::shared_ptr<const ShowDefinition> show)
     for (const auto& song : show_->songs)
         maps_.emplace_back(song);
     flow_ = FlowSnapshot::Build(*show_, {}, {});
+    out_.Reserve();
     EnterSong(0, std::nullopt, false);
 }
 
