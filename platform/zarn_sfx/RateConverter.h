@@ -11,7 +11,8 @@ namespace zarn::audio {
 
 // Streaming sample-rate conversion of interleaved float through libsamplerate, stereo unless
 // told otherwise (a mono file is converted as one channel: libsamplerate computes each channel
-// alike, so the result is the stereo conversion's left channel, at half the cost). Output
+// alike, so the result is the stereo conversion's left channel, for about three quarters of
+// the work: the filter's coefficients, most of it, are shared between stereo channels). Output
 // frame k of a conversion that starts at input frame 0 stands at input time k * from / to:
 // libsamplerate waits for the input it needs instead of delaying its output, so a converted
 // stem stays in step with one that is not. Equal rates copy, bit-exact. Not thread-safe.

@@ -116,8 +116,8 @@ public:
         : file_(file)
     {
         if (file.Info().sampleRate != outputRate) {
-            // A mono file is converted as one channel and then spread to two: half the work
-            // of converting two equal channels, and the same samples.
+            // A mono file is converted as one channel and then spread to two: the same
+            // samples as converting two equal channels, for about three quarters of the work.
             mono_ = file.Info().channels == 1;
             converter_.emplace(file.Info().sampleRate, outputRate, RateConverter::Quality::Medium,
                                mono_ ? 1 : kChannels);
