@@ -121,6 +121,11 @@ Item {
             Layout.rightMargin: 10
             Layout.alignment: Qt.AlignVCenter
             fillMode: Image.PreserveAspectFit
+            // Decoded at the size it shows, which QImageReader scales with a smooth filter: the
+            // software renderer has no mipmaps, and a large picture drawn into 75 pixels with
+            // bilinear filtering alone loses its small print.
+            sourceSize.width: Layout.preferredWidth * Screen.devicePixelRatio
+            sourceSize.height: Layout.preferredHeight * Screen.devicePixelRatio
             smooth: true
             mipmap: true
             visible: false

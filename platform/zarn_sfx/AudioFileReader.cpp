@@ -302,6 +302,20 @@ int64_t AudioFileReader::Read(float* out, int64_t frames)
     return done;
 }
 
+int64_t AudioFileReader::ReadMono(float* out, int64_t frames)
+{
+    if (info_.channels != 1)
+        throw std::logic_error("ReadMono on audio file " + path_ + ", which is not mono");
+    frames = std::min(frames, info_.frames - position_);
+    if (frames <= 0)
+        return 0;
+    const int64_t n = std::max<sf_count_t>(sf_readf_float(file_, out, frames), 0);
+    position_ += n;
+    if (n < frames)
+        NoteEarlyEnd(sf_error(file_) != SF_ERR_NO_ERROR ? Reason(file_) : std::string());
+    return n;
+}
+
 void AudioFileReader::NoteEarlyEnd(const std::string& reason)
 {
     const int64_t promised = info_.frames + shortfall_;

@@ -62,6 +62,9 @@ public:
     // Reads up to `frames` stereo frames into out (2 * frames floats) from Position().
     // Returns the frames read: fewer only at the end of what the file holds.
     int64_t Read(float* out, int64_t frames);
+    // A mono file only (Info().channels == 1): as Read, one float a frame, so that what is
+    // done to the sound before it is spread to both channels is done once.
+    int64_t ReadMono(float* out, int64_t frames);
 
     // Frames the file's header promises but the file does not hold (0 when whole or unknown).
     int64_t Shortfall() const { return shortfall_; }

@@ -29,9 +29,10 @@ int ConverterType(RateConverter::Quality quality)
 
 } // namespace
 
-RateConverter::RateConverter(int fromRate, int toRate, Quality quality)
+RateConverter::RateConverter(int fromRate, int toRate, Quality quality, int channels)
     : from_(fromRate)
     , to_(toRate)
+    , channels_(channels)
 {
     const std::string what = "Cannot convert audio from " + std::to_string(fromRate) + " Hz to " + std::to_string(toRate)
                              + " Hz";
@@ -39,13 +40,15 @@ RateConverter::RateConverter(int fromRate, int toRate, Quality quality)
         throw std::invalid_argument(what + ": a sample rate must be positive");
     if (!src_is_valid_ratio(double(toRate) / fromRate))
         throw std::invalid_argument(what + ": the rates are too far apart");
+    if (channels < 1 || channels > kChannels)
+        throw std::invalid_argument(what + ": " + std::to_string(channels) + " channels");
     const int64_t gcd = std::gcd(int64_t(fromRate), int64_t(toRate));
     inputStep_ = fromRate / gcd;
     outputStep_ = toRate / gcd;
     if (IsIdentity())
         return;
     int error = 0;
-    state_ = src_new(ConverterType(quality), kChannels, &error);
+    state_ = src_new(ConverterType(quality), channels_, &error);
     if (!state_)
         throw std::invalid_argument(what + ": " + src_strerror(error));
 }
@@ -59,6 +62,7 @@ RateConverter::~RateConverter()
 RateConverter::RateConverter(RateConverter&& other) noexcept
     : from_(other.from_)
     , to_(other.to_)
+    , channels_(other.channels_)
     , inputStep_(other.inputStep_)
     , outputStep_(other.outputStep_)
     , state_(std::exchange(other.state_, nullptr))
@@ -72,6 +76,7 @@ RateConverter& RateConverter::operator=(RateConverter&& other) noexcept
             src_delete(state_);
         from_ = other.from_;
         to_ = other.to_;
+        channels_ = other.channels_;
         inputStep_ = other.inputStep_;
         outputStep_ = other.outputStep_;
         state_ = std::exchange(other.state_, nullptr);
@@ -85,7 +90,7 @@ RateConverter::Result RateConverter::Process(const float* in, int64_t inFrames, 
     if (IsIdentity()) {
         const int64_t n = std::min(inFrames, outFrames);
         if (n > 0)
-            std::memcpy(out, in, size_t(n) * kChannels * sizeof(float));
+            std::memcpy(out, in, size_t(n) * size_t(channels_) * sizeof(float));
         return {n, n};
     }
     if (outFrames <= 0)

@@ -9,7 +9,10 @@ struct SRC_STATE_tag;
 
 namespace zarn::audio {
 
-// Streaming sample-rate conversion of interleaved stereo float through libsamplerate. Output
+// Streaming sample-rate conversion of interleaved float through libsamplerate, stereo unless
+// told otherwise (a mono file is converted as one channel: libsamplerate computes each channel
+// alike, so the result is the stereo conversion's left channel, for about three quarters of
+// the work: the filter's coefficients, most of it, are shared between stereo channels). Output
 // frame k of a conversion that starts at input frame 0 stands at input time k * from / to:
 // libsamplerate waits for the input it needs instead of delaying its output, so a converted
 // stem stays in step with one that is not. Equal rates copy, bit-exact. Not thread-safe.
@@ -40,7 +43,8 @@ public:
 
     // Throws std::invalid_argument for a rate below 1 Hz or a ratio libsamplerate cannot do
     // (beyond 256 either way).
-    RateConverter(int fromRate, int toRate, Quality quality = Quality::Medium);
+    // channels: 1 or 2 (kChannels); in and out of Process hold that many floats a frame.
+    RateConverter(int fromRate, int toRate, Quality quality = Quality::Medium, int channels = kChannels);
     ~RateConverter();
     RateConverter(RateConverter&& other) noexcept;
     RateConverter& operator=(RateConverter&& other) noexcept;
@@ -49,6 +53,7 @@ public:
 
     int FromRate() const { return from_; }
     int ToRate() const { return to_; }
+    int Channels() const { return channels_; }
     bool IsIdentity() const { return from_ == to_; }
 
     // Converts what fits: call again with the input not consumed. With endOfInput the
@@ -67,6 +72,7 @@ public:
 private:
     int from_ = 0;
     int to_ = 0;
+    int channels_ = kChannels;
     int64_t inputStep_ = 1;  // input frames per whole-number output position: from / gcd
     int64_t outputStep_ = 1; // to / gcd
     SRC_STATE_tag* state_ = nullptr;

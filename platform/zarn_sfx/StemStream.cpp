@@ -116,8 +116,12 @@ public:
         : file_(file)
     {
         if (file.Info().sampleRate != outputRate) {
-            converter_.emplace(file.Info().sampleRate, outputRate);
-            input_.resize(size_t(kInputChunk) * kChannels);
+            // A mono file is converted as one channel and then spread to two: the same
+            // samples as converting two equal channels, for about three quarters of the work.
+            mono_ = file.Info().channels == 1;
+            converter_.emplace(file.Info().sampleRate, outputRate, RateConverter::Quality::Medium,
+                               mono_ ? 1 : kChannels);
+            input_.resize(size_t(kInputChunk + TailFrames()) * kChannels);
             scratch_.resize(size_t(kInputChunk) * kChannels);
         }
     }
@@ -180,30 +184,53 @@ private:
             if (inputCount_ == 0 && !inputEnded_) {
                 if (file_.Position() != fileNext_)
                     file_.Seek(fileNext_);
-                inputCount_ = file_.Read(input_.data(), kInputChunk);
+                inputCount_ = mono_ ? file_.ReadMono(input_.data(), kInputChunk) : file_.Read(input_.data(), kInputChunk);
                 inputHead_ = 0;
                 fileNext_ += inputCount_;
                 inputEnded_ = inputCount_ < kInputChunk;
+                if (inputEnded_ && mono_) {
+                    // libsamplerate ends a one-channel conversion up to a frame or two before
+                    // the stream's length, where a stereo one goes on over the zeros after the
+                    // end: these zeros let it reach the length with the same samples.
+                    std::fill_n(input_.data() + inputCount_, TailFrames(), 0.0f);
+                    inputCount_ += TailFrames();
+                }
             }
+            const int channels = converter_->Channels();
             const bool dropping = discard_ > 0;
-            float* target = dropping ? scratch_.data() : out + written * kChannels;
-            const int64_t room = dropping ? std::min<int64_t>(discard_, kInputChunk) : frames - written;
+            float* target = dropping || mono_ ? scratch_.data() : out + written * kChannels;
+            const int64_t room = dropping || mono_ ? std::min<int64_t>(dropping ? discard_ : frames - written, kInputChunk)
+                                                   : frames - written;
             const RateConverter::Result result = converter_->Process(
-                input_.data() + inputHead_ * kChannels, inputCount_, target, room, inputEnded_);
+                input_.data() + inputHead_ * channels, inputCount_, target, room, inputEnded_);
             inputHead_ += result.consumed;
             inputCount_ -= result.consumed;
-            if (dropping)
+            if (dropping) {
                 discard_ -= result.produced;
-            else
+            } else {
+                if (mono_) {
+                    float* to = out + written * kChannels;
+                    for (int64_t i = 0; i < result.produced; ++i)
+                        to[2 * i] = to[2 * i + 1] = scratch_[size_t(i)];
+                }
                 written += result.produced;
+            }
             if (result.produced == 0 && result.consumed == 0 && (inputEnded_ || inputCount_ > 0))
                 break; // drained, or the converter refuses: the rest is silence
         }
         return written;
     }
 
+    // Zero frames after a mono file's last: enough for libsamplerate to reach the stream's
+    // length at any ratio it takes.
+    int64_t TailFrames() const
+    {
+        return mono_ ? (converter_->FromRate() + converter_->ToRate() - 1) / converter_->ToRate() + 2 : 0;
+    }
+
     AudioFileReader& file_;
     std::optional<RateConverter> converter_;
+    bool mono_ = false;
     int64_t next_ = 0;
     int64_t fileNext_ = 0;
     int64_t discard_ = 0;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -225,6 +226,32 @@ private slots:
         for (int64_t i = expected - 200; i < expected; ++i)
             tail = std::max(tail, double(std::fabs(sound[size_t(i * 2)])));
         QVERIFY2(tail > 0.3, qPrintable(QString::number(tail)));
+    }
+
+    // A mono file converted as one channel and spread to two gives, to the stream's last
+    // frame, the very samples of the file converted as two equal channels.
+    void convertedMonoIsTheStereoConversion_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("frames");
+        QTest::newRow("22.05 kHz") << 22050 << 3 * 22050 + 1000; // the last frame rounds up
+        QTest::newRow("22.05 kHz, another end") << 22050 << 3 * 22050 + 1001;
+        QTest::newRow("44.1 kHz, the file ending on a read") << 44100 << 24 * 4096;
+    }
+    void convertedMonoIsTheStereoConversion()
+    {
+        QFETCH(int, rate);
+        QFETCH(int, frames);
+        const std::string path = PathOf("mono-" + QString::number(rate) + "-" + QString::number(frames) + ".wav");
+        WriteAudioFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, rate, 1, frames, Sine(rate, {440}));
+        const std::vector<float> reference = Reference(path, kRate);
+        auto stream = OpenReady(path);
+        QCOMPARE(stream->Length(), int64_t(reference.size() / kChannels));
+        int64_t underrun = 0;
+        const std::vector<float> pulled = PullReady(*stream, stream->Length(), &underrun);
+        QCOMPARE(underrun, int64_t(0));
+        QCOMPARE(std::memcmp(pulled.data(), reference.data(), reference.size() * sizeof(float)), 0);
+        QVERIFY(pulled[pulled.size() - 2] != 0.0f); // the conversion reached the last frame
     }
 
     // A jump to a cue point continues at once on the cached frames, exactly as a pull from
