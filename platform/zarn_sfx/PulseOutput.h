@@ -54,7 +54,8 @@ public:
     int64_t Underflows() const { return underflows_.load(std::memory_order_relaxed); }
     // Asks the server for another buffer while the stream plays (a larger one after
     // underruns); false when it does not answer or the stream is not playing. Kept for a
-    // later Start(). BufferSeconds() then says what the server granted. Not the output's own thread; never with a lock the renderer takes.
+    // later Start(). BufferSeconds() then says what the server granted. Not the output's
+    // own thread; never with a lock the renderer takes.
     bool SetTargetBuffer(double seconds);
 
 private:
