@@ -7,11 +7,11 @@
 // Printed: the engine's underruns and what it said about them (its buffer as it grew), the
 // render thread's scheduling, pacat's underruns, every cue's lateness (sent minus due: when
 // its frame is heard), the process's CPU time. Beside the ordinary pacat runs a second one
-// at the engine's render priority (SCHED_FIFO 4, where the process may), and a real-time
-// probe thread (SCHED_FIFO 1, as the cue sender) wakes every 5 ms: what they suffer, with
-// the engine's scheduling and none of its code, is the machine's (a starved sound server, a
-// host that takes the cores away), and each late cue is matched with the probe's wake-ups
-// around it.
+// at the engine's render priority (SCHED_FIFO 4, where the process may), and on each core
+// a real-time probe thread (SCHED_FIFO 1, as the cue sender) wakes every 5 ms: what they
+// suffer, with the engine's scheduling and none of its code, is the machine's (a starved
+// sound server, a host that takes the cores away), and each late cue is matched with the
+// probes' wake-ups around it.
 // --stall-at T stalls the GUI thread on purpose for 2 s, T seconds into song 5 (which keeps
 // one tempo), and prints what that cost: underruns and cue lateness during the stall, the
 // musical time the engine moved against the frames it rendered, and what the window's kind of
@@ -152,8 +152,9 @@ private:
     QByteArray said_;
 };
 
-// A real-time thread waking every 5 ms to an absolute deadline, as the cue sender does:
-// its late wake-ups are the machine's, at the moments they happened.
+// A real-time thread waking every 5 ms to an absolute deadline, as the cue sender does, on
+// one core (-1: any of the process's): its late wake-ups are the machine's, at the moments
+// they happened. A host takes one core at a time, so the soak runs one on each.
 class WakeProbe
 {
 public:
@@ -162,9 +163,15 @@ public:
         Clock::time_point planned;
         double ms;
     };
-    WakeProbe()
+    explicit WakeProbe(int cpu = -1)
     {
-        thread_ = std::thread([this] {
+        thread_ = std::thread([this, cpu] {
+            if (cpu >= 0) {
+                cpu_set_t set;
+                CPU_ZERO(&set);
+                CPU_SET(cpu, &set);
+                pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+            }
             prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
             sched_param param{};
             param.sched_priority = 1;
@@ -308,7 +315,19 @@ int Run(int seconds, int stallAt)
     const long pacat0 = pacat.Underruns();
     pacatRealTime.Read();
     const long pacatRealTime0 = pacatRealTime.Underruns();
-    WakeProbe probe;
+    std::vector<std::unique_ptr<WakeProbe>> probes;
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) == 0) {
+            for (int cpu = 0; cpu < CPU_SETSIZE && probes.size() < 8; ++cpu) {
+                if (CPU_ISSET(cpu, &set))
+                    probes.push_back(std::make_unique<WakeProbe>(cpu));
+            }
+        }
+        if (probes.empty())
+            probes.push_back(std::make_unique<WakeProbe>());
+    }
     const auto wall0 = Clock::now();
     {
         std::lock_guard lock(shared->mutex);
@@ -356,7 +375,8 @@ int Run(int seconds, int stallAt)
     QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
     driver.stop();
-    probe.Stop();
+    for (auto& probe : probes)
+        probe->Stop();
     const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
     const double cpu = ProcessCpuSeconds() - cpu0;
     const int64_t underruns = engine->OutputUnderruns() - underruns0;
@@ -394,31 +414,40 @@ int Run(int seconds, int stallAt)
     std::printf("cues: %zu sent; late by median %.3f ms, p99 %.3f ms, max %.3f ms; %ld more than 2 ms late\n",
                 lateMs.size(), Quantile(lateMs, 0.5), Quantile(lateMs, 0.99), Quantile(lateMs, 1.0), over2);
     {
-        // Each cue more than 2 ms late beside the probe's worst wake-up planned between 5 ms
-        // before its due time and its sending.
+        // Each cue more than 2 ms late beside each core's probe's worst wake-up planned
+        // between 5 ms before its due time and its sending.
         long matched = 0;
         std::string each;
         for (const auto& cue : cues) {
             const double late = std::chrono::duration<double, std::milli>(cue.sent - cue.due).count();
             if (late <= 2.0)
                 continue;
-            const double worst = probe.WorstIn(cue.due - std::chrono::milliseconds(5), cue.sent);
+            char text[64];
+            std::snprintf(text, sizeof text, " %.1f", late);
+            each += text;
+            double worst = 0.0;
+            for (const auto& probe : probes) {
+                const double w = probe->WorstIn(cue.due - std::chrono::milliseconds(5), cue.sent);
+                worst = std::max(worst, w);
+                std::snprintf(text, sizeof text, "/%.1f", w);
+                each += text;
+            }
             if (worst > 2.0)
                 ++matched;
-            char text[64];
-            std::snprintf(text, sizeof text, " %.1f/%.1f", late, worst);
-            each += text;
         }
-        long probeOver2 = 0;
+        long wakes = 0, probeOver2 = 0;
         double probeMax = 0.0;
-        for (const auto& l : probe.LateWakes()) {
-            probeOver2 += l.ms > 2.0;
-            probeMax = std::max(probeMax, l.ms);
+        for (const auto& probe : probes) {
+            wakes += probe->Wakes();
+            for (const auto& l : probe->LateWakes()) {
+                probeOver2 += l.ms > 2.0;
+                probeMax = std::max(probeMax, l.ms);
+            }
         }
-        std::printf("real-time probe (%s, every 5 ms): %ld wake-ups, %ld more than 2 ms late, max %.3f ms; "
-                    "late cues with the probe late beside them: %ld of %ld (cue/probe ms:%s)\n",
-                    probe.RealTime() ? "SCHED_FIFO 1" : "ordinary: no real-time here", probe.Wakes(), probeOver2,
-                    probeMax, matched, over2, each.c_str());
+        std::printf("real-time probes (%zu, one a core, %s, every 5 ms): %ld wake-ups, %ld more than 2 ms late, "
+                    "max %.3f ms; late cues with a probe late beside them: %ld of %ld (cue/each probe ms:%s)\n",
+                    probes.size(), probes.front()->RealTime() ? "SCHED_FIFO 1" : "ordinary: no real-time here", wakes,
+                    probeOver2, probeMax, matched, over2, each.c_str());
     }
     std::printf("CPU: %.1f %% of one core for the process\n", 100.0 * cpu / wall);
     for (const auto& line : lines)
