@@ -6,13 +6,19 @@
 //   bench_sound_soak [--seconds S] [--stall-at T]
 // Printed: the engine's underruns and what it said about them (its buffer as it grew), the
 // render thread's scheduling, pacat's underruns, every cue's lateness (sent minus due: when
-// its frame is heard), the process's CPU time.
+// its frame is heard), the process's CPU time. Beside the ordinary pacat runs a second one
+// at the engine's render priority (SCHED_FIFO 4, where the process may), and on each core
+// a real-time probe thread (SCHED_FIFO 1, as the cue sender) wakes every 5 ms: what they
+// suffer, with the engine's scheduling and none of its code, is the machine's (a starved
+// sound server, a host that takes the cores away), and each late cue is matched with the
+// probes' wake-ups around it.
 // --stall-at T stalls the GUI thread on purpose for 2 s, T seconds into song 5 (which keeps
 // one tempo), and prints what that cost: underruns and cue lateness during the stall, the
 // musical time the engine moved against the frames it rendered, and what the window's kind of
 // hand-over (an EngineEventDispatcher on the same GUI thread) handed on after the stall:
 // playheads coalesced, every marker passed.
 // Run it with load beside it and the window redrawing through sound_soak.sh (same folder).
+#include "AudioOutput.h"
 #include "EngineEventDispatcher.h"
 #include "MainWindowBench.h"
 #include "PulseNullSink.h"
@@ -24,6 +30,9 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/prctl.h>
 #include <time.h>
 
 #include <algorithm>
@@ -103,13 +112,21 @@ void DenseChangeLog(const QString& showFolder)
 class Pacat
 {
 public:
-    explicit Pacat(double latencyMs)
+    // `fifoPriority` > 0: run at that SCHED_FIFO priority (through chrt).
+    explicit Pacat(double latencyMs, int fifoPriority = 0)
     {
-        process_.setProgram(QStringLiteral("pacat"));
-        process_.setArguments({QStringLiteral("--playback"), QStringLiteral("-v"), QStringLiteral("--raw"),
-                               QStringLiteral("--format=float32le"), QStringLiteral("--rate=48000"),
-                               QStringLiteral("--channels=2"),
-                               QStringLiteral("--latency-msec=%1").arg(int(latencyMs))});
+        QStringList args{QStringLiteral("--playback"), QStringLiteral("-v"), QStringLiteral("--raw"),
+                         QStringLiteral("--format=float32le"), QStringLiteral("--rate=48000"),
+                         QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=%1").arg(int(latencyMs))};
+        if (fifoPriority > 0) {
+            process_.setProgram(QStringLiteral("chrt"));
+            args.prepend(QStringLiteral("pacat"));
+            args.prepend(QString::number(fifoPriority));
+            args.prepend(QStringLiteral("-f"));
+        } else {
+            process_.setProgram(QStringLiteral("pacat"));
+        }
+        process_.setArguments(args);
         process_.setStandardInputFile(QStringLiteral("/dev/zero"));
         process_.setStandardOutputFile(QProcess::nullDevice());
         process_.start();
@@ -133,6 +150,72 @@ public:
 private:
     QProcess process_;
     QByteArray said_;
+};
+
+// A real-time thread waking every 5 ms to an absolute deadline, as the cue sender does, on
+// one core (-1: any of the process's): its late wake-ups are the machine's, at the moments
+// they happened. A host takes one core at a time, so the soak runs one on each.
+class WakeProbe
+{
+public:
+    struct Late
+    {
+        Clock::time_point planned;
+        double ms;
+    };
+    explicit WakeProbe(int cpu = -1)
+    {
+        thread_ = std::thread([this, cpu] {
+            if (cpu >= 0) {
+                cpu_set_t set;
+                CPU_ZERO(&set);
+                CPU_SET(cpu, &set);
+                pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+            }
+            prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+            sched_param param{};
+            param.sched_priority = 1;
+            realTime_ = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+            late_.reserve(100000);
+            auto next = Clock::now();
+            while (!stop_.load()) {
+                next += std::chrono::milliseconds(5);
+                std::this_thread::sleep_until(next);
+                const double ms = std::chrono::duration<double, std::milli>(Clock::now() - next).count();
+                ++wakes_;
+                if (ms > 1.0 && late_.size() < late_.capacity())
+                    late_.push_back({next, ms});
+            }
+        });
+    }
+    ~WakeProbe() { Stop(); }
+    void Stop()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    // After Stop().
+    const std::vector<Late>& LateWakes() const { return late_; }
+    long Wakes() const { return wakes_; }
+    bool RealTime() const { return realTime_; }
+    // The most the probe was late among wake-ups planned in [from, to].
+    double WorstIn(Clock::time_point from, Clock::time_point to) const
+    {
+        double worst = 0.0;
+        for (const auto& l : late_) {
+            if (l.planned >= from && l.planned <= to)
+                worst = std::max(worst, l.ms);
+        }
+        return worst;
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    bool realTime_ = false;
+    long wakes_ = 0;
+    std::vector<Late> late_;
+    std::thread thread_;
 };
 
 int Run(int seconds, int stallAt)
@@ -167,6 +250,9 @@ int Run(int seconds, int stallAt)
     Pacat pacat(AudioInterface::kOutputBufferSeconds * 1000.0);
     if (!pacat.Started())
         throw std::runtime_error("pacat does not start");
+    Pacat pacatRealTime(AudioInterface::kOutputBufferSeconds * 1000.0, zarn::audio::AudioOutput::kRenderPriority);
+    if (!pacatRealTime.Started())
+        throw std::runtime_error("pacat at real-time priority does not start");
 
     // The window's kind of hand-over, on the same GUI thread: what it hands on after a stall.
     struct Handed
@@ -227,6 +313,21 @@ int Run(int seconds, int stallAt)
     const int64_t silent0 = engine->SilentBlocks();
     pacat.Read();
     const long pacat0 = pacat.Underruns();
+    pacatRealTime.Read();
+    const long pacatRealTime0 = pacatRealTime.Underruns();
+    std::vector<std::unique_ptr<WakeProbe>> probes;
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) == 0) {
+            for (int cpu = 0; cpu < CPU_SETSIZE && probes.size() < 8; ++cpu) {
+                if (CPU_ISSET(cpu, &set))
+                    probes.push_back(std::make_unique<WakeProbe>(cpu));
+            }
+        }
+        if (probes.empty())
+            probes.push_back(std::make_unique<WakeProbe>());
+    }
     const auto wall0 = Clock::now();
     {
         std::lock_guard lock(shared->mutex);
@@ -241,6 +342,7 @@ int Run(int seconds, int stallAt)
     driver.setInterval(50);
     QObject::connect(&driver, &QTimer::timeout, [&] {
         pacat.Read();
+        pacatRealTime.Read();
         if (stall.armed && !stall.done && Clock::now() - stall.songStart >= std::chrono::seconds(stallAt)) {
             stall.done = true;
             stall.handedBefore = handed.size();
@@ -273,6 +375,8 @@ int Run(int seconds, int stallAt)
     QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
     driver.stop();
+    for (auto& probe : probes)
+        probe->Stop();
     const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
     const double cpu = ProcessCpuSeconds() - cpu0;
     const int64_t underruns = engine->OutputUnderruns() - underruns0;
@@ -282,6 +386,8 @@ int Run(int seconds, int stallAt)
     QTest::qWait(500); // the minute's underruns are said as the output goes idle
     pacat.Read();
     const long pacatUnderruns = pacat.Underruns() - pacat0;
+    pacatRealTime.Read();
+    const long pacatRealTimeUnderruns = pacatRealTime.Underruns() - pacatRealTime0;
 
     std::vector<Shared::Cue> cues;
     std::vector<std::string> lines;
@@ -303,8 +409,46 @@ int Run(int seconds, int stallAt)
                 static_cast<long long>(engine->SilentBlocks() - silent0));
     std::printf("pacat at %.0f ms: %ld underruns (%s)\n", AudioInterface::kOutputBufferSeconds * 1000.0,
                 pacatUnderruns, qPrintable(pacat.Metrics()));
+    std::printf("pacat at %.0f ms, SCHED_FIFO %d: %ld underruns\n", AudioInterface::kOutputBufferSeconds * 1000.0,
+                zarn::audio::AudioOutput::kRenderPriority, pacatRealTimeUnderruns);
     std::printf("cues: %zu sent; late by median %.3f ms, p99 %.3f ms, max %.3f ms; %ld more than 2 ms late\n",
                 lateMs.size(), Quantile(lateMs, 0.5), Quantile(lateMs, 0.99), Quantile(lateMs, 1.0), over2);
+    {
+        // Each cue more than 2 ms late beside each core's probe's worst wake-up planned
+        // between 5 ms before its due time and its sending.
+        long matched = 0;
+        std::string each;
+        for (const auto& cue : cues) {
+            const double late = std::chrono::duration<double, std::milli>(cue.sent - cue.due).count();
+            if (late <= 2.0)
+                continue;
+            char text[64];
+            std::snprintf(text, sizeof text, " %.1f", late);
+            each += text;
+            double worst = 0.0;
+            for (const auto& probe : probes) {
+                const double w = probe->WorstIn(cue.due - std::chrono::milliseconds(5), cue.sent);
+                worst = std::max(worst, w);
+                std::snprintf(text, sizeof text, "/%.1f", w);
+                each += text;
+            }
+            if (worst > 2.0)
+                ++matched;
+        }
+        long wakes = 0, probeOver2 = 0;
+        double probeMax = 0.0;
+        for (const auto& probe : probes) {
+            wakes += probe->Wakes();
+            for (const auto& l : probe->LateWakes()) {
+                probeOver2 += l.ms > 2.0;
+                probeMax = std::max(probeMax, l.ms);
+            }
+        }
+        std::printf("real-time probes (%zu, one a core, %s, every 5 ms): %ld wake-ups, %ld more than 2 ms late, "
+                    "max %.3f ms; late cues with a probe late beside them: %ld of %ld (cue/each probe ms:%s)\n",
+                    probes.size(), probes.front()->RealTime() ? "SCHED_FIFO 1" : "ordinary: no real-time here", wakes,
+                    probeOver2, probeMax, matched, over2, each.c_str());
+    }
     std::printf("CPU: %.1f %% of one core for the process\n", 100.0 * cpu / wall);
     for (const auto& line : lines)
         std::printf("  engine said: %s\n", line.c_str());

@@ -359,9 +359,11 @@ void AudioInterface::LookAtUnderrunsLocked(zarn::audio::AudioOutput* output, zar
         return;
     const auto answer = watch->Update(pulse->Underruns(), std::chrono::steady_clock::now(), flush);
     if (answer.bufferSeconds > 0.0) {
-        // Kept for this device, so a reopened output starts with what it needed.
+        // Kept for this device, so a reopened output asks for what it needed; the console
+        // says what the server granted.
         bufferTargets_[device] = answer.bufferSeconds;
-        pulse->SetTargetBuffer(answer.bufferSeconds);
+        const bool granted = pulse->SetTargetBuffer(answer.bufferSeconds);
+        ConsoleLine(watch->Granted(granted ? pulse->BufferSeconds() : 0.0));
     }
     for (const auto& line : answer.lines)
         ConsoleLine(line);

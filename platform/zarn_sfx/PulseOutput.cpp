@@ -102,6 +102,8 @@ bool PulseOutput::Start()
     streamReady_ = true;
     if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream_))
         bufferSeconds_ = static_cast<double>(pa_bytes_to_usec(granted->tlength, &sampleFormat)) / 1e6;
+    audible_ = AudibleUnderruns{};
+    audible_.SetWindow(WindowFrames());
     // Until the first timing update the buffer alone stands for the latency.
     if (latencySeconds_.load() <= 0.0)
         latencySeconds_.store(bufferSeconds_);
@@ -132,6 +134,7 @@ bool PulseOutput::SetTargetBuffer(double seconds)
         return false;
     if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream_))
         bufferSeconds_ = static_cast<double>(pa_bytes_to_usec(granted->tlength, spec)) / 1e6;
+    audible_.SetWindow(WindowFrames());
     return true;
 }
 
@@ -189,6 +192,7 @@ void PulseOutput::OnWrite(pa_stream* stream, size_t bytes, void* data)
             ahead += static_cast<double>(frames) / self->sampleRate_;
         }
         self->RenderBlock(static_cast<float*>(buffer), frames);
+        self->audible_.Written(frames, AudibleUnderruns::Sounding(static_cast<const float*>(buffer), int64_t(frames) * kChannels));
         if (self->corked_)
             self->writtenWhileCorked_ = true;
         if (pa_stream_write(stream, buffer, static_cast<size_t>(frames) * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
@@ -202,6 +206,7 @@ void PulseOutput::OnWrite(pa_stream* stream, size_t bytes, void* data)
             pa_operation_unref(op);
         self->corked_ = true;
         self->writtenWhileCorked_ = false;
+        self->audible_.Reset();
         self->SetIdle(true);
     }
 }
@@ -226,6 +231,7 @@ void PulseOutput::Resume()
     if (pa_operation* op = pa_stream_update_timing_info(stream_, nullptr, nullptr))
         pa_operation_unref(op);
     corked_ = false;
+    audible_.Reset();
     SetIdle(false);
 }
 
@@ -245,7 +251,14 @@ void PulseOutput::OnUnderflow(pa_stream*, void* data)
 {
     auto* self = static_cast<PulseOutput*>(data);
     pulse::Client::InLoop inLoop;
-    self->underruns_.fetch_add(1, std::memory_order_relaxed);
+    self->underflows_.fetch_add(1, std::memory_order_relaxed);
+    if (!self->corked_ && self->audible_.Audible())
+        self->underruns_.fetch_add(1, std::memory_order_relaxed);
+}
+
+int64_t PulseOutput::WindowFrames() const
+{
+    return static_cast<int64_t>(bufferSeconds_.load(std::memory_order_relaxed) * sampleRate_ + 0.5) + kMaxBlockFrames;
 }
 
 } // namespace zarn::audio

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioOutput.h"
+#include "UnderrunWatch.h"
 
 #include <atomic>
 #include <cstddef>
@@ -45,11 +46,16 @@ public:
     const std::string& SinkName() const { return sinkName_; }
     // The buffer the server granted (after Start()). Any thread.
     double BufferSeconds() const { return bufferSeconds_.load(std::memory_order_relaxed); }
-    // Times the device ran dry because a render came too late. Any thread.
+    // Times the device ran dry while it played sound (AudibleUnderruns): what the underrun
+    // watch answers. Any thread.
     int64_t Underruns() const { return underruns_.load(std::memory_order_relaxed); }
+    // Every underflow the server reported, heard or not (starting, flushed, playing
+    // silence): to compare with another stream's raw count. Any thread.
+    int64_t Underflows() const { return underflows_.load(std::memory_order_relaxed); }
     // Asks the server for another buffer while the stream plays (a larger one after
     // underruns); false when it does not answer or the stream is not playing. Kept for a
-    // later Start(). Not the output's own thread; never with a lock the renderer takes.
+    // later Start(). BufferSeconds() then says what the server granted. Not the output's
+    // own thread; never with a lock the renderer takes.
     bool SetTargetBuffer(double seconds);
 
 private:
@@ -59,6 +65,7 @@ private:
     void Resume() override;
     bool Fail(const std::string& problem);
     void TearDown();
+    int64_t WindowFrames() const;
 
     const std::string deviceId_;
     const int sampleRate_;
@@ -76,6 +83,8 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<double> latencySeconds_{0.0};
     std::atomic<int64_t> underruns_{0};
+    std::atomic<int64_t> underflows_{0};
+    AudibleUnderruns audible_; // under the loop's lock
 };
 
 } // namespace zarn::audio

@@ -1,5 +1,6 @@
 #include "UnderrunWatch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -46,9 +47,6 @@ UnderrunWatch::Answer UnderrunWatch::Update(int64_t underruns, Clock::time_point
             buffer_ = next;
             recentCount_ = 0;
             answer.bufferSeconds = next;
-            answer.lines.push_back("Audio buffer on " + device_ + " enlarged to "
-                                   + std::to_string(static_cast<int>(std::lround(next * 1000.0)))
-                                   + " ms after repeated underruns");
         }
     }
     if (windowOpen_ && (flush || now - windowStart_ >= kReportWindow)) {
@@ -58,6 +56,57 @@ UnderrunWatch::Answer UnderrunWatch::Update(int64_t underruns, Clock::time_point
         windowCount_ = 0;
     }
     return answer;
+}
+
+std::string UnderrunWatch::Granted(double grantedSeconds) const
+{
+    const auto ms = [](double seconds) {
+        // Tenths where the server's granule leaves them (7.5 ms), whole ms otherwise.
+        const double tenths = std::round(seconds * 10000.0) / 10.0;
+        std::string text = std::to_string(static_cast<int64_t>(tenths));
+        const int tenth = static_cast<int>(std::llround(tenths * 10.0) % 10);
+        if (tenth != 0)
+            text += "." + std::to_string(tenth);
+        return text;
+    };
+    if (grantedSeconds <= 0.0)
+        return "Audio buffer on " + device_ + ": " + ms(buffer_)
+               + " ms asked after repeated underruns; asked again when the device plays anew";
+    return "Audio buffer on " + device_ + " enlarged to " + ms(grantedSeconds) + " ms after repeated underruns";
+}
+
+void AudibleUnderruns::Written(int64_t frames, bool sounding) noexcept
+{
+    if (frames <= 0)
+        return;
+    if (sounding) {
+        if (stretchStart_ < 0 || written_ - lastSound_ > window_)
+            stretchStart_ = written_;
+        lastSound_ = written_ + frames;
+    }
+    written_ += frames;
+}
+
+void AudibleUnderruns::Reset() noexcept
+{
+    stretchStart_ = -1;
+    lastSound_ = -1;
+}
+
+bool AudibleUnderruns::Audible() const noexcept
+{
+    if (stretchStart_ < 0 || written_ - lastSound_ > window_)
+        return false;
+    return lastSound_ - stretchStart_ > window_;
+}
+
+bool AudibleUnderruns::Sounding(const float* samples, int64_t count) noexcept
+{
+    for (int64_t i = 0; i < count; ++i) {
+        if (samples[i] != 0.0f)
+            return true;
+    }
+    return false;
 }
 
 } // namespace zarn::audio

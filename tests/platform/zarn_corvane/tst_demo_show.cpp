@@ -199,6 +199,15 @@ private slots:
                 }
                 return {};
             }
+            std::string FindLast(const std::string& start)
+            {
+                std::lock_guard lock(mutex);
+                for (auto l = lines.rbegin(); l != lines.rend(); ++l) {
+                    if (l->rfind(start, 0) == 0)
+                        return *l;
+                }
+                return {};
+            }
         };
         auto said = std::make_shared<Said>();
         auto stall = std::make_shared<std::atomic<bool>>(false);
@@ -223,12 +232,25 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(engine.GetTickIndex() > 480, 5000);
 
         *stall = true;
-        QTRY_VERIFY_WITH_TIMEOUT(said->Has("Audio buffer on Null Output enlarged to 15 ms after repeated underruns"), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(said->Has("Audio buffer on Null Output enlarged to 20 ms"), 10000);
+        // Each step is said with the buffer the server granted, which the stream reports.
+        const std::string step = "Audio buffer on Null Output enlarged to ";
+        QTRY_VERIFY_WITH_TIMEOUT(said->Has(step), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(engine.OutputBufferSeconds() > granted, 5000);
         *stall = false;
         engine.Stop();
         QTRY_VERIFY_WITH_TIMEOUT(engine.IsIdle(), 5000);
+        // The buffer never shrinks, so the last step said is the buffer the stream has (once
+        // a step under way has been said).
+        const auto saysGranted = [&] {
+            const std::string last = said->FindLast(step);
+            const double ms = QString::fromStdString(last.substr(step.size())).section(' ', 0, 0).toDouble();
+            return last.find(" ms after repeated underruns") != std::string::npos
+                   && std::fabs(ms - engine.OutputBufferSeconds() * 1000.0) < 0.06;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(saysGranted(), qPrintable(QString("%1; the stream has %2 s")
+                                                                .arg(said->FindLast(step).c_str())
+                                                                .arg(engine.OutputBufferSeconds())),
+                                  5000);
         const std::string prefix = "Audio underruns on Null Output: ";
         QTRY_VERIFY_WITH_TIMEOUT(said->Has(prefix), 5000);
         const std::string line = said->Find(prefix);

@@ -442,6 +442,43 @@ private slots:
         QTRY_COMPARE(probe.SinkInputsOn(kSink), 0);
     }
 
+    // A render that comes too late runs the stream dry. Only where it held sound is that an
+    // underrun the watch answers; dry while playing silence is an underflow alone. A new
+    // buffer asked while it plays is what the server grants, said by BufferSeconds.
+    void underrunsAreThoseThatCutSound()
+    {
+        if (!g_sink->Started())
+            QSKIP(qPrintable("PulseAudio cannot run here: " + g_sink->Problem()));
+        Tone tone;
+        tone.loud = false;
+        std::atomic<bool> late{false};
+        PulseOutput output(kSink);
+        output.SetRenderCallback([&, play = tone.Callback()](float* out, int frames) {
+            play(out, frames);
+            // Longer than the stream's whole buffer: the server runs dry before this returns.
+            if (late.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        });
+        QVERIFY2(output.Start(), output.Problem().c_str());
+        QTRY_VERIFY_WITH_TIMEOUT(output.FramesRendered() > 4800, 5000);
+
+        late = true;
+        const int64_t underflowsBefore = output.Underflows();
+        QTRY_VERIFY_WITH_TIMEOUT(output.Underflows() >= underflowsBefore + 3, 10000);
+        QCOMPARE(output.Underruns(), int64_t(0));
+
+        tone.loud = true;
+        QTRY_VERIFY_WITH_TIMEOUT(output.Underruns() >= 2, 10000);
+        QVERIFY(output.Underruns() <= output.Underflows());
+        late = false;
+
+        const double first = output.BufferSeconds();
+        QVERIFY(output.SetTargetBuffer(0.040));
+        QVERIFY2(output.BufferSeconds() > first && output.BufferSeconds() <= 0.040 + 1e-6,
+                 qPrintable(QString("%1 s after %2 s").arg(output.BufferSeconds()).arg(first)));
+        output.Stop();
+    }
+
     // The stream's sink goes away while it plays: the loss is reported once, promptly,
     // naming the device, and the output stops cleanly afterwards. Started again with the id
     // no sink has now, it plays on the default sink and says so.
