@@ -25,6 +25,7 @@
 #include "ScoreFixture.h"
 
 #include "QmlModuleLoader.h"
+#include "RendererChoice.h"
 #include "ScorePacker.h"
 #include "ScoreViewController.h"
 #include "TwoFishCipherStream.h"
@@ -41,6 +42,7 @@
 #include <QQuickStyle>
 #include <QQuickView>
 #include <QRandomGenerator>
+#include <QSGRendererInterface>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -289,6 +291,10 @@ int main(int argc, char** argv)
     }
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QGuiApplication app(argc, argv);
+    // The renderer the program would choose here (the software renderer where OpenGL has no
+    // GPU), so that the figures are the program's; QT_QUICK_BACKEND or CORVANE_QUICK_BACKEND
+    // set choose as they do for it.
+    const zarn::qt::RendererChoice::Decision renderer = zarn::qt::RendererChoice::Apply();
 
     // The score.
     ScoreShowFolder show;
@@ -334,8 +340,11 @@ int main(int argc, char** argv)
         frames.Arm();
         frames.Wait(&window, at);
     }
-    std::printf("platform %s, graphics %d\n", qPrintable(QGuiApplication::platformName()),
-                int(window.rendererInterface()->graphicsApi()));
+    const QSGRendererInterface::GraphicsApi api = window.rendererInterface()->graphicsApi();
+    std::printf("platform %s, renderer %s (chosen: %s, %s%s%s)\n", qPrintable(QGuiApplication::platformName()),
+                api == QSGRendererInterface::Software ? "software" : api == QSGRendererInterface::OpenGL ? "OpenGL" : "other",
+                zarn::qt::RendererChoice::Name(renderer.renderer), qPrintable(renderer.reason),
+                renderer.glRenderer.isEmpty() ? "" : ": ", qPrintable(renderer.glRenderer));
 
     // The load.
     std::unique_ptr<zarn::qt::ScoreViewController> controller;
