@@ -245,8 +245,9 @@ Rectangle {
 
             // The pages after those shown, decoded ahead while the music plays towards them:
             // a turn forward then only has to draw. Never drawn themselves, and nothing is
-            // decoded ahead while the page is not on screen. The fill mode is part of what the
-            // image cache keys on: it must be the pages' own.
+            // decoded ahead while the page is not on screen or has no size yet. The fill mode
+            // and the source size are part of what the image cache keys on: they must be the
+            // pages' own.
             Image {
                 id: aheadLeft
                 visible: false
@@ -254,7 +255,8 @@ Rectangle {
                 sourceSize: root.pageDecodeSize
                 asynchronous: true
                 cache: true
-                source: root.visible ? root.entryAt(root.leftIndex() + (root.twoUpMode ? 2 : 1)) : ""
+                source: root.visible && root.pageDecodeSize.width > 0
+                        ? root.entryAt(root.leftIndex() + (root.twoUpMode ? 2 : 1)) : ""
             }
             Image {
                 id: aheadRight
@@ -263,7 +265,8 @@ Rectangle {
                 sourceSize: root.pageDecodeSize
                 asynchronous: true
                 cache: true
-                source: root.visible && root.twoUpMode ? root.entryAt(root.rightIndex() + 2) : ""
+                source: root.visible && root.twoUpMode && root.pageDecodeSize.width > 0
+                        ? root.entryAt(root.rightIndex() + 2) : ""
             }
 
             Row {

@@ -307,12 +307,16 @@ void ScoreViewController::viewPagesChanged_()
     // As the view lays them out: a spread starts on an even page, page 1 stands alone.
     const int current = qmlObject_->property("currentIndex").toInt();
     // The pages' box as the view's images ask for it: their source size in device pixels.
-    QSize box = qmlObject_->property("pageDecodeSize").toSizeF().toSize();
+    const QVariant decodeSize = qmlObject_->property("pageDecodeSize");
+    QSize box = decodeSize.toSizeF().toSize();
     if (auto* item = qobject_cast<QQuickItem*>(qmlObject_); item && item->window())
         box = box * item->window()->effectiveDevicePixelRatio();
+    // Shown but not laid out yet (the tab opens on it), the pages ahead wait for the size they
+    // will be shown at.
+    const bool sized = !decodeSize.isValid() || !box.isEmpty();
     // While the page is not on screen (the timeline shows), only the page it would show is
     // kept decoded, so that the tab opens on it at once; nothing is decoded ahead.
-    if (!qmlObject_->property("visible").toBool()) {
+    if (!qmlObject_->property("visible").toBool() || !sized) {
         store->ShowPages(current, current, 0, box);
         return;
     }
