@@ -17,11 +17,13 @@
 //   time of the process per turn, the time until the view has the page ready to draw (its
 //   image loaded, nothing decoding over it: what the view itself takes, before the renderer
 //   draws and swaps), and the GUI thread's own CPU time per turn (median and most: the work
-//   a turn puts on it; the stall figure also counts the GUI thread waiting for the render
-//   thread, whose frames under Xvfb take 20 to 40 ms to swap alone);
+//   a turn puts on it; on the software renderer the GUI thread draws the frames itself, on
+//   OpenGL the stall also counts it waiting for the render thread, whose frames under Xvfb
+//   take 20 to 40 ms to swap alone);
 // - a zoom step at 2x on a spread (2.00 <-> 2.01): time to the next frame swapped.
-// The score view is the real one, alone in a 1600 x 1000 window. Run it on a virtual X
-// display with GL (tests/zarn_ui/run_under_xvfb.sh), pinned to two cores.
+// The score view is the real one, alone in a 1600 x 1000 window, on the renderer the program
+// would choose here (printed). Run it on a virtual X display (tests/zarn_ui/run_under_xvfb.sh),
+// pinned to two cores.
 #include "ScoreFixture.h"
 
 #include "QmlModuleLoader.h"
