@@ -17,14 +17,17 @@
 //   time of the process per turn, the time until the view has the page ready to draw (its
 //   image loaded, nothing decoding over it: what the view itself takes, before the renderer
 //   draws and swaps), and the GUI thread's own CPU time per turn (median and most: the work
-//   a turn puts on it; the stall figure also counts the GUI thread waiting for the render
-//   thread, whose frames under Xvfb take 20 to 40 ms to swap alone);
+//   a turn puts on it; on the software renderer the GUI thread draws the frames itself, on
+//   OpenGL the stall also counts it waiting for the render thread, whose frames under Xvfb
+//   take 20 to 40 ms to swap alone);
 // - a zoom step at 2x on a spread (2.00 <-> 2.01): time to the next frame swapped.
-// The score view is the real one, alone in a 1600 x 1000 window. Run it on a virtual X
-// display with GL (tests/zarn_ui/run_under_xvfb.sh), pinned to two cores.
+// The score view is the real one, alone in a 1600 x 1000 window, on the renderer the program
+// would choose here (printed). Run it on a virtual X display (tests/zarn_ui/run_under_xvfb.sh),
+// pinned to two cores.
 #include "ScoreFixture.h"
 
 #include "QmlModuleLoader.h"
+#include "RendererChoice.h"
 #include "ScorePacker.h"
 #include "ScoreViewController.h"
 #include "TwoFishCipherStream.h"
@@ -41,6 +44,7 @@
 #include <QQuickStyle>
 #include <QQuickView>
 #include <QRandomGenerator>
+#include <QSGRendererInterface>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -289,6 +293,10 @@ int main(int argc, char** argv)
     }
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QGuiApplication app(argc, argv);
+    // The renderer the program would choose here (the software renderer where OpenGL has no
+    // GPU), so that the figures are the program's; QT_QUICK_BACKEND or CORVANE_QUICK_BACKEND
+    // set choose as they do for it.
+    const zarn::qt::RendererChoice::Decision renderer = zarn::qt::RendererChoice::Apply();
 
     // The score.
     ScoreShowFolder show;
@@ -334,8 +342,11 @@ int main(int argc, char** argv)
         frames.Arm();
         frames.Wait(&window, at);
     }
-    std::printf("platform %s, graphics %d\n", qPrintable(QGuiApplication::platformName()),
-                int(window.rendererInterface()->graphicsApi()));
+    const QSGRendererInterface::GraphicsApi api = window.rendererInterface()->graphicsApi();
+    std::printf("platform %s, renderer %s (chosen: %s, %s%s%s)\n", qPrintable(QGuiApplication::platformName()),
+                api == QSGRendererInterface::Software ? "software" : api == QSGRendererInterface::OpenGL ? "OpenGL" : "other",
+                zarn::qt::RendererChoice::Name(renderer.renderer), qPrintable(renderer.reason),
+                renderer.glRenderer.isEmpty() ? "" : ": ", qPrintable(renderer.glRenderer));
 
     // The load.
     std::unique_ptr<zarn::qt::ScoreViewController> controller;

@@ -63,7 +63,7 @@ void ScorePageProvider::Stop(int score)
         store_.reset();
 }
 
-QQuickTextureFactory* ScorePageProvider::requestTexture(const QString& id, QSize* size, const QSize&)
+QQuickTextureFactory* ScorePageProvider::requestTexture(const QString& id, QSize* size, const QSize& requestedSize)
 {
     // "<score>/<page>"
     const qsizetype slash = id.indexOf(QLatin1Char('/'));
@@ -91,7 +91,8 @@ QQuickTextureFactory* ScorePageProvider::requestTexture(const QString& id, QSize
         return new PageTexture(blank);
     }
     // A page that is not there or does not decode gives no image: the view shows its box empty.
-    const QImage image = store->Decoded(page - 1);
+    // An image's source size is the box it shows the page in: the page comes decoded to fit it.
+    const QImage image = store->Decoded(page - 1, requestedSize);
     if (image.isNull())
         return nullptr;
     if (size)

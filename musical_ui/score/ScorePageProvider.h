@@ -16,7 +16,8 @@ class ScorePageStore;
 // "image://score/<score>/<page>", the score being a number that changes with every score
 // read, so that no image of an earlier score is taken from Qt Quick's image cache for a page
 // of this one (a page of an earlier score is served blank: the images that still ask for one
-// are about to get this score's pages). A page comes from the store, decoded once; the image
+// are about to get this score's pages). A page comes from the store, decoded once, at the
+// size the image asks for (its sourceSize, in device pixels: the box it shows it in); the image
 // thread that asks waits for it, the GUI thread does not (the view's images load
 // asynchronously).
 class ScorePageProvider : public QQuickImageProvider

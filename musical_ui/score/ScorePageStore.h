@@ -2,12 +2,14 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QThreadPool>
 
 #include <atomic>
 #include <future>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace zarn::qt {
@@ -17,6 +19,13 @@ namespace zarn::qt {
 // it; a decode that is running is waited for, never started again. Only the pages in view
 // and their neighbours stay decoded, and the pages after the view are decoded ahead on a
 // thread of the store's own, so that a turn finds its page ready.
+//
+// A page is decoded at the size it is shown when the view gives one (its box in device
+// pixels): scaled to fit the box, keeping its aspect, never beyond its own size, smoothly
+// (area-averaged), so that the renderer draws it as it is instead of scaling a page of
+// several times the pixels on every frame, and a kept page is a fraction of its full size.
+// A grey page stays 8 bits a pixel; any other becomes 32 bits. Without a box the page is
+// decoded at its own size and format.
 //
 // Thread-safe: Qt Quick's image thread asks for pages (Decoded), the GUI thread moves the
 // view (ShowPages). Decoding happens on the thread that asks or on the store's threads,
@@ -34,25 +43,43 @@ public:
     int PageCount() const { return static_cast<int>(png_.size()); }
     // The PNG bytes of the page at `index` (0-based); empty out of range.
     QByteArray PngBytes(int index) const;
-    // The page at `index` decoded; a null image when it does not decode or is out of range.
-    QImage Decoded(int index);
-    // The view shows the pages first..last (0-based, either may lie outside the score): those,
-    // the one before and `ahead` after stay decoded, the others are let go, and the ones not
-    // decoded yet are decoded on the store's threads.
-    void ShowPages(int first, int last, int ahead);
+    // The page at `index` decoded to fit `box` (none: its own size); a null image when it does
+    // not decode or is out of range.
+    QImage Decoded(int index, QSize box = {});
+    // The view shows the pages first..last (0-based, either may lie outside the score) in
+    // boxes of `box`: those, the one before and `ahead` after stay decoded at that size, the
+    // others (and those decoded at another size) are let go, and the ones not decoded yet
+    // are decoded on the store's threads.
+    void ShowPages(int first, int last, int ahead, QSize box = {});
+
+    // The size of a page of `pageSize` decoded for `box`.
+    static QSize FitSize(QSize pageSize, QSize box);
 
     // The pages decoded or being decoded now, and how many decodes were made in all.
     std::vector<int> KeptPages() const;
     int DecodeCount() const { return decodes_.load(); }
 
 private:
-    QImage Decode(int index) const;
+    using Key = std::pair<int, QSize>;
+    struct KeyLess
+    {
+        bool operator()(const Key& a, const Key& b) const
+        {
+            if (a.first != b.first)
+                return a.first < b.first;
+            if (a.second.width() != b.second.width())
+                return a.second.width() < b.second.width();
+            return a.second.height() < b.second.height();
+        }
+    };
+
+    QImage Decode(int index, QSize box) const;
     // Under the lock: the page's decode, started on the pool when asked and not yet there.
-    std::shared_future<QImage> Find(int index, bool startOnPool);
+    std::shared_future<QImage> Find(const Key& key, bool startOnPool);
 
     const std::vector<QByteArray> png_;
     mutable std::mutex mutex_;
-    std::map<int, std::shared_future<QImage>> kept_;
+    std::map<Key, std::shared_future<QImage>, KeyLess> kept_;
     mutable std::atomic<int> decodes_{0};
     QThreadPool pool_;
 };

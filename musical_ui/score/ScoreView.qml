@@ -14,6 +14,12 @@ import com.lanternhillstudios.musical_ui
 // Each page box draws a second image over its page while the next page decodes, so a turn
 // never shows an empty box; once the new page is ready it becomes the page shown. The pages
 // after those shown are decoded ahead.
+//
+// Pages are decoded at the size of their box (the images' sourceSize, pageDecodeSize), so the
+// renderer draws them without scaling a full page on every frame. When the box changes (zoom,
+// window size) the new size is taken once the changes rest; each box's preloader then decodes
+// its page again at that size while the page shown, at the size it was decoded for (the box's
+// shownSize), is drawn scaled, and takes its place once ready, as on a turn.
 Rectangle {
     id: root
 
@@ -25,6 +31,9 @@ Rectangle {
     property string currentImage2: ""
     readonly property real baseWidth: pageArea.width / (twoUpMode ? 2 : 1)
     readonly property real baseHeight: pageArea.height
+    // The box a page is decoded for, in pixels; none (-1) until the view has a size.
+    property size pageDecodeSize: Qt.size(-1, -1)
+    readonly property size boxSize: Qt.size(Math.ceil(baseWidth * pageArea.zoom), Math.ceil(baseHeight * pageArea.zoom))
 
     // Reached by the tests and the benchmarks.
     readonly property alias pageArea: pageArea
@@ -41,6 +50,47 @@ Rectangle {
     readonly property alias pageModeButton: pageModeButton
 
     signal pageChanged(int value)
+
+    onBoxSizeChanged: {
+        if (boxSize.width <= 0 || boxSize.height <= 0)
+            return;
+        if (pageDecodeSize.width <= 0)
+            pageDecodeSize = boxSize;
+        else
+            decodeSizeTimer.restart();
+    }
+
+    // A zoom or a resize decodes the pages again once, when it rests, not at every step.
+    Timer {
+        id: decodeSizeTimer
+        interval: 150
+        onTriggered: root.pageDecodeSize = root.boxSize
+    }
+
+    // A preloader that already holds its page at the new size (the cache had it) reports no
+    // change of status: its page is taken here.
+    onPageDecodeSizeChanged: Qt.callLater(adoptDecodedPages)
+
+    function adoptDecodedPages() {
+        if (leftBox.preloadSource !== "" && leftPreload.status === Image.Ready
+                && leftPreload.source.toString() === leftBox.preloadSource)
+            showLeft(leftBox.preloadSource);
+        if (twoUpMode && rightBox.preloadSource !== "" && rightPreload.status === Image.Ready
+                && rightPreload.source.toString() === rightBox.preloadSource)
+            showRight(rightBox.preloadSource);
+    }
+
+    // The page a box shows, at the size decoded now; its preloader follows, so that it
+    // decodes the page again when the size changes.
+    function showPage(box, preloader, image) {
+        box.shownSize = pageDecodeSize;
+        if (box === leftBox)
+            currentImage1 = image;
+        else
+            currentImage2 = image;
+        box.preloadSource = image;
+        preloader.source = image;
+    }
 
     function listLength() {
         return imageList ? imageList.length : 0;
@@ -69,9 +119,7 @@ Rectangle {
         if (length > 0 && (index < 0 || index >= length))
             return;
         const image = length > 0 ? imageList[index] : "";
-        currentImage1 = image;
-        leftBox.preloadSource = image;
-        leftPreload.source = image;
+        showPage(leftBox, leftPreload, image);
     }
 
     // Typed page numbers: a text that is not a whole number changes nothing.
@@ -107,10 +155,12 @@ Rectangle {
     }
 
     function showLeft(image) {
+        leftBox.shownSize = pageDecodeSize;
         currentImage1 = image;
     }
 
     function showRight(image) {
+        rightBox.shownSize = pageDecodeSize;
         currentImage2 = image;
     }
 
@@ -121,7 +171,7 @@ Rectangle {
         const right = rightIndex();
         const length = listLength();
         if (right === length - 1)
-            currentImage2 = imageList[right];
+            showRight(imageList[right]);
         turnBox(rightBox, rightPreload, entryAt(right), showRight);
     }
 
@@ -129,15 +179,15 @@ Rectangle {
         if (listLength() === 0)
             return;
         if (currentImage1 === "")
-            currentImage1 = entryAt(leftIndex());
+            showPage(leftBox, leftPreload, entryAt(leftIndex()));
         if (twoUpMode && currentImage2 === "" && rightIndex() < listLength())
-            currentImage2 = entryAt(rightIndex());
+            showPage(rightBox, rightPreload, entryAt(rightIndex()));
     }
 
     onTwoUpModeChanged: {
         updateImages();
         if (twoUpMode)
-            currentImage2 = entryAt(rightIndex());
+            showPage(rightBox, rightPreload, entryAt(rightIndex()));
     }
 
     color: theme.default_bg_color
@@ -195,23 +245,28 @@ Rectangle {
 
             // The pages after those shown, decoded ahead while the music plays towards them:
             // a turn forward then only has to draw. Never drawn themselves, and nothing is
-            // decoded ahead while the page is not on screen. The fill mode is part of what the
-            // image cache keys on: it must be the pages' own.
+            // decoded ahead while the page is not on screen or has no size yet. The fill mode
+            // and the source size are part of what the image cache keys on: they must be the
+            // pages' own.
             Image {
                 id: aheadLeft
                 visible: false
                 fillMode: Image.PreserveAspectFit
+                sourceSize: root.pageDecodeSize
                 asynchronous: true
                 cache: true
-                source: root.visible ? root.entryAt(root.leftIndex() + (root.twoUpMode ? 2 : 1)) : ""
+                source: root.visible && root.pageDecodeSize.width > 0
+                        ? root.entryAt(root.leftIndex() + (root.twoUpMode ? 2 : 1)) : ""
             }
             Image {
                 id: aheadRight
                 visible: false
                 fillMode: Image.PreserveAspectFit
+                sourceSize: root.pageDecodeSize
                 asynchronous: true
                 cache: true
-                source: root.visible && root.twoUpMode ? root.entryAt(root.rightIndex() + 2) : ""
+                source: root.visible && root.twoUpMode && root.pageDecodeSize.width > 0
+                        ? root.entryAt(root.rightIndex() + 2) : ""
             }
 
             Row {
@@ -222,6 +277,7 @@ Rectangle {
                 Item {
                     id: leftBox
                     property string preloadSource: ""
+                    property size shownSize: Qt.size(-1, -1)
                     width: root.baseWidth * pageArea.zoom
                     height: root.baseHeight
                     anchors.verticalCenter: parent.verticalCenter
@@ -232,6 +288,7 @@ Rectangle {
                         width: root.baseWidth * pageArea.zoom
                         height: root.baseHeight * pageArea.zoom
                         source: root.currentImage1
+                        sourceSize: leftBox.shownSize
                         fillMode: Image.PreserveAspectFit
                         horizontalAlignment: root.twoUpMode ? Image.AlignRight : Image.AlignHCenter
                         smooth: true
@@ -246,6 +303,7 @@ Rectangle {
                         anchors.fill: leftImage
                         visible: false
                         fillMode: Image.PreserveAspectFit
+                        sourceSize: root.pageDecodeSize
                         horizontalAlignment: leftImage.horizontalAlignment
                         smooth: true
                         mipmap: true
@@ -253,6 +311,7 @@ Rectangle {
                         cache: true
                         onStatusChanged: {
                             if (status === Image.Ready && source.toString() === leftBox.preloadSource) {
+                                leftBox.shownSize = root.pageDecodeSize;
                                 root.currentImage1 = leftBox.preloadSource;
                                 visible = false;
                             }
@@ -265,6 +324,7 @@ Rectangle {
                 Item {
                     id: rightBox
                     property string preloadSource: ""
+                    property size shownSize: Qt.size(-1, -1)
                     visible: root.twoUpMode
                     width: visible ? root.baseWidth * pageArea.zoom : 0
                     height: pageArea.height
@@ -275,6 +335,7 @@ Rectangle {
                         width: root.baseWidth * pageArea.zoom
                         height: root.baseHeight * pageArea.zoom
                         source: root.currentImage2
+                        sourceSize: rightBox.shownSize
                         fillMode: Image.PreserveAspectFit
                         horizontalAlignment: Image.AlignLeft
                         smooth: true
@@ -289,6 +350,7 @@ Rectangle {
                         anchors.fill: rightImage
                         visible: false
                         fillMode: Image.PreserveAspectFit
+                        sourceSize: root.pageDecodeSize
                         horizontalAlignment: Image.AlignLeft
                         smooth: true
                         mipmap: true
@@ -296,6 +358,7 @@ Rectangle {
                         cache: true
                         onStatusChanged: {
                             if (status === Image.Ready && source.toString() === rightBox.preloadSource) {
+                                rightBox.shownSize = root.pageDecodeSize;
                                 root.currentImage2 = rightBox.preloadSource;
                                 visible = false;
                             }

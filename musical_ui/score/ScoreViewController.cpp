@@ -14,6 +14,8 @@
 #include <QMetaObject>
 #include <QMetaProperty>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QVariant>
 
@@ -61,6 +63,7 @@ ScoreViewController::ScoreViewController(QObject* scoreItem, std::shared_ptr<Int
         ConnectViewProperty("currentIndex");
         ConnectViewProperty("twoUpMode");
         ConnectViewProperty("visible");
+        ConnectViewProperty("pageDecodeSize");
     }
 }
 
@@ -303,17 +306,25 @@ void ScoreViewController::viewPagesChanged_()
         return;
     // As the view lays them out: a spread starts on an even page, page 1 stands alone.
     const int current = qmlObject_->property("currentIndex").toInt();
+    // The pages' box as the view's images ask for it: their source size in device pixels.
+    const QVariant decodeSize = qmlObject_->property("pageDecodeSize");
+    QSize box = decodeSize.toSizeF().toSize();
+    if (auto* item = qobject_cast<QQuickItem*>(qmlObject_); item && item->window())
+        box = box * item->window()->effectiveDevicePixelRatio();
+    // Shown but not laid out yet (the tab opens on it), the pages ahead wait for the size they
+    // will be shown at.
+    const bool sized = !decodeSize.isValid() || !box.isEmpty();
     // While the page is not on screen (the timeline shows), only the page it would show is
     // kept decoded, so that the tab opens on it at once; nothing is decoded ahead.
-    if (!qmlObject_->property("visible").toBool()) {
-        store->ShowPages(current, current, 0);
+    if (!qmlObject_->property("visible").toBool() || !sized) {
+        store->ShowPages(current, current, 0, box);
         return;
     }
     if (qmlObject_->property("twoUpMode").toBool()) {
         const int left = current % 2 == 0 ? current - 1 : current;
-        store->ShowPages(left, left + 1, 2);
+        store->ShowPages(left, left + 1, 2, box);
     } else {
-        store->ShowPages(current, current, 1);
+        store->ShowPages(current, current, 1, box);
     }
 }
 

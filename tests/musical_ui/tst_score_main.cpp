@@ -99,7 +99,8 @@ private slots:
     }
 
     // Behind the timeline the score keeps only the page it would show, decoded, and decodes
-    // nothing ahead; shown, it decodes the next page ahead as well.
+    // nothing ahead; shown, it decodes the page again for the box it now has, and the next
+    // page ahead at that size, nothing else.
     void hiddenScoreDecodesNothingAhead()
     {
         InstallDemoScore(true);
@@ -114,7 +115,7 @@ private slots:
         f_->WindowProperty("modeBarControl").value<QObject*>()->setProperty("currentIndex", 1);
         QTRY_VERIFY(qobject_cast<QQuickItem*>(Score())->isVisible());
         QTRY_COMPARE(pages->KeptPages(), (std::vector<int>{0, 1}));
-        QTRY_COMPARE(pages->DecodeCount(), 2);
+        QTRY_COMPARE(pages->DecodeCount(), 3);
     }
 
     void playingTurnsThePage()

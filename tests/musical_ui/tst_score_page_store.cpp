@@ -33,6 +33,25 @@ QImage Png(const QByteArray& bytes)
     return QImage::fromData(bytes, "PNG");
 }
 
+QByteArray PngOf(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// 300 x 400, columns one pixel wide, black and white in turn: scaled by averaging, grey.
+QImage Stripes(QImage::Format format)
+{
+    QImage image(300, 400, format);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixelColor(x, y, x % 2 ? Qt::white : Qt::black);
+    return image;
+}
+
 } // namespace
 
 class TestScorePageStore : public QObject
@@ -40,6 +59,62 @@ class TestScorePageStore : public QObject
     Q_OBJECT
 
 private slots:
+    // A page is decoded to fit the box it is shown in, keeping its aspect and never beyond its
+    // own size; scaled down, every source pixel counts (thin lines are not dropped), and a grey
+    // page stays one byte a pixel.
+    void decodedForTheBox_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("decodedFormat");
+        const int grey = QImage::Format_Grayscale8;
+        const int grey16 = QImage::Format_Grayscale16;
+        const int rgb = QImage::Format_RGB32;
+        QTest::newRow("no box: its own size") << grey << QSize() << QSize(300, 400) << grey;
+        QTest::newRow("narrow box") << grey << QSize(150, 400) << QSize(150, 200) << grey;
+        QTest::newRow("low box") << grey << QSize(600, 100) << QSize(75, 100) << grey;
+        QTest::newRow("box larger than the page") << grey << QSize(1000, 1000) << QSize(300, 400) << grey;
+        QTest::newRow("16-bit grey") << grey16 << QSize(150, 1000) << QSize(150, 200) << grey;
+        QTest::newRow("colour") << rgb << QSize(150, 1000) << QSize(150, 200) << rgb;
+    }
+
+    void decodedForTheBox()
+    {
+        QFETCH(int, format);
+        QFETCH(QSize, box);
+        QFETCH(QSize, size);
+        QFETCH(int, decodedFormat);
+        const QImage page = Stripes(QImage::Format(format));
+        ScorePageStore store({PngOf(page)});
+        const QImage decoded = store.Decoded(0, box);
+        QCOMPARE(decoded.size(), size);
+        if (size == page.size())
+            return;
+        QCOMPARE(int(decoded.format()), decodedFormat);
+        for (const QPoint at : {QPoint(0, 0), QPoint(1, 0), QPoint(size.width() / 2, size.height() / 2),
+                                QPoint(size.width() - 1, size.height() - 1)}) {
+            const int lightness = decoded.pixelColor(at).lightness();
+            QVERIFY2(qAbs(lightness - 128) <= 2, qPrintable(QStringLiteral("%1 at %2,%3").arg(lightness).arg(at.x()).arg(at.y())));
+        }
+    }
+
+    // The view's box changes (a zoom): the pages are decoded again at the new size, and those
+    // of the old size are let go.
+    void pagesKeptAtOneSize()
+    {
+        ScorePageStore store(Pages(4));
+        store.ShowPages(0, 0, 1, QSize(150, 200));
+        QTRY_COMPARE(store.DecodeCount(), 2);
+        QCOMPARE(store.Decoded(0, QSize(150, 200)).size(), QSize(150, 200));
+        QCOMPARE(store.DecodeCount(), 2);
+        store.ShowPages(0, 0, 1, QSize(225, 300));
+        QCOMPARE(store.KeptPages(), (std::vector<int>{0, 1}));
+        QTRY_COMPARE(store.DecodeCount(), 4);
+        QCOMPARE(store.Decoded(1, QSize(225, 300)).size(), QSize(225, 300));
+        QCOMPARE(store.DecodeCount(), 4);
+    }
+
     void decodedOnceAndKeptNearTheView()
     {
         ScorePageStore store(Pages(8));

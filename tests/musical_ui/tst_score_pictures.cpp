@@ -91,6 +91,13 @@ private slots:
         auto* window = qobject_cast<QQuickWindow*>(f_->Window());
         QObject* score = Score();
         score->property("zoomSlider").value<QObject*>()->setProperty("value", 2.0);
+        // Pages are decoded again for the larger box once the zoom rests: the picture is of them.
+        auto* left = score->property("leftImage").value<QObject*>();
+        auto* right = score->property("rightImage").value<QObject*>();
+        QTRY_VERIFY(left->property("sourceSize").toSize() == score->property("boxSize").toSizeF().toSize()
+                    && right->property("sourceSize").toSize() == score->property("boxSize").toSizeF().toSize());
+        QTRY_VERIFY(Ready(left, score->property("leftPreload").value<QObject*>()));
+        QTRY_VERIFY(Ready(right, score->property("rightPreload").value<QObject*>()));
         // Scrolled to the middle, where the two pages meet.
         auto* area = score->property("pageArea").value<QObject*>();
         const double middle = area->property("contentWidth").toDouble() / 2 - area->property("width").toDouble() / 2;
