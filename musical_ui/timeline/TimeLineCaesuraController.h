@@ -11,7 +11,7 @@ class TimeLineCaesuraController : public ZarnEventController
 
 public:
     TimeLineCaesuraController(const cmn::ZarnEvent* event, bool editable, int position,
-                              QQmlEngine* engine, QObject* parent);
+                              QQmlEngine* engine, QObject* parent, double viewScale = 1.0);
 };
 
 } // namespace zarn::qt

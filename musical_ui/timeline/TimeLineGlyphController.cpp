@@ -2,21 +2,32 @@
 
 namespace zarn::qt {
 
+namespace {
+
+QVariantMap GlyphProperties(int position, const QString& glyph, bool enableOsc, double viewScale)
+{
+    QVariantMap properties{{QStringLiteral("basePosition"), position},
+                           {QStringLiteral("enableOsc"), enableOsc},
+                           {QStringLiteral("viewScale"), viewScale}};
+    // An empty path keeps the image the item declares.
+    if (!glyph.isEmpty())
+        properties.insert(QStringLiteral("glyphPath"), glyph);
+    return properties;
+}
+
+} // namespace
+
 TimeLineGlyphController::TimeLineGlyphController(const cmn::ZarnEvent* event, bool editable,
                                                  int position, QQmlEngine* engine, QObject* parent,
-                                                 const QString& glyph, bool enableOsc)
+                                                 const QString& glyph, bool enableOsc,
+                                                 double viewScale)
     : ZarnEventController(event, editable, engine,
                           QStringLiteral("qrc:/qt/qml/com/lanternhillstudios/musical_ui/qml/TimeLineGlyph.qml"),
-                          parent)
+                          parent, GlyphProperties(position, glyph, enableOsc, viewScale))
 {
     if (!qmlObject_)
         return;
     ConnectPointItem();
-    qmlObject_->setProperty("basePosition", position);
-    qmlObject_->setProperty("enableOsc", enableOsc);
-    // An empty path keeps the image the item declares.
-    if (!glyph.isEmpty())
-        SetGlyphPath(glyph);
 }
 
 void TimeLineGlyphController::SetGlyphPath(const QString& path)

@@ -12,7 +12,7 @@ class TimeLineGlyphController : public ZarnEventController
 public:
     TimeLineGlyphController(const cmn::ZarnEvent* event, bool editable, int position,
                             QQmlEngine* engine, QObject* parent, const QString& glyph,
-                            bool enableOsc);
+                            bool enableOsc, double viewScale = 1.0);
 
     void SetGlyphPath(const QString& path);
 };

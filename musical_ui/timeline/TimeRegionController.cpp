@@ -8,12 +8,26 @@ const std::map<int, QString> RegionColors = {
     {6, QStringLiteral("#3da893")}, {8, QStringLiteral("#FF66CC")},
 };
 
+namespace {
+
+QString RegionColor(int kind)
+{
+    const auto colour = RegionColors.find(kind);
+    return colour != RegionColors.end() ? colour->second : QStringLiteral("#cccccc");
+}
+
+} // namespace
+
 TimeRegionController::TimeRegionController(const cmn::ZarnEvent* event, bool editable,
                                            const QString& name, int position, int width, int kind,
-                                           QQmlEngine* engine, QObject* parent)
+                                           QQmlEngine* engine, QObject* parent, double viewScale)
     : ZarnEventController(event, editable, engine,
                           QStringLiteral("qrc:/qt/qml/com/lanternhillstudios/musical_ui/qml/TimeRegion.qml"),
-                          parent),
+                          parent,
+                          {{QStringLiteral("baseWidth"), width},
+                           {QStringLiteral("basePosition"), position},
+                           {QStringLiteral("viewScale"), viewScale},
+                           {QStringLiteral("baseColor"), RegionColor(kind)}}),
       kind_(kind), name_(name)
 {
     if (!qmlObject_)
@@ -23,12 +37,7 @@ TimeRegionController::TimeRegionController(const cmn::ZarnEvent* event, bool edi
     connect(qmlObject_, SIGNAL(doubleClicked()), this, SLOT(DoubleClicked_()));
     connect(this, SIGNAL(SetBasePosition(int)), qmlObject_, SIGNAL(basePositionSet(int)));
     connect(this, SIGNAL(SetViewScale(double)), qmlObject_, SIGNAL(viewScaleSet(double)));
-    // The width goes first: the item places its right handle when it gets its position.
-    qmlObject_->setProperty("baseWidth", width);
-    emit SetBasePosition(position);
-    const auto colour = RegionColors.find(kind);
-    qmlObject_->setProperty("baseColor", colour != RegionColors.end() ? colour->second
-                                                                      : QStringLiteral("#cccccc"));
+    // The item places its right handle on completion, from the width and position above.
 }
 
 void TimeRegionController::SetRegionViewScale(double scale)

@@ -21,7 +21,8 @@ class TimeRegionController : public ZarnEventController
 
 public:
     TimeRegionController(const cmn::ZarnEvent* event, bool editable, const QString& name,
-                         int position, int width, int kind, QQmlEngine* engine, QObject* parent);
+                         int position, int width, int kind, QQmlEngine* engine, QObject* parent,
+                         double viewScale = 1.0);
 
     void SetRegionViewScale(double scale);
     int GetKind() const { return kind_; }

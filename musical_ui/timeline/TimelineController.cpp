@@ -262,7 +262,7 @@ void TimelineController::Rebuild(bool initializing)
     // Every item in the order a new set is made in, and those made now.
     std::vector<std::pair<QObject*, ZarnEventController*>> order;
     std::unordered_set<ZarnEventController*> made;
-    // A new item takes the scale here, a kept one has it.
+    // A new item is made at the scale, a kept one has it.
     auto place = [&](ZarnEventController* item, QObject* row, const Look& look, bool isNew) {
         order.emplace_back(row, item);
         looks[item] = look;
@@ -276,11 +276,10 @@ void TimelineController::Rebuild(bool initializing)
         TimeRegionController* item = Reuse(regionSpares, look, &event);
         const bool isNew = !item;
         if (isNew)
-            item = new TimeRegionController(&event, true, look.text, look.position, look.width, kind, engine_, row);
+            item = new TimeRegionController(&event, true, look.text, look.position, look.width, kind,
+                                            engine_, row, viewScale);
         regionItems.emplace_back(item, &DeleteLater);
         place(item, row, look, isNew);
-        if (isNew)
-            item->SetRegionViewScale(viewScale);
     };
     auto marker = [&](auto& list, auto& spares, const cmn::ZarnEvent* event, const QString& label,
                       std::uint32_t tick, QObject* row) {
@@ -288,11 +287,10 @@ void TimelineController::Rebuild(bool initializing)
         TimeLineMarkerController* item = Reuse(spares, look, event);
         const bool isNew = !item;
         if (isNew)
-            item = new TimeLineMarkerController(event, event != nullptr, label, look.position, engine_, row);
+            item = new TimeLineMarkerController(event, event != nullptr, label, look.position, engine_,
+                                                row, viewScale);
         list.emplace_back(item, &DeleteLater);
         place(item, row, look, isNew);
-        if (isNew)
-            item->SetItemViewScale(viewScale);
     };
 
     if (log) {
@@ -309,11 +307,9 @@ void TimelineController::Rebuild(bool initializing)
             TimeLineCaesuraController* item = Reuse(caesuraSpares, look, &e);
             const bool isNew = !item;
             if (isNew)
-                item = new TimeLineCaesuraController(&e, true, look.position, engine_, editsBar);
+                item = new TimeLineCaesuraController(&e, true, look.position, engine_, editsBar, viewScale);
             caesuraItems.emplace_back(item, &DeleteLater);
             place(item, editsBar, look, isNew);
-            if (isNew)
-                item->SetItemViewScale(viewScale);
         }
         for (const auto& e : log->GetMarkers())
             marker(markerItems, markerSpares, &e, QStringLiteral(" ") + QString::fromStdString(e.value()),
@@ -348,11 +344,10 @@ void TimelineController::Rebuild(bool initializing)
             TimeLineGlyphController* item = Reuse(glyphSpares, look, &e);
             const bool isNew = !item;
             if (isNew)
-                item = new TimeLineGlyphController(&e, true, look.position, engine_, effectBar, lan, enableOsc);
+                item = new TimeLineGlyphController(&e, true, look.position, engine_, effectBar, lan,
+                                                   enableOsc, viewScale);
             glyphItems.emplace_back(item, &DeleteLater);
             place(item, effectBar, look, isNew);
-            if (isNew)
-                item->SetItemViewScale(viewScale);
         }
     }
 

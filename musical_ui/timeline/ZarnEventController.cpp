@@ -3,14 +3,27 @@
 #include <QQuickItem>
 #include <QUrl>
 
+#include <utility>
+
 namespace zarn::qt {
 
-ZarnEventController::ZarnEventController(const cmn::ZarnEvent* event, bool editable,
-                                         QQmlEngine* engine, const QString& url, QObject* parent)
-    : QmlController(engine, QUrl(url), qobject_cast<QQuickItem*>(parent), true, {}),
-      event_(event)
+namespace {
+
+QVariantMap WithEditable(QVariantMap properties, bool editable)
 {
-    SetEditable(editable);
+    properties.insert(QStringLiteral("editable"), editable);
+    return properties;
+}
+
+} // namespace
+
+ZarnEventController::ZarnEventController(const cmn::ZarnEvent* event, bool editable,
+                                         QQmlEngine* engine, const QString& url, QObject* parent,
+                                         QVariantMap initial)
+    : QmlController(engine, QUrl(url), qobject_cast<QQuickItem*>(parent), true,
+                    WithEditable(std::move(initial), editable)),
+      event_(event), editable_(editable)
+{
     if (qmlObject_)
         connect(qmlObject_, SIGNAL(clicked()), this, SLOT(Clicked_()));
 }

@@ -4,6 +4,7 @@
 #include "zarn_core/ZarnEvent.h"
 
 #include <QString>
+#include <QVariantMap>
 
 namespace zarn::qt {
 
@@ -18,8 +19,11 @@ class ZarnEventController : public QmlController
     Q_OBJECT
 
 public:
+    // `initial` is written into the item before it completes, with its editability: a song
+    // makes hundreds of items, and a value written after completion evaluates the bindings
+    // that use it a second time.
     ZarnEventController(const cmn::ZarnEvent* event, bool editable, QQmlEngine* engine,
-                        const QString& url, QObject* parent);
+                        const QString& url, QObject* parent, QVariantMap initial = {});
 
     void SetSelected(bool selected);
     void SetEditable(bool editable);
