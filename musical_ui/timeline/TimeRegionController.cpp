@@ -32,11 +32,10 @@ TimeRegionController::TimeRegionController(const cmn::ZarnEvent* event, bool edi
 {
     if (!qmlObject_)
         return;
-    connect(qmlObject_, SIGNAL(dragged(int, int, bool, bool)), this,
-            SLOT(Dragged_(int, int, bool, bool)));
-    connect(qmlObject_, SIGNAL(doubleClicked()), this, SLOT(DoubleClicked_()));
-    connect(this, SIGNAL(SetBasePosition(int)), qmlObject_, SIGNAL(basePositionSet(int)));
-    connect(this, SIGNAL(SetViewScale(double)), qmlObject_, SIGNAL(viewScaleSet(double)));
+    ConnectMethods(qmlObject_, "dragged(int,int,bool,bool)", this, "Dragged_(int,int,bool,bool)");
+    ConnectMethods(qmlObject_, "doubleClicked()", this, "DoubleClicked_()");
+    ConnectMethods(this, "SetBasePosition(int)", qmlObject_, "basePositionSet(int)");
+    ConnectMethods(this, "SetViewScale(double)", qmlObject_, "viewScaleSet(double)");
     // The item places its right handle on completion, from the width and position above.
 }
 

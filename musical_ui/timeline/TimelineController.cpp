@@ -372,11 +372,10 @@ void TimelineController::Rebuild(bool initializing)
 
 void TimelineController::ConnectItem(ZarnEventController* item)
 {
-    connect(item, SIGNAL(SelectedSignal(const cmn::ZarnEvent*)), this,
-            SLOT(onEditRegionSelected(const cmn::ZarnEvent*)));
-    connect(item, SIGNAL(DoubleClickedSignal()), this, SLOT(onEditRegionDoubleClicked()));
-    connect(item, SIGNAL(DraggedSignal(const cmn::ZarnEvent*, int, int, bool, bool)), this,
-            SLOT(onEditRegionDragged(const cmn::ZarnEvent*, int, int, bool, bool)));
+    connect(item, &ZarnEventController::SelectedSignal, this, &TimelineController::onEditRegionSelected);
+    connect(item, &ZarnEventController::DoubleClickedSignal, this,
+            &TimelineController::onEditRegionDoubleClicked);
+    connect(item, &ZarnEventController::DraggedSignal, this, &TimelineController::onEditRegionDragged);
 }
 
 std::vector<ZarnEventController*> TimelineController::SelectableItems() const

@@ -1,5 +1,7 @@
 #include "ZarnEventController.h"
 
+#include <QHash>
+#include <QMetaObject>
 #include <QQuickItem>
 #include <QUrl>
 
@@ -15,7 +17,38 @@ QVariantMap WithEditable(QVariantMap properties, bool editable)
     return properties;
 }
 
+// The index of the signal or slot `signature` (normalized) of `object`'s class; -1 when it
+// has none. Every instance of one QML document has the same methods at the same indices and
+// one class name.
+int MethodIndex(const QObject* object, const char* signature)
+{
+    static QHash<QByteArray, int> indices;
+    const QMetaObject* meta = object->metaObject();
+    QByteArray key(meta->className());
+    key += '/';
+    key += signature;
+    const auto found = indices.constFind(key);
+    if (found != indices.constEnd())
+        return *found;
+    const int index = meta->indexOfMethod(signature);
+    indices.insert(key, index);
+    return index;
+}
+
 } // namespace
+
+void ZarnEventController::ConnectMethods(QObject* sender, const char* signal, QObject* receiver,
+                                         const char* method)
+{
+    const int signalIndex = MethodIndex(sender, signal);
+    const int methodIndex = MethodIndex(receiver, method);
+    if (signalIndex < 0 || methodIndex < 0) {
+        qWarning("QObject::connect: No such signal or slot %s::%s or %s::%s",
+                 sender->metaObject()->className(), signal, receiver->metaObject()->className(), method);
+        return;
+    }
+    QMetaObject::connect(sender, signalIndex, receiver, methodIndex);
+}
 
 ZarnEventController::ZarnEventController(const cmn::ZarnEvent* event, bool editable,
                                          QQmlEngine* engine, const QString& url, QObject* parent,
@@ -25,13 +58,13 @@ ZarnEventController::ZarnEventController(const cmn::ZarnEvent* event, bool edita
       event_(event), editable_(editable)
 {
     if (qmlObject_)
-        connect(qmlObject_, SIGNAL(clicked()), this, SLOT(Clicked_()));
+        ConnectMethods(qmlObject_, "clicked()", this, "Clicked_()");
 }
 
 void ZarnEventController::ConnectPointItem()
 {
-    connect(qmlObject_, SIGNAL(doubleClicked()), this, SLOT(DoubleClicked_()));
-    connect(qmlObject_, SIGNAL(dragged(int, int)), this, SLOT(Dragged_(int, int)));
+    ConnectMethods(qmlObject_, "doubleClicked()", this, "DoubleClicked_()");
+    ConnectMethods(qmlObject_, "dragged(int,int)", this, "Dragged_(int,int)");
 }
 
 void ZarnEventController::SetSelected(bool selected)

@@ -52,6 +52,11 @@ public slots:
 protected:
     // The caesura, marker and glyph report a double click and a two-argument drag.
     void ConnectPointItem();
+    // Connects by normalized signatures, as SIGNAL and SLOT would, with the method indices
+    // looked up once per QML type: a song connects some eight hundred items, and a connect by
+    // strings normalizes and searches the signatures every time. A missing method warns as
+    // QObject::connect does and connects nothing.
+    static void ConnectMethods(QObject* sender, const char* signal, QObject* receiver, const char* method);
 
     const cmn::ZarnEvent* event_ = nullptr;
     bool editable_ = false;
