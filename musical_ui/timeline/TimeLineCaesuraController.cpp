@@ -4,16 +4,14 @@ namespace zarn::qt {
 
 TimeLineCaesuraController::TimeLineCaesuraController(const cmn::ZarnEvent* event, bool editable,
                                                      int position, QQmlEngine* engine,
-                                                     QObject* parent, double viewScale)
+                                                     QObject* parent, double viewScale,
+                                                     Creation creation)
     : ZarnEventController(event, editable, engine,
                           QStringLiteral("qrc:/qt/qml/com/lanternhillstudios/musical_ui/qml/TimeLineCaesura.qml"),
                           parent,
-                          {{QStringLiteral("basePosition"), position},
-                           {QStringLiteral("viewScale"), viewScale}})
+                          {{QStringLiteral("basePosition"), position}}, viewScale, Creation::WhenShown)
 {
-    if (!qmlObject_)
-        return;
-    ConnectPointItem();
+    MakeUnless(creation);
 }
 
 } // namespace zarn::qt

@@ -4,11 +4,10 @@ namespace zarn::qt {
 
 namespace {
 
-QVariantMap GlyphProperties(int position, const QString& glyph, bool enableOsc, double viewScale)
+QVariantMap GlyphProperties(int position, const QString& glyph, bool enableOsc)
 {
     QVariantMap properties{{QStringLiteral("basePosition"), position},
-                           {QStringLiteral("enableOsc"), enableOsc},
-                           {QStringLiteral("viewScale"), viewScale}};
+                           {QStringLiteral("enableOsc"), enableOsc}};
     // An empty path keeps the image the item declares.
     if (!glyph.isEmpty())
         properties.insert(QStringLiteral("glyphPath"), glyph);
@@ -20,14 +19,12 @@ QVariantMap GlyphProperties(int position, const QString& glyph, bool enableOsc, 
 TimeLineGlyphController::TimeLineGlyphController(const cmn::ZarnEvent* event, bool editable,
                                                  int position, QQmlEngine* engine, QObject* parent,
                                                  const QString& glyph, bool enableOsc,
-                                                 double viewScale)
+                                                 double viewScale, Creation creation)
     : ZarnEventController(event, editable, engine,
                           QStringLiteral("qrc:/qt/qml/com/lanternhillstudios/musical_ui/qml/TimeLineGlyph.qml"),
-                          parent, GlyphProperties(position, glyph, enableOsc, viewScale))
+                          parent, GlyphProperties(position, glyph, enableOsc), viewScale, Creation::WhenShown)
 {
-    if (!qmlObject_)
-        return;
-    ConnectPointItem();
+    MakeUnless(creation);
 }
 
 void TimeLineGlyphController::SetGlyphPath(const QString& path)

@@ -9,12 +9,11 @@ TimeLineMarkerController::TimeLineMarkerController(const cmn::ZarnEvent* event, 
                           QStringLiteral("qrc:/qt/qml/com/lanternhillstudios/musical_ui/qml/TimeLineMarker.qml"),
                           parent,
                           {{QStringLiteral("labelText"), label},
-                           {QStringLiteral("basePosition"), position},
-                           {QStringLiteral("viewScale"), viewScale}})
+                           {QStringLiteral("basePosition"), position}},
+                          viewScale, Creation::WhenShown)
 {
-    if (!qmlObject_)
-        return;
-    ConnectPointItem();
+    // The labels are laid out against their neighbours' widths: markers are made at once.
+    MakeUnless(Creation::Now);
 }
 
 void TimeLineMarkerController::SetLabelVisible(bool visible)

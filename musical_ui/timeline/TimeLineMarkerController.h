@@ -16,6 +16,9 @@ public:
                              double viewScale = 1.0);
 
     void SetLabelVisible(bool visible);
+
+protected:
+    void ConnectQml() override { ConnectPointItem(); }
 };
 
 } // namespace zarn::qt

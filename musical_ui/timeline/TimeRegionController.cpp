@@ -20,27 +20,32 @@ QString RegionColor(int kind)
 
 TimeRegionController::TimeRegionController(const cmn::ZarnEvent* event, bool editable,
                                            const QString& name, int position, int width, int kind,
-                                           QQmlEngine* engine, QObject* parent, double viewScale)
+                                           QQmlEngine* engine, QObject* parent, double viewScale,
+                                           Creation creation)
     : ZarnEventController(event, editable, engine,
                           QStringLiteral("qrc:/qt/qml/com/lanternhillstudios/musical_ui/qml/TimeRegion.qml"),
                           parent,
                           {{QStringLiteral("baseWidth"), width},
                            {QStringLiteral("basePosition"), position},
-                           {QStringLiteral("viewScale"), viewScale},
-                           {QStringLiteral("baseColor"), RegionColor(kind)}}),
+                           {QStringLiteral("baseColor"), RegionColor(kind)}},
+                          viewScale, Creation::WhenShown),
       kind_(kind), name_(name)
 {
-    if (!qmlObject_)
-        return;
+    // The item places its right handle on completion, from the width and position above.
+    MakeUnless(creation);
+}
+
+void TimeRegionController::ConnectQml()
+{
     ConnectMethods(qmlObject_, "dragged(int,int,bool,bool)", this, "Dragged_(int,int,bool,bool)");
     ConnectMethods(qmlObject_, "doubleClicked()", this, "DoubleClicked_()");
     ConnectMethods(this, "SetBasePosition(int)", qmlObject_, "basePositionSet(int)");
     ConnectMethods(this, "SetViewScale(double)", qmlObject_, "viewScaleSet(double)");
-    // The item places its right handle on completion, from the width and position above.
 }
 
 void TimeRegionController::SetRegionViewScale(double scale)
 {
+    viewScale_ = scale;
     emit SetViewScale(scale);
 }
 

@@ -108,6 +108,8 @@ void TimelineController::Connect_(bool audioTailAsFade)
             SLOT(ViewScaleChanged_(double, bool)));
     connect(qmlObject_, SIGNAL(timelineClicked(int)), this, SLOT(TimelineClicked_(int)));
     viewStartConnection = connect(this, SIGNAL(SetViewStart_(int)), qmlObject_, SIGNAL(setViewStart(int)));
+    connect(qmlObject_, SIGNAL(viewStartChanged()), this, SLOT(ShowItemsInView_()));
+    connect(qmlObject_, SIGNAL(viewEndChanged()), this, SLOT(ShowItemsInView_()));
 
     barsRegion = ObjectProperty(qmlObject_, "barsRegion");
     keyMarkersBar = ObjectProperty(qmlObject_, "keyMarkersBar");
@@ -130,6 +132,8 @@ void TimelineController::Connect_(bool audioTailAsFade)
 
 void TimelineController::ReleaseItems()
 {
+    order_.clear();
+    orderIndex_.clear();
     Release(regionItems);
     Release(caesuraItems);
     Release(markerItems);
@@ -173,8 +177,8 @@ TimelineController::Spares<T> TimelineController::TakeSpares(std::vector<Owned<T
     Spares<T> spares;
     for (auto& item : list) {
         const auto look = looks.find(item.get());
-        // A dragged item, or one whose QML is missing, is not kept.
-        if (look == looks.end() || item->WasDragged() || !item->GetQmlObject()) {
+        // A dragged item, or one whose QML could not be made, is not kept.
+        if (look == looks.end() || item->WasDragged() || (item->IsMade() && !item->MadeQmlObject())) {
             looks.erase(item.get());
             ReleaseOne(*item);
             continue;
@@ -219,12 +223,12 @@ void TimelineController::Restack(const std::vector<std::pair<QObject*, ZarnEvent
     // Rows whose items were all made anew have them in order already.
     std::unordered_set<QObject*> mixedRows;
     for (const auto& [row, item] : order) {
-        if (!made.count(item))
+        if (!made.count(item) && item->MadeQmlObject())
             mixedRows.insert(row);
     }
     std::unordered_map<QObject*, QQuickItem*> previous;
     for (const auto& [row, item] : order) {
-        auto* quick = qobject_cast<QQuickItem*>(item->GetQmlObject());
+        auto* quick = qobject_cast<QQuickItem*>(item->MadeQmlObject());
         if (!quick || !mixedRows.count(row))
             continue;
         QQuickItem*& before = previous[row];
@@ -241,6 +245,53 @@ void TimelineController::Restack(const std::vector<std::pair<QObject*, ZarnEvent
     }
 }
 
+void TimelineController::StackInOrder(ZarnEventController* item)
+{
+    const auto at = orderIndex_.find(item);
+    auto* quick = qobject_cast<QQuickItem*>(item->MadeQmlObject());
+    if (rebuilding_ || at == orderIndex_.end() || !quick || !quick->parentItem())
+        return;
+    QObject* row = order_[at->second].first;
+    for (std::size_t i = at->second; i-- > 0;) {
+        if (order_[i].first != row)
+            continue;
+        if (auto* before = qobject_cast<QQuickItem*>(order_[i].second->MadeQmlObject())) {
+            if (before->parentItem() == quick->parentItem())
+                quick->stackAfter(before);
+            return;
+        }
+    }
+    const QList<QQuickItem*> siblings = quick->parentItem()->childItems();
+    if (!siblings.isEmpty() && siblings.first() != quick)
+        quick->stackBefore(siblings.first());
+}
+
+bool TimelineController::NearView(const ZarnEventController* item, int viewStart, int viewEnd) const
+{
+    const auto look = looks.find(item);
+    if (look == looks.end())
+        return true;
+    // A view's width on either side, and the few pixels a point item reaches beyond its
+    // position; positions, widths and the view are in units.
+    const double span = std::max(viewEnd - viewStart, 0);
+    const double reach = 50.0 / std::max(viewScale, 0.01);
+    const double from = viewStart - span - reach;
+    const double to = viewEnd + span + reach;
+    return look->second.position + look->second.width >= from && look->second.position <= to;
+}
+
+void TimelineController::ShowItemsInView_()
+{
+    if (rebuilding_ || !qmlObject_)
+        return;
+    const int viewStart = qmlObject_->property("viewStart").toInt();
+    const int viewEnd = qmlObject_->property("viewEnd").toInt();
+    for (const auto& [row, item] : order_) {
+        if (!item->IsMade() && NearView(item, viewStart, viewEnd))
+            item->Make();
+    }
+}
+
 void TimelineController::Refresh()
 {
     Rebuild(false);
@@ -248,6 +299,9 @@ void TimelineController::Refresh()
 
 void TimelineController::Rebuild(bool initializing)
 {
+    rebuilding_ = true;
+    order_.clear();
+    orderIndex_.clear();
     ResetItems();
     SetTimelineViewScale(viewScale);
 
@@ -277,7 +331,7 @@ void TimelineController::Rebuild(bool initializing)
         const bool isNew = !item;
         if (isNew)
             item = new TimeRegionController(&event, true, look.text, look.position, look.width, kind,
-                                            engine_, row, viewScale);
+                                            engine_, row, viewScale, ZarnEventController::Creation::WhenShown);
         regionItems.emplace_back(item, &DeleteLater);
         place(item, row, look, isNew);
     };
@@ -307,7 +361,8 @@ void TimelineController::Rebuild(bool initializing)
             TimeLineCaesuraController* item = Reuse(caesuraSpares, look, &e);
             const bool isNew = !item;
             if (isNew)
-                item = new TimeLineCaesuraController(&e, true, look.position, engine_, editsBar, viewScale);
+                item = new TimeLineCaesuraController(&e, true, look.position, engine_, editsBar, viewScale,
+                                                     ZarnEventController::Creation::WhenShown);
             caesuraItems.emplace_back(item, &DeleteLater);
             place(item, editsBar, look, isNew);
         }
@@ -345,7 +400,8 @@ void TimelineController::Rebuild(bool initializing)
             const bool isNew = !item;
             if (isNew)
                 item = new TimeLineGlyphController(&e, true, look.position, engine_, effectBar, lan,
-                                                   enableOsc, viewScale);
+                                                   enableOsc, viewScale,
+                                                   ZarnEventController::Creation::WhenShown);
             glyphItems.emplace_back(item, &DeleteLater);
             place(item, effectBar, look, isNew);
         }
@@ -359,14 +415,21 @@ void TimelineController::Rebuild(bool initializing)
     ReleaseSpares(meterSpares);
     ReleaseSpares(glyphSpares);
     Restack(order, made);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        orderIndex_.emplace(order[i].second, i);
+    order_ = std::move(order);
+    rebuilding_ = false;
 
     // Kept items are connected already; keys, tempos and meters report to nobody.
     for (ZarnEventController* item : SelectableItems()) {
-        if (made.count(item))
+        if (made.count(item)) {
             ConnectItem(item);
+            connect(item, &ZarnEventController::Made, this, [this, item] { StackInOrder(item); });
+        }
     }
 
     FollowViewScale(viewScale);
+    ShowItemsInView_();
     Q_UNUSED(initializing);
 }
 
@@ -449,6 +512,7 @@ void TimelineController::ViewScaleChanged_(double val, bool /*initializing*/)
     for (const auto& item : glyphItems)
         item->SetItemViewScale(val);
     FollowViewScale(val);
+    ShowItemsInView_();
 }
 
 // What follows a scale besides the items: labels, playhead, bar lines and the view's start.

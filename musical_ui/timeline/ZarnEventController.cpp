@@ -11,12 +11,6 @@ namespace zarn::qt {
 
 namespace {
 
-QVariantMap WithEditable(QVariantMap properties, bool editable)
-{
-    properties.insert(QStringLiteral("editable"), editable);
-    return properties;
-}
-
 // The index of the signal or slot `signature` (normalized) of `object`'s class; -1 when it
 // has none. Every instance of one QML document has the same methods at the same indices and
 // one class name.
@@ -52,13 +46,42 @@ void ZarnEventController::ConnectMethods(QObject* sender, const char* signal, QO
 
 ZarnEventController::ZarnEventController(const cmn::ZarnEvent* event, bool editable,
                                          QQmlEngine* engine, const QString& url, QObject* parent,
-                                         QVariantMap initial)
-    : QmlController(engine, QUrl(url), qobject_cast<QQuickItem*>(parent), true,
-                    WithEditable(std::move(initial), editable)),
-      event_(event), editable_(editable)
+                                         QVariantMap initial, double viewScale, Creation creation)
+    : QmlController(nullptr, engine), event_(event), editable_(editable), viewScale_(viewScale),
+      url_(url), parent_(parent), initial_(std::move(initial))
 {
-    if (qmlObject_)
-        ConnectMethods(qmlObject_, "clicked()", this, "Clicked_()");
+    MakeUnless(creation);
+}
+
+void ZarnEventController::MakeUnless(Creation creation)
+{
+    if (creation == Creation::Now)
+        Make();
+}
+
+void ZarnEventController::Make()
+{
+    if (made_)
+        return;
+    made_ = true;
+    QVariantMap properties = std::move(initial_);
+    initial_.clear();
+    properties.insert(QStringLiteral("editable"), editable_);
+    properties.insert(QStringLiteral("viewScale"), viewScale_);
+    if (selected_)
+        properties.insert(QStringLiteral("selected"), true);
+    Create(url_, qobject_cast<QQuickItem*>(parent_.data()), true, properties);
+    if (!qmlObject_)
+        return;
+    ConnectMethods(qmlObject_, "clicked()", this, "Clicked_()");
+    ConnectQml();
+    emit Made();
+}
+
+QObject* ZarnEventController::GetQmlObject() const
+{
+    const_cast<ZarnEventController*>(this)->Make();
+    return qmlObject_;
 }
 
 void ZarnEventController::ConnectPointItem()
@@ -85,6 +108,7 @@ void ZarnEventController::SetEditable(bool editable)
 
 void ZarnEventController::SetItemViewScale(double scale)
 {
+    viewScale_ = scale;
     if (qmlObject_)
         qmlObject_->setProperty("viewScale", scale);
 }
