@@ -50,6 +50,13 @@ QmlController::QmlController(QQmlEngine* engine, const QUrl& url, QObject* paren
                              const QVariantMap& initialProperties)
     : QObject(nullptr), engine_(engine)
 {
+    Create(url, parent, owns, initialProperties);
+}
+
+void QmlController::Create(const QUrl& url, QObject* parent, bool owns,
+                           const QVariantMap& initialProperties)
+{
+    QQmlEngine* engine = engine_;
     std::unique_ptr<QQmlComponent> ownComponent;
     QQmlComponent* component = CachedComponent(engine, url);
     if (ComponentsCreating().contains(component)) {

@@ -50,6 +50,10 @@ public slots:
     void Closing_(QQuickCloseEvent* event);
 
 protected:
+    // What the loading constructor does, for a controller made around no object (the wrapping
+    // constructor with a null object) that creates its object later; call it once.
+    void Create(const QUrl& url, QObject* parent, bool owns, const QVariantMap& initialProperties);
+
     QQmlEngine* engine_ = nullptr;
     QPointer<QObject> qmlObject_;
     bool owns_ = true;

@@ -341,19 +341,30 @@ void BM_LoadPart_LayoutLabels(benchmark::State& state)
 BENCHMARK(BM_LoadPart_LayoutLabels)->Args({1, 1})->Args({2, 1})->Args({1, 0})->Args({2, 0})
     ->ArgNames({"song", "immediate"})->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The deferred deletion of one song's items and bar lines.
+// The deferred deletion of one song's items and bar lines: the song is loaded, then the
+// other one (both untimed); what is timed is the deletion of the first song's items that the
+// second load left behind. A refresh of the same song keeps its items and leaves next to
+// nothing to delete, so the other song is loaded instead; each step costs two loads, hence
+// the fixed count.
 void BM_LoadPart_Delete(benchmark::State& state)
 {
     Bench& b = TheBench();
-    b.Load(SongOf(state));
+    const std::string song = SongOf(state);
+    const std::string other = song == "1" ? "2" : "1";
+    StepTimer timer;
     for (auto _ : state) {
-        b.fixture->controller->Refresh();
-        const auto t0 = Clock::now();
+        b.Load(song);
+        b.fixture->engine->LoadSong(other);
+        b.fixture->controller->OnSongLoaded(other);
+        b.loaded = other;
+        timer.Start();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state.SetIterationTime(Seconds(Clock::now() - t0));
+        timer.Stop(state);
     }
+    timer.Report(state);
 }
-BENCHMARK(BM_LoadPart_Delete)->Arg(1)->Arg(2)->ArgName("song")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPart_Delete)->Arg(1)->Arg(2)->ArgName("song")->Iterations(20)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A zoom step as the zoom buttons make it without animation; the view follows through
 // the timeline's scale signal.

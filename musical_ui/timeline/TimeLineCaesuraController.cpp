@@ -4,15 +4,14 @@ namespace zarn::qt {
 
 TimeLineCaesuraController::TimeLineCaesuraController(const cmn::ZarnEvent* event, bool editable,
                                                      int position, QQmlEngine* engine,
-                                                     QObject* parent)
+                                                     QObject* parent, double viewScale,
+                                                     Creation creation)
     : ZarnEventController(event, editable, engine,
                           QStringLiteral("qrc:/qt/qml/com/lanternhillstudios/musical_ui/qml/TimeLineCaesura.qml"),
-                          parent)
+                          parent,
+                          {{QStringLiteral("basePosition"), position}}, viewScale, Creation::WhenShown)
 {
-    if (!qmlObject_)
-        return;
-    ConnectPointItem();
-    qmlObject_->setProperty("basePosition", position);
+    MakeUnless(creation);
 }
 
 } // namespace zarn::qt

@@ -11,7 +11,11 @@ class TimeLineCaesuraController : public ZarnEventController
 
 public:
     TimeLineCaesuraController(const cmn::ZarnEvent* event, bool editable, int position,
-                              QQmlEngine* engine, QObject* parent);
+                              QQmlEngine* engine, QObject* parent, double viewScale = 1.0,
+                              Creation creation = Creation::Now);
+
+protected:
+    void ConnectQml() override { ConnectPointItem(); }
 };
 
 } // namespace zarn::qt

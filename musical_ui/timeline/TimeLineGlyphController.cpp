@@ -2,21 +2,29 @@
 
 namespace zarn::qt {
 
-TimeLineGlyphController::TimeLineGlyphController(const cmn::ZarnEvent* event, bool editable,
-                                                 int position, QQmlEngine* engine, QObject* parent,
-                                                 const QString& glyph, bool enableOsc)
-    : ZarnEventController(event, editable, engine,
-                          QStringLiteral("qrc:/qt/qml/com/lanternhillstudios/musical_ui/qml/TimeLineGlyph.qml"),
-                          parent)
+namespace {
+
+QVariantMap GlyphProperties(int position, const QString& glyph, bool enableOsc)
 {
-    if (!qmlObject_)
-        return;
-    ConnectPointItem();
-    qmlObject_->setProperty("basePosition", position);
-    qmlObject_->setProperty("enableOsc", enableOsc);
+    QVariantMap properties{{QStringLiteral("basePosition"), position},
+                           {QStringLiteral("enableOsc"), enableOsc}};
     // An empty path keeps the image the item declares.
     if (!glyph.isEmpty())
-        SetGlyphPath(glyph);
+        properties.insert(QStringLiteral("glyphPath"), glyph);
+    return properties;
+}
+
+} // namespace
+
+TimeLineGlyphController::TimeLineGlyphController(const cmn::ZarnEvent* event, bool editable,
+                                                 int position, QQmlEngine* engine, QObject* parent,
+                                                 const QString& glyph, bool enableOsc,
+                                                 double viewScale, Creation creation)
+    : ZarnEventController(event, editable, engine,
+                          QStringLiteral("qrc:/qt/qml/com/lanternhillstudios/musical_ui/qml/TimeLineGlyph.qml"),
+                          parent, GlyphProperties(position, glyph, enableOsc), viewScale, Creation::WhenShown)
+{
+    MakeUnless(creation);
 }
 
 void TimeLineGlyphController::SetGlyphPath(const QString& path)

@@ -4,16 +4,16 @@ namespace zarn::qt {
 
 TimeLineMarkerController::TimeLineMarkerController(const cmn::ZarnEvent* event, bool editable,
                                                    const QString& label, int position,
-                                                   QQmlEngine* engine, QObject* parent)
+                                                   QQmlEngine* engine, QObject* parent, double viewScale)
     : ZarnEventController(event, editable, engine,
                           QStringLiteral("qrc:/qt/qml/com/lanternhillstudios/musical_ui/qml/TimeLineMarker.qml"),
-                          parent)
+                          parent,
+                          {{QStringLiteral("labelText"), label},
+                           {QStringLiteral("basePosition"), position}},
+                          viewScale, Creation::WhenShown)
 {
-    if (!qmlObject_)
-        return;
-    qmlObject_->setProperty("labelText", label);
-    qmlObject_->setProperty("basePosition", position);
-    ConnectPointItem();
+    // The labels are laid out against their neighbours' widths: markers are made at once.
+    MakeUnless(Creation::Now);
 }
 
 void TimeLineMarkerController::SetLabelVisible(bool visible)

@@ -12,9 +12,13 @@ class TimeLineMarkerController : public ZarnEventController
 {
 public:
     TimeLineMarkerController(const cmn::ZarnEvent* event, bool editable, const QString& label,
-                             int position, QQmlEngine* engine, QObject* parent);
+                             int position, QQmlEngine* engine, QObject* parent,
+                             double viewScale = 1.0);
 
     void SetLabelVisible(bool visible);
+
+protected:
+    void ConnectQml() override { ConnectPointItem(); }
 };
 
 } // namespace zarn::qt

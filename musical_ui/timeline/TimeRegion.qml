@@ -51,7 +51,8 @@ Rectangle {
         placeRightHandle()
     }
 
-    Component.onCompleted: rightHandle.x = width - rightHandle.width
+    // The controller gives the first position and scale as initial properties.
+    Component.onCompleted: placeRightHandle()
 
     MouseArea {
         id: bodyArea

@@ -8,31 +8,44 @@ const std::map<int, QString> RegionColors = {
     {6, QStringLiteral("#3da893")}, {8, QStringLiteral("#FF66CC")},
 };
 
+namespace {
+
+QString RegionColor(int kind)
+{
+    const auto colour = RegionColors.find(kind);
+    return colour != RegionColors.end() ? colour->second : QStringLiteral("#cccccc");
+}
+
+} // namespace
+
 TimeRegionController::TimeRegionController(const cmn::ZarnEvent* event, bool editable,
                                            const QString& name, int position, int width, int kind,
-                                           QQmlEngine* engine, QObject* parent)
+                                           QQmlEngine* engine, QObject* parent, double viewScale,
+                                           Creation creation)
     : ZarnEventController(event, editable, engine,
                           QStringLiteral("qrc:/qt/qml/com/lanternhillstudios/musical_ui/qml/TimeRegion.qml"),
-                          parent),
+                          parent,
+                          {{QStringLiteral("baseWidth"), width},
+                           {QStringLiteral("basePosition"), position},
+                           {QStringLiteral("baseColor"), RegionColor(kind)}},
+                          viewScale, Creation::WhenShown),
       kind_(kind), name_(name)
 {
-    if (!qmlObject_)
-        return;
-    connect(qmlObject_, SIGNAL(dragged(int, int, bool, bool)), this,
-            SLOT(Dragged_(int, int, bool, bool)));
-    connect(qmlObject_, SIGNAL(doubleClicked()), this, SLOT(DoubleClicked_()));
-    connect(this, SIGNAL(SetBasePosition(int)), qmlObject_, SIGNAL(basePositionSet(int)));
-    connect(this, SIGNAL(SetViewScale(double)), qmlObject_, SIGNAL(viewScaleSet(double)));
-    // The width goes first: the item places its right handle when it gets its position.
-    qmlObject_->setProperty("baseWidth", width);
-    emit SetBasePosition(position);
-    const auto colour = RegionColors.find(kind);
-    qmlObject_->setProperty("baseColor", colour != RegionColors.end() ? colour->second
-                                                                      : QStringLiteral("#cccccc"));
+    // The item places its right handle on completion, from the width and position above.
+    MakeUnless(creation);
+}
+
+void TimeRegionController::ConnectQml()
+{
+    ConnectMethods(qmlObject_, "dragged(int,int,bool,bool)", this, "Dragged_(int,int,bool,bool)");
+    ConnectMethods(qmlObject_, "doubleClicked()", this, "DoubleClicked_()");
+    ConnectMethods(this, "SetBasePosition(int)", qmlObject_, "basePositionSet(int)");
+    ConnectMethods(this, "SetViewScale(double)", qmlObject_, "viewScaleSet(double)");
 }
 
 void TimeRegionController::SetRegionViewScale(double scale)
 {
+    viewScale_ = scale;
     emit SetViewScale(scale);
 }
 

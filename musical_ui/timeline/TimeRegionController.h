@@ -21,7 +21,8 @@ class TimeRegionController : public ZarnEventController
 
 public:
     TimeRegionController(const cmn::ZarnEvent* event, bool editable, const QString& name,
-                         int position, int width, int kind, QQmlEngine* engine, QObject* parent);
+                         int position, int width, int kind, QQmlEngine* engine, QObject* parent,
+                         double viewScale = 1.0, Creation creation = Creation::Now);
 
     void SetRegionViewScale(double scale);
     int GetKind() const { return kind_; }
@@ -30,6 +31,9 @@ public:
 signals:
     void SetBasePosition(int);
     void SetViewScale(double);
+
+protected:
+    void ConnectQml() override;
 
 private:
     int kind_ = 0;

@@ -108,6 +108,8 @@ void TimelineController::Connect_(bool audioTailAsFade)
             SLOT(ViewScaleChanged_(double, bool)));
     connect(qmlObject_, SIGNAL(timelineClicked(int)), this, SLOT(TimelineClicked_(int)));
     viewStartConnection = connect(this, SIGNAL(SetViewStart_(int)), qmlObject_, SIGNAL(setViewStart(int)));
+    connect(qmlObject_, SIGNAL(viewStartChanged()), this, SLOT(ShowItemsInView_()));
+    connect(qmlObject_, SIGNAL(viewEndChanged()), this, SLOT(ShowItemsInView_()));
 
     barsRegion = ObjectProperty(qmlObject_, "barsRegion");
     keyMarkersBar = ObjectProperty(qmlObject_, "keyMarkersBar");
@@ -130,6 +132,8 @@ void TimelineController::Connect_(bool audioTailAsFade)
 
 void TimelineController::ReleaseItems()
 {
+    order_.clear();
+    orderIndex_.clear();
     Release(regionItems);
     Release(caesuraItems);
     Release(markerItems);
@@ -173,8 +177,8 @@ TimelineController::Spares<T> TimelineController::TakeSpares(std::vector<Owned<T
     Spares<T> spares;
     for (auto& item : list) {
         const auto look = looks.find(item.get());
-        // A dragged item, or one whose QML is missing, is not kept.
-        if (look == looks.end() || item->WasDragged() || !item->GetQmlObject()) {
+        // A dragged item, or one whose QML could not be made, is not kept.
+        if (look == looks.end() || item->WasDragged() || (item->IsMade() && !item->MadeQmlObject())) {
             looks.erase(item.get());
             ReleaseOne(*item);
             continue;
@@ -219,12 +223,12 @@ void TimelineController::Restack(const std::vector<std::pair<QObject*, ZarnEvent
     // Rows whose items were all made anew have them in order already.
     std::unordered_set<QObject*> mixedRows;
     for (const auto& [row, item] : order) {
-        if (!made.count(item))
+        if (!made.count(item) && item->MadeQmlObject())
             mixedRows.insert(row);
     }
     std::unordered_map<QObject*, QQuickItem*> previous;
     for (const auto& [row, item] : order) {
-        auto* quick = qobject_cast<QQuickItem*>(item->GetQmlObject());
+        auto* quick = qobject_cast<QQuickItem*>(item->MadeQmlObject());
         if (!quick || !mixedRows.count(row))
             continue;
         QQuickItem*& before = previous[row];
@@ -241,6 +245,53 @@ void TimelineController::Restack(const std::vector<std::pair<QObject*, ZarnEvent
     }
 }
 
+void TimelineController::StackInOrder(ZarnEventController* item)
+{
+    const auto at = orderIndex_.find(item);
+    auto* quick = qobject_cast<QQuickItem*>(item->MadeQmlObject());
+    if (rebuilding_ || at == orderIndex_.end() || !quick || !quick->parentItem())
+        return;
+    QObject* row = order_[at->second].first;
+    for (std::size_t i = at->second; i-- > 0;) {
+        if (order_[i].first != row)
+            continue;
+        if (auto* before = qobject_cast<QQuickItem*>(order_[i].second->MadeQmlObject())) {
+            if (before->parentItem() == quick->parentItem())
+                quick->stackAfter(before);
+            return;
+        }
+    }
+    const QList<QQuickItem*> siblings = quick->parentItem()->childItems();
+    if (!siblings.isEmpty() && siblings.first() != quick)
+        quick->stackBefore(siblings.first());
+}
+
+bool TimelineController::NearView(const ZarnEventController* item, int viewStart, int viewEnd) const
+{
+    const auto look = looks.find(item);
+    if (look == looks.end())
+        return true;
+    // A view's width on either side, and the few pixels a point item reaches beyond its
+    // position; positions, widths and the view are in units.
+    const double span = std::max(viewEnd - viewStart, 0);
+    const double reach = 50.0 / std::max(viewScale, 0.01);
+    const double from = viewStart - span - reach;
+    const double to = viewEnd + span + reach;
+    return look->second.position + look->second.width >= from && look->second.position <= to;
+}
+
+void TimelineController::ShowItemsInView_()
+{
+    if (rebuilding_ || !qmlObject_)
+        return;
+    const int viewStart = qmlObject_->property("viewStart").toInt();
+    const int viewEnd = qmlObject_->property("viewEnd").toInt();
+    for (const auto& [row, item] : order_) {
+        if (!item->IsMade() && NearView(item, viewStart, viewEnd))
+            item->Make();
+    }
+}
+
 void TimelineController::Refresh()
 {
     Rebuild(false);
@@ -248,6 +299,9 @@ void TimelineController::Refresh()
 
 void TimelineController::Rebuild(bool initializing)
 {
+    rebuilding_ = true;
+    order_.clear();
+    orderIndex_.clear();
     ResetItems();
     SetTimelineViewScale(viewScale);
 
@@ -262,7 +316,7 @@ void TimelineController::Rebuild(bool initializing)
     // Every item in the order a new set is made in, and those made now.
     std::vector<std::pair<QObject*, ZarnEventController*>> order;
     std::unordered_set<ZarnEventController*> made;
-    // A new item takes the scale here, a kept one has it.
+    // A new item is made at the scale, a kept one has it.
     auto place = [&](ZarnEventController* item, QObject* row, const Look& look, bool isNew) {
         order.emplace_back(row, item);
         looks[item] = look;
@@ -276,11 +330,10 @@ void TimelineController::Rebuild(bool initializing)
         TimeRegionController* item = Reuse(regionSpares, look, &event);
         const bool isNew = !item;
         if (isNew)
-            item = new TimeRegionController(&event, true, look.text, look.position, look.width, kind, engine_, row);
+            item = new TimeRegionController(&event, true, look.text, look.position, look.width, kind,
+                                            engine_, row, viewScale, ZarnEventController::Creation::WhenShown);
         regionItems.emplace_back(item, &DeleteLater);
         place(item, row, look, isNew);
-        if (isNew)
-            item->SetRegionViewScale(viewScale);
     };
     auto marker = [&](auto& list, auto& spares, const cmn::ZarnEvent* event, const QString& label,
                       std::uint32_t tick, QObject* row) {
@@ -288,11 +341,10 @@ void TimelineController::Rebuild(bool initializing)
         TimeLineMarkerController* item = Reuse(spares, look, event);
         const bool isNew = !item;
         if (isNew)
-            item = new TimeLineMarkerController(event, event != nullptr, label, look.position, engine_, row);
+            item = new TimeLineMarkerController(event, event != nullptr, label, look.position, engine_,
+                                                row, viewScale);
         list.emplace_back(item, &DeleteLater);
         place(item, row, look, isNew);
-        if (isNew)
-            item->SetItemViewScale(viewScale);
     };
 
     if (log) {
@@ -309,11 +361,10 @@ void TimelineController::Rebuild(bool initializing)
             TimeLineCaesuraController* item = Reuse(caesuraSpares, look, &e);
             const bool isNew = !item;
             if (isNew)
-                item = new TimeLineCaesuraController(&e, true, look.position, engine_, editsBar);
+                item = new TimeLineCaesuraController(&e, true, look.position, engine_, editsBar, viewScale,
+                                                     ZarnEventController::Creation::WhenShown);
             caesuraItems.emplace_back(item, &DeleteLater);
             place(item, editsBar, look, isNew);
-            if (isNew)
-                item->SetItemViewScale(viewScale);
         }
         for (const auto& e : log->GetMarkers())
             marker(markerItems, markerSpares, &e, QStringLiteral(" ") + QString::fromStdString(e.value()),
@@ -348,11 +399,11 @@ void TimelineController::Rebuild(bool initializing)
             TimeLineGlyphController* item = Reuse(glyphSpares, look, &e);
             const bool isNew = !item;
             if (isNew)
-                item = new TimeLineGlyphController(&e, true, look.position, engine_, effectBar, lan, enableOsc);
+                item = new TimeLineGlyphController(&e, true, look.position, engine_, effectBar, lan,
+                                                   enableOsc, viewScale,
+                                                   ZarnEventController::Creation::WhenShown);
             glyphItems.emplace_back(item, &DeleteLater);
             place(item, effectBar, look, isNew);
-            if (isNew)
-                item->SetItemViewScale(viewScale);
         }
     }
 
@@ -364,24 +415,30 @@ void TimelineController::Rebuild(bool initializing)
     ReleaseSpares(meterSpares);
     ReleaseSpares(glyphSpares);
     Restack(order, made);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        orderIndex_.emplace(order[i].second, i);
+    order_ = std::move(order);
+    rebuilding_ = false;
 
     // Kept items are connected already; keys, tempos and meters report to nobody.
     for (ZarnEventController* item : SelectableItems()) {
-        if (made.count(item))
+        if (made.count(item)) {
             ConnectItem(item);
+            connect(item, &ZarnEventController::Made, this, [this, item] { StackInOrder(item); });
+        }
     }
 
     FollowViewScale(viewScale);
+    ShowItemsInView_();
     Q_UNUSED(initializing);
 }
 
 void TimelineController::ConnectItem(ZarnEventController* item)
 {
-    connect(item, SIGNAL(SelectedSignal(const cmn::ZarnEvent*)), this,
-            SLOT(onEditRegionSelected(const cmn::ZarnEvent*)));
-    connect(item, SIGNAL(DoubleClickedSignal()), this, SLOT(onEditRegionDoubleClicked()));
-    connect(item, SIGNAL(DraggedSignal(const cmn::ZarnEvent*, int, int, bool, bool)), this,
-            SLOT(onEditRegionDragged(const cmn::ZarnEvent*, int, int, bool, bool)));
+    connect(item, &ZarnEventController::SelectedSignal, this, &TimelineController::onEditRegionSelected);
+    connect(item, &ZarnEventController::DoubleClickedSignal, this,
+            &TimelineController::onEditRegionDoubleClicked);
+    connect(item, &ZarnEventController::DraggedSignal, this, &TimelineController::onEditRegionDragged);
 }
 
 std::vector<ZarnEventController*> TimelineController::SelectableItems() const
@@ -455,6 +512,7 @@ void TimelineController::ViewScaleChanged_(double val, bool /*initializing*/)
     for (const auto& item : glyphItems)
         item->SetItemViewScale(val);
     FollowViewScale(val);
+    ShowItemsInView_();
 }
 
 // What follows a scale besides the items: labels, playhead, bar lines and the view's start.

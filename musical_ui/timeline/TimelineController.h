@@ -31,6 +31,12 @@ namespace zarn::qt {
 // the strip's rows, has the bar lines built, places the playhead and follows it, seeks on
 // a click, and forwards the selection, double click and drag of items.
 //
+// Markers, keys, tempos and meters get their QML at once (their labels are laid out against
+// each other). Ranges, caesuras and cues get a controller at once and their QML only when
+// they come within a view's width of the view (ShowItemsInView_, on every change of the
+// view's start or end), or when GetQmlObject asks for it; once made, an item stays until the
+// next rebuild releases it.
+//
 // Positions are units of 25 ticks; items get whole units, truncated.
 //
 // The view follows the playhead through a connection that SuspendAutoScroll cuts for a
@@ -93,6 +99,8 @@ public slots:
     void onEditRegionDoubleClicked();
     void onEditRegionDragged(const cmn::ZarnEvent* event, int start, int end, bool adjustLeft,
                              bool adjustRight);
+    // Makes the items that came near the view (scroll, zoom, resize).
+    void ShowItemsInView_();
 
 private:
     template <class T>
@@ -121,6 +129,10 @@ private:
     T* Reuse(Spares<T>& spares, const Look& look, const cmn::ZarnEvent* event);
     void Restack(const std::vector<std::pair<QObject*, ZarnEventController*>>& order,
                  const std::unordered_set<ZarnEventController*>& made);
+    // Stacks an item made after the others of its row where a new set would have it: after
+    // the nearest item before it in the row's order that is made.
+    void StackInOrder(ZarnEventController* item);
+    bool NearView(const ZarnEventController* item, int viewStart, int viewEnd) const;
     void DetachItems();
     void FollowViewScale(double val);
 
@@ -159,6 +171,12 @@ private:
     std::vector<Owned<TimeLineGlyphController>> glyphItems;
     std::unique_ptr<BarsBeatsViewController> barsBeatsView;
     std::unordered_map<const ZarnEventController*, Look> looks;
+    // Every item with its row, in the order a new set is made in (which is the stacking
+    // order within a row), and each item's place in it.
+    std::vector<std::pair<QObject*, ZarnEventController*>> order_;
+    std::unordered_map<const ZarnEventController*, std::size_t> orderIndex_;
+    // While the lists are rebuilt no item is made for the view.
+    bool rebuilding_ = false;
     std::shared_ptr<zarn::ShowManager> showManager;
     std::shared_ptr<EditModel> editModel;
     QMetaObject::Connection viewStartConnection;

@@ -3,7 +3,10 @@
 #include "QmlController.h"
 #include "zarn_core/ZarnEvent.h"
 
+#include <QPointer>
 #include <QString>
+#include <QUrl>
+#include <QVariantMap>
 
 namespace zarn::qt {
 
@@ -13,13 +16,32 @@ namespace zarn::qt {
 // stands for nothing and reports nothing), and after it attaches each item again to the event
 // it shows, or replaces it. When the item's QML cannot be created, the controller writes and
 // connects nothing.
+//
+// The QML item is made at construction, or (Creation::WhenShown) by Make: the timeline makes
+// the items of a song's ranges, caesuras and cues only when they come near the view, as a
+// song has hundreds of them and a view shows a few. Until then the controller keeps what the
+// item would show (selection, editability, scale) and hands it in when the item is made.
 class ZarnEventController : public QmlController
 {
     Q_OBJECT
 
 public:
+    enum class Creation { Now, WhenShown };
+
+    // `initial` is written into the item before it completes, with its editability, scale
+    // and selection: a value written after completion evaluates the bindings that use it a
+    // second time.
     ZarnEventController(const cmn::ZarnEvent* event, bool editable, QQmlEngine* engine,
-                        const QString& url, QObject* parent);
+                        const QString& url, QObject* parent, QVariantMap initial = {},
+                        double viewScale = 1.0, Creation creation = Creation::Now);
+
+    // Makes the QML item if it was not made yet (once: a failed creation is not retried).
+    void Make();
+    bool IsMade() const { return made_; }
+    // The item, made first if it was waiting to be shown.
+    QObject* GetQmlObject() const;
+    // The item if it was made, without making it.
+    QObject* MadeQmlObject() const { return qmlObject_; }
 
     void SetSelected(bool selected);
     void SetEditable(bool editable);
@@ -38,6 +60,8 @@ signals:
     void SelectedSignal(const cmn::ZarnEvent*);
     void DoubleClickedSignal();
     void DraggedSignal(const cmn::ZarnEvent*, int, int, bool, bool);
+    // The QML item was made (by Make: during construction nobody is connected yet).
+    void Made();
 
 public slots:
     virtual void Clicked_();
@@ -46,14 +70,31 @@ public slots:
     virtual void Dragged_(int start, int end, bool adjustLeft = false, bool adjustRight = false);
 
 protected:
+    // Connects what the kind of item reports besides its click, once the item is made.
+    virtual void ConnectQml() {}
+    // For the constructors of the kinds, which hand the base Creation::WhenShown and make
+    // their item here, where ConnectQml is theirs: makes the item now unless told to wait.
+    void MakeUnless(Creation creation);
     // The caesura, marker and glyph report a double click and a two-argument drag.
     void ConnectPointItem();
+    // Connects by normalized signatures, as SIGNAL and SLOT would, with the method indices
+    // looked up once per QML type: a song connects some eight hundred items, and a connect by
+    // strings normalizes and searches the signatures every time. A missing method warns as
+    // QObject::connect does and connects nothing.
+    static void ConnectMethods(QObject* sender, const char* signal, QObject* receiver, const char* method);
 
     const cmn::ZarnEvent* event_ = nullptr;
     bool editable_ = false;
     bool selected_ = false;
     bool detached_ = false;
     bool dragged_ = false;
+    double viewScale_ = 1.0;
+
+private:
+    QUrl url_;
+    QPointer<QObject> parent_;
+    QVariantMap initial_;
+    bool made_ = false;
 };
 
 } // namespace zarn::qt
