@@ -1,3 +1,6 @@
+// Over 800 lines on purpose: every figure runs on the one editing page (Page) with the same
+// untimed set-up and put-back, so the marker, value-tool and range-tool figures stay comparable
+// side by side; split, each file would carry its own copy of the page.
 // An edit's figures, from its request to the end of the page's refresh, on the editing page
 // over the demo show, driven as the tools, the edit bar and the menu drive it:
 //   bench_edit_road --benchmark_repetitions=5 --benchmark_report_aggregates_only=true

@@ -298,7 +298,7 @@ int Run(int seconds, int stallAt)
     std::printf("Played %.0f s: %ld songs (%ld whole rounds of the demo), window: %s\n", wall, songsPlayed, rounds,
                 qPrintable(QGuiApplication::platformName()));
     std::printf("engine: %lld underruns, buffer now %.1f ms, render thread %s; %lld blocks played silent "
-                "waiting for the engine's lock\n",
+                "with the core taken by a command's thread\n",
                 static_cast<long long>(underruns), buffer * 1000.0, priority.c_str(),
                 static_cast<long long>(engine->SilentBlocks() - silent0));
     std::printf("pacat at %.0f ms: %ld underruns (%s)\n", AudioInterface::kOutputBufferSeconds * 1000.0,

@@ -6,6 +6,7 @@
 #include "PlaybackCore.h"
 #include "PlayerOscCallback.h"
 #include "ShowDefinition.h"
+#include "ShowRender.h"
 #include "SteadyClock.h"
 #include "ThreadPriority.h"
 #include "zarn_core/ChangeLogRepairs.h"
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace zarn::midi {
@@ -31,12 +33,18 @@ class AudioOutput;
 class CueScheduler;
 class FrameRing;
 class PulseDevices;
-class ShowRender;
 class UnderrunWatch;
 }
 
 // The engine: plays one show folder in musical time on its own clock thread, keeps the
-// show's change log, and reports through the core library's notification hub. Its start
+// show's change log, and reports through the core library's notification hub. Its members
+// are defined by responsibility: AudioInterface.cpp (start, end, MIDI), AudioInterfaceCore.cpp
+// (the core's owner, commands at block boundaries, the render's block, the control thread),
+// AudioInterfaceDevices.cpp (devices, output paths, losses, underruns),
+// AudioInterfaceCues.cpp (cues timed and sent), AudioInterfaceDelivery.cpp (the delivery
+// queue), AudioInterfaceChangeLog.cpp and AudioInterfaceSongs.cpp (transport, the songs'
+// reads). Outgoing cues leave through PlayerOscCallback, an interface this floor owns and the
+// OSC layer implements, so the engine includes nothing of it. Its start
 // removes the temporary files of saves that were killed (zarn::AtomicFile::RemoveLeftovers)
 // from the show folder before it reads the logs.
 //
@@ -51,20 +59,29 @@ class UnderrunWatch;
 // on by itself, answers underruns and expires MIDI learning, and sleeps while the output
 // idles), a delivery thread (hands out notifications, OSC cues and fade completions in the
 // order they arose, without holding the engine's lock), the MIDI input thread and the disk
-// reader. The render, control and delivery threads read the playback core and (for the OSC
-// callback's GetNetwork) the editor's destinations under `mutex_`; the change log's events
-// reach them only as the flow copy SnapshotFlowLocked takes. What the screens read of
-// playback (playing, paused, faded, the song, the tick, the volume) is published under
-// `mutex_` after every block and command and read without it (State), and the control
-// thread looks at that, not the core, to know when to prepare: in steady play only commands
-// and the rarer reads (grids, the change log) take the render's lock. The render thread only
-// ever tries `mutex_`: when another thread holds it, its block stays silent and the frames
-// are owed, rendered without sound at the next block, so the musical position stays the
-// frames the device played (a held lock costs a drop-out, never a late jump or a drifting
-// playhead). The MIDI thread keeps its own state behind its own lock and reaches the engine
-// through its locked members. So every change of what these threads read takes `mutex_` as
-// well: it goes through an engine member, never through the program writing to the editor
-// pointer (Interface.h lists the paths).
+// reader.
+//
+// The render thread takes no lock. The playback core and everything a block touches (the
+// render graph, the routing, the cue timing, the delivery queue's producing side, the
+// published state) belong to one owner at a time, named by an atomic word: the render
+// thread for each block, or else a thread that holds `mutex_`. Every other thread serialises
+// itself on `mutex_`, which the render never takes, and reaches the core through RunOnCore: the
+// command waits in a one-place mailbox, the render runs it at the start of its next block
+// (a block boundary) and says it is done, and the caller, still holding `mutex_`, goes on.
+// An output that does not pull (idle, just opened, lost, or a clock in the options) would
+// never come, so the caller takes the core itself: it withdraws its command and owns the
+// core for that moment (the render only ever tries the word; a block that finds it taken
+// plays silent and its frames are owed, rendered without sound at the next block, so the
+// position stays the frames the device played). What the screens read of playback
+// (playing, paused, faded, the song, the tick, the volume) is published by the core's
+// owner after every block and command and read without any lock (State); the rarer reads
+// (grids, bar texts, the change log) take `mutex_` and read only what commands change (the
+// flow, the editor), never what a block moves. The change log's events reach the core only
+// as the flow copy BuildFlowLocked makes, on the caller's thread. The MIDI thread keeps its
+// own state behind its own lock and reaches the engine through its locked members. So every
+// change of what these threads read takes `mutex_` as well: it goes through an engine
+// member, never through the program writing to the editor pointer (Interface.h lists the
+// paths).
 class AudioInterface : public Interface
 {
 public:
@@ -117,8 +134,9 @@ public:
     bool IsIdle();
     // Frames rendered so far (for tests and measurements): every frame the core advanced by.
     int64_t FramesRendered() const { return framesRendered_.load(std::memory_order_relaxed); }
-    // Blocks the output played silent because another thread held the engine's lock past
-    // the render's patience (the frames are owed and the position stays exact). Any thread.
+    // Blocks the output played silent because a command's thread held the core when the
+    // block came (it took the core, the output seeming idle or absent; the frames are owed
+    // and the position stays exact). Any thread.
     int64_t SilentBlocks() const { return silentBlocks_.load(std::memory_order_relaxed); }
     // The driving device's underruns since its output opened, and the buffer the server
     // granted it (0 without a device). For tests and measurements; any thread.
@@ -132,8 +150,9 @@ public:
     // Notices the delivery queue could not keep because its receiver took none for so long
     // that the ring filled (said on standard error once it takes them again). Any thread.
     uint64_t LostDeliveries() const { return lostTotal_.load(std::memory_order_relaxed); }
-    // How long the render waits for the engine's lock before it plays its block silent.
-    static constexpr std::chrono::microseconds kLockPatience{1500};
+    // How long a pulling output may go without a block before a command stops waiting for
+    // it and takes the core itself (a device lost or a stream not yet started).
+    static constexpr std::chrono::milliseconds kRenderAbsence{50};
 
     void Shutdown() override;
     bool IsStopped() override;
@@ -235,16 +254,58 @@ private:
         zarn::player::PlaybackCore::Completion completion;
     };
 
-    template <class F> auto Locked(F&& f);
+    // A command: runs f on the core (RunOnCore), then queues the core's output, publishes
+    // the state, makes the songs ready and wakes an idle output when time moves again.
+    template <class F> auto Locked(F&& f)
+    {
+        std::unique_lock lock(mutex_);
+        return LockedHeld(lock, std::forward<F>(f));
+    }
+    template <class F> auto LockedHeld(std::unique_lock<std::mutex>& lock, F&& f)
+    {
+        using Result = decltype(f());
+        std::conditional_t<std::is_void_v<Result>, bool, Result> result{};
+        bool wake = false;
+        auto command = [&] {
+            const uint64_t generation = CommandStartLocked();
+            if constexpr (std::is_void_v<Result>)
+                f();
+            else
+                result = f();
+            wake = CommandDoneLocked(generation);
+        };
+        RunOnCore(command);
+        FinishCommand(lock, wake);
+        if constexpr (!std::is_void_v<Result>)
+            return result;
+    }
+    uint64_t CommandStartLocked();
+    bool CommandDoneLocked(uint64_t generation); // true: wake the outputs
+    void FinishCommand(std::unique_lock<std::mutex>& lock, bool wake);
+    // With `mutex_` held: runs f as the core's owner, on the render thread at its next
+    // block or, when the render does not come, on this one. f's exceptions reach the caller.
+    template <class F> void RunOnCore(F& f)
+    {
+        RunTaskOnCore([](void* context) { (*static_cast<F*>(context))(); }, &f);
+    }
+    void RunTaskOnCore(void (*run)(void*), void* context);
+    bool RenderAbsent() const;
+    void TakeCore();
+    void ReleaseCore();
     bool QueueOutputLocked(); // true when something was queued
     void QueueNotice(zarn::player::EngineEventKind kind, int value);
-    // Under queueMutex_.
+    // The producing side: the core's owner.
     Delivery& QueuedAt(uint64_t index);
-    void PushQueued(Delivery&& d);
+    Delivery& QueuedSlot();
+    void PushQueued(Delivery& d);
     void PushNoticeQueued(zarn::player::EngineNotice&& notice);
-    bool DeliveryWaiting() const;
-    uint64_t FirstWaitingSequence() const; // UINT64_MAX: none
+    void SignalDelivery();
+    // The taking side, under queueMutex_.
+    void TakeFresh();
+    bool DeliveryWaiting();
+    uint64_t FirstWaitingSequence(); // UINT64_MAX: none
     void TakeNextDelivery(Delivery& d);
+    void ClearQueue();
     void Deliver(Delivery& d);
     void ClockLoop(zarn::player::Clock::Duration startTime);
     void DeliveryLoop();
@@ -252,7 +313,12 @@ private:
     void StopThreads();
     void RunMidiCommand(uint8_t id);
     zarn::midi::MidiCommandCenter* Midi();
-    void PrepareSoundLocked();
+    // The songs to make ready, noted by the core's owner after a command or a step
+    // (ShowRender::Wanted); then, with `mutex_` held but not as the owner, they are built and
+    // put in place (Build, Install as the core's owner, DropReleased) and their problems taken.
+    void NoteWishLocked();
+    void PrepareSoundHeld();
+    zarn::audio::ShowRender::Wish wish_;
     // What the screens read of playback, published after every change of it (a block
     // rendered, a command) by whoever holds `mutex_`, and read without it: the render's lock
     // is not the screens' to take.
@@ -309,7 +375,11 @@ private:
     // Refills the engine's editor in place when another change-log file is taken up: the
     // program keeps the pointer it fetched; the old file's undo history goes with it.
     void ReplaceEditorLocked(CL::Editor&& replacement);
-    void SnapshotFlowLocked();
+    // The core's flow from the editor's change log, built on the caller's thread; a command
+    // hands it to the core (SetFlow).
+    zarn::player::FlowSnapshot BuildFlowLocked();
+    std::string CurrentSongLocked() const;
+    const std::vector<zarn::player::GridEntry>& CurrentGridLocked();
     const zarn::player::SongDefinition* FindSongLocked(const std::string& song) const;
     TL::TimelineSequence<TL::BarsBeats> ToSequence(const std::vector<zarn::player::GridEntry>& grid) const;
     double ClockSeconds() const;
@@ -322,8 +392,15 @@ private:
     // waits without stepping while the output idles.
     zarn::player::SteadyClock* const steadyClock_;
 
-    mutable std::mutex mutex_; // guards everything below up to the thread section
+    // Serialises every thread but the render's; guards what follows up to the thread
+    // section. What a block touches (the core, the render graph, the routing, the cue timing,
+    // the queue's producing side, the published state) is the core owner's besides (coreOwner_).
+    mutable std::mutex mutex_;
     std::unique_ptr<zarn::player::PlaybackCore> core_;
+    // The current song's grid for the reads, by song index and flow generation.
+    std::vector<zarn::player::GridEntry> gridCache_;
+    int gridCacheSong_ = -1;
+    uint64_t gridCacheFlow_ = 0;
     std::unique_ptr<CL::Editor> editor_;
     std::string changelogPath_;
     CL::ChangeLogRepairs repairs_;
@@ -363,17 +440,30 @@ private:
     std::atomic<uint64_t> stateFlags_{0};
     std::atomic<uint64_t> stateTicks_{0};
     std::atomic<double> stateVolume_{1.0};
-    std::atomic<int64_t> owedFrames_{0}; // the render thread's: frames played silent while the lock was held
+    std::atomic<uint64_t> stateFadeGeneration_{0}; // the core's, stored before its completions are queued
+    // The core's owner: 0 none, 1 the render thread, 2 a thread holding `mutex_`.
+    std::atomic<int> coreOwner_{0};
+    // A command waiting for the render's next block (set and withdrawn under `mutex_`, taken
+    // by the render), and the count of those it ran: the caller sleeps on it (a futex).
+    struct CoreTask
+    {
+        void (*run)(void* context);
+        void* context;
+    };
+    std::atomic<CoreTask*> coreTask_{nullptr};
+    std::atomic<uint32_t> coreTasksDone_{0};
+    std::atomic<int64_t> renderBlockAt_{0}; // steady-clock nanoseconds at the render's last block
+    std::atomic<int64_t> owedFrames_{0}; // the render thread's: frames played silent while a command held the core
     std::atomic<int64_t> silentBlocks_{0};
-    // Idling: the render has asked its output to stop pulling (set by the render under
-    // `mutex_`, taken back by the command that needs time again, which then wakes the
-    // outputs); how long the render has been quiet (the render thread's, under `mutex_`).
+    // Idling: the render has asked its output to stop pulling (set by the render as the
+    // core's owner, taken back by the command that needs time again, which then wakes the
+    // outputs); how long the render has been quiet (the core owner's).
     static constexpr double kIdleAfterSeconds = 0.2;
     std::atomic<bool> idleAsked_{false};
     int64_t quietFrames_ = 0;
 
-    // Cues while the output is the clock: each one the core hands out is timed, under
-    // `mutex_`, to the moment its frame is heard and sent then by the scheduler's thread.
+    // Cues while the output is the clock: each one the core hands out is timed, by the
+    // core's owner, to the moment its frame is heard and sent then by the scheduler's thread.
     // What to send waits in a slot the scheduler's cue names; a slot is the producer's while
     // its state is free or its cue was cancelled (an older generation), the sender's while
     // it reads it.
@@ -394,8 +484,8 @@ private:
     std::unique_ptr<zarn::audio::CueScheduler> cueScheduler_;
     const std::function<void(const CL::Osc&, std::chrono::steady_clock::time_point)> cueTap_;
     const std::function<void(const std::string&)> consoleLine_;
-    uint64_t cueSequence_ = 0;  // under mutex_
-    bool cuesRunning_ = false;   // under mutex_: the core played when its cues were last taken
+    uint64_t cueSequence_ = 0;  // the core owner's
+    bool cuesRunning_ = false;   // the core owner's: the core played when its cues were last taken
     // Where playback last halted without moving (a pause, a fade's end), and how many times it
     // has: a cue scheduled before a halt for a tick past it is not sent (playing on sends it).
     std::atomic<double> haltTick_{0.0};
@@ -413,8 +503,8 @@ private:
     };
     std::array<SentCue, 64> sentCues_{};
     size_t sentCueNext_ = 0;
-    size_t cuesTimed_ = 0;       // under mutex_: the core's pending cues already scheduled
-    int64_t blockStartFrame_ = 0; // under mutex_: the block being rendered
+    size_t cuesTimed_ = 0;       // the core owner's: the core's pending cues already scheduled
+    int64_t blockStartFrame_ = 0; // the core owner's: the block being rendered
     std::chrono::steady_clock::time_point blockTime_{};
     double blockLatency_ = 0.0;
     std::atomic<double> outputLatency_{0.0}; // the last the output reported
@@ -461,38 +551,47 @@ private:
     bool drivingLost_ = false; // under outputMutex_: the driving device went; the null output plays
     static constexpr const char* kLostSuffix = ". Sound is off until it returns or another device is chosen.";
 
-    // What waits for the delivery thread, bounded: the items that must each arrive, in
-    // order, in a ring of fixed size whose slots are reused (queuing allocates nothing); the
-    // latest value of each kind that only matters as the latest, in a slot of its own; and a
-    // finished fade that found the ring full. Each item carries the number it was queued
-    // under, and the delivery thread hands out the lowest waiting. The ring holds many
-    // minutes of a show's ordered notices; a receiver stalled for longer loses what does not
-    // fit, counted and said on standard error (LostDeliveries). Producers hold `mutex_` as well (one at a
-    // time); the delivery thread takes only this lock, for a move.
+    // What waits for the delivery thread, bounded and without a lock on the producing side
+    // (the core's owner, one at a time): the items that must each arrive, in order, in a
+    // single-producer ring of fixed size whose slots are reused (queuing allocates nothing);
+    // the latest value of each kind that only matters as the latest, handed over through
+    // three buffers of its own (the producer fills one, swaps it into the middle; the
+    // delivery thread swaps the middle out); and a finished fade that found the ring full,
+    // the same way. Each item carries the number it was queued under, and the delivery
+    // thread hands out the lowest waiting. The ring holds many minutes of a show's ordered
+    // notices; a receiver stalled for longer loses what does not fit, counted and said on
+    // standard error (LostDeliveries). The producer bumps a counter the delivery thread
+    // sleeps on (a futex), waking it only when it sleeps. The taking side's state and the
+    // waiters (WaitForDeliveries, WaitForHandOvers) are under queueMutex_, which the
+    // producer never takes.
     static constexpr size_t kQueueCapacity = 4096; // a power of two
-    struct Latest
+    struct Handoff
     {
-        bool waiting = false;
-        uint64_t sequence = 0;
-        zarn::player::EngineNotice notice;
+        static constexpr uint8_t kFresh = 4;
+        std::array<Delivery, 3> buffers{};
+        std::atomic<uint8_t> middle{1}; // an index, with kFresh while the producer left a value there
+        uint8_t back = 0;                // the producer's
+        uint8_t front = 2;               // the taking side's
+        bool frontWaiting = false;       // the front holds a value not yet handed out
+        std::atomic<uint64_t> sequence{0}; // the newest value's number, for the waiters
     };
     std::mutex queueMutex_;
-    std::condition_variable queueChanged_;
+    void Publish(Handoff& handoff, uint64_t sequence);
     std::condition_variable queueIdle_;
     std::vector<Delivery> queued_ = std::vector<Delivery>(kQueueCapacity);
-    std::array<Latest, zarn::player::kEngineEventKindCount> latest_{};
-    int latestWaiting_ = 0;
-    Delivery overflowCompletion_;
-    bool overflowCompletionWaiting_ = false;
+    std::array<Handoff, zarn::player::kEngineEventKindCount> latest_{};
+    Handoff overflowCompletion_;
     bool delivering_ = false;
     uint64_t deliveringSequence_ = 0;
-    // Counts of ordered items ever queued and taken, the next number to give, and the items
-    // refused while the ring was full, not yet said. All under queueMutex_.
-    uint64_t pushed_ = 0;
-    uint64_t popped_ = 0;
-    uint64_t nextSequence_ = 0;
-    uint64_t lostDeliveries_ = 0;
+    // Ordered items ever queued and taken, the next number to give, and the items refused
+    // while the ring was full, not yet said.
+    std::atomic<uint64_t> pushed_{0};
+    std::atomic<uint64_t> popped_{0};
+    std::atomic<uint64_t> nextSequence_{0};
+    std::atomic<uint64_t> lostDeliveries_{0};
     std::atomic<uint64_t> lostTotal_{0};
+    std::atomic<uint32_t> queueSignal_{0};
+    std::atomic<bool> deliverySleeping_{false};
 
     std::mutex startupMutex_;
     std::condition_variable startupDone_;

@@ -1,3 +1,7 @@
+// Over 800 lines on purpose: one state machine (the playhead, flow control, fades, volume and
+// the cue look-ahead) whose every transition reads and writes the same members under the
+// caller's one lock. Split by subject, each part would reach into the others' state; it stays
+// one file, in the order of the header.
 #include "PlaybackCore.h"
 
 #include <algorithm>
@@ -42,6 +46,7 @@ PlaybackCore::PlaybackCore(std::shared_ptr<const ShowDefinition> show)
     for (const auto& song : show_->songs)
         maps_.emplace_back(song);
     flow_ = FlowSnapshot::Build(*show_, {}, {});
+    out_.Reserve();
     EnterSong(0, std::nullopt, false);
 }
 

@@ -39,6 +39,15 @@ public:
         std::vector<CueDispatch> cues;
         std::vector<Completion> completions;
         bool Empty() const { return notices.empty() && cues.empty() && completions.empty(); }
+        // Room for what one block or command hands out at most in practice (a jump announces
+        // the whole timeline at once), so that a render thread that takes the output in turns
+        // with a second Output (SwapOutput) allocates nothing.
+        void Reserve()
+        {
+            notices.reserve(128);
+            cues.reserve(64);
+            completions.reserve(8);
+        }
     };
 
     static constexpr double kPlayheadInterval = 0.025;

@@ -1,5 +1,7 @@
 #include "NullOutput.h"
 
+#include "Futex.h"
+
 #include <algorithm>
 
 #if defined(__linux__)
@@ -26,10 +28,7 @@ bool NullOutput::Start()
     notice_.clear();
     if (thread_.joinable())
         return true;
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = false;
-    }
+    stopping_.store(false);
     thread_ = std::thread([this] { Run(); });
     return true;
 }
@@ -38,11 +37,9 @@ void NullOutput::Stop()
 {
     if (!thread_.joinable())
         return;
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
+    stopping_.store(true);
+    signals_.fetch_add(1);
+    FutexWakeAll(signals_);
     thread_.join();
 }
 
@@ -60,28 +57,38 @@ void NullOutput::Run()
     // lengths, so rounding cannot build up into drift.
     Clock::time_point anchor = Clock::now();
     int64_t sinceAnchor = 0;
-    std::unique_lock lock(mutex_);
     while (!stopping_) {
         const Clock::time_point due = anchor + frameTime(sinceAnchor);
-        if (wake_.wait_until(lock, due, [this] { return stopping_; }))
+        for (;;) {
+            const uint32_t seen = signals_.load();
+            if (stopping_)
+                break;
+            const Clock::time_point now = Clock::now();
+            if (now >= due)
+                break;
+            FutexWait(signals_, seen, due - now);
+        }
+        if (stopping_)
             break;
         const Clock::time_point now = Clock::now();
         if (now - due > std::chrono::seconds(1)) {
             anchor = now;
             sinceAnchor = 0;
         }
-        // The callback runs without the lock, so Stop() is never kept waiting on it for
-        // longer than one block.
-        lock.unlock();
         RenderBlock(buffer_.data(), blockFrames_);
-        lock.lock();
         sinceAnchor += blockFrames_;
         const uint64_t wakes = Wakes();
         if (TakeIdleRequest()) {
             // The clock stands until woken; it then counts again from that moment, the first
-            // block at once, as it would from a Start().
+            // block at once, as it would from a Start(). The counter is read before the look
+            // at the wakes: a Wake() after that look has bumped it, so the sleep returns.
             SetIdle(true);
-            wake_.wait(lock, [&] { return stopping_ || Wakes() != wakes; });
+            for (;;) {
+                const uint32_t seen = signals_.load();
+                if (stopping_ || Wakes() != wakes)
+                    break;
+                FutexWait(signals_, seen);
+            }
             SetIdle(false);
             anchor = Clock::now();
             sinceAnchor = 0;
@@ -91,10 +98,10 @@ void NullOutput::Run()
 
 void NullOutput::Resume()
 {
-    // Under the lock the render thread goes idle with, so the wake cannot fall between its
-    // look at the count and its wait.
-    { std::lock_guard lock(mutex_); }
-    wake_.notify_all();
+    // The wake was counted before this bump (AudioOutput::Wake), so a thread that read the
+    // counter before it sees the wake, and one that read it after does not sleep.
+    signals_.fetch_add(1);
+    FutexWakeAll(signals_);
 }
 
 } // namespace zarn::audio

@@ -2,9 +2,9 @@
 
 #include "AudioOutput.h"
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -17,6 +17,7 @@ namespace zarn::audio {
 // A thread held up (a loaded machine) catches up at once; one held up for longer than a
 // second (a suspended machine) starts counting again from now rather than render the gap
 // in a burst. Idle (RequestIdle), the thread sleeps until Wake() and then counts from then.
+// Its thread takes no lock: it sleeps on a counter that Stop() and Wake() bump (a futex).
 class NullOutput final : public AudioOutput
 {
 public:
@@ -39,9 +40,8 @@ private:
     const int blockFrames_;
     std::vector<float> buffer_;
     std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stopping_ = false;
+    std::atomic<uint32_t> signals_{0}; // bumped by Stop() and Resume(); the thread sleeps on it
+    std::atomic<bool> stopping_{false};
 };
 
 } // namespace zarn::audio

@@ -47,6 +47,7 @@ struct ShowRender::SongAudio
     int rate = 48000;
     std::vector<std::shared_ptr<StemStream>> stems;
     std::vector<std::string> reported; // per stem: the problem last reported
+    std::vector<uint32_t> seenProblems; // per stem: its ProblemCount when last looked at
     std::unique_ptr<ClickSynth> click;
     std::vector<Segment> segments;
     double audioStartSeconds = 0.0;
@@ -110,7 +111,14 @@ ShowRender::ShowRender(player::PlaybackCore& core, std::string showFolder, ShowR
     if (settings_.maxBlockFrames < 1)
         throw std::invalid_argument("Cannot render blocks of " + std::to_string(settings_.maxBlockFrames) + " frames");
     reader_ = std::make_unique<DiskReader>(settings_.stream);
-    songs_.resize(core_.Show().songs.size());
+    const size_t songs = core_.Show().songs.size();
+    songs_.resize(songs);
+    madeSongs_.resize(songs);
+    newCues_.resize(songs);
+    newCuesSet_.assign(songs, 0);
+    wanted_.assign(songs, 0);
+    released_.reserve(songs);
+    lanes_.reserve(size_t(RenderTargets::kMaxStems));
     clickScratch_.assign(static_cast<size_t>(settings_.maxBlockFrames) * kChannels, 0.0f);
     rampIn_.resize(static_cast<size_t>(fadeFrames_) + 1);
     for (int j = 0; j <= fadeFrames_; ++j)
@@ -151,12 +159,14 @@ std::unique_ptr<ShowRender::SongAudio> ShowRender::MakeSong(int index)
     for (size_t i = 0; i < def.stems.size() && i < size_t(RenderTargets::kMaxStems); ++i)
         song->stems.push_back(reader_->Open(folder_ + "/" + def.stems[i].file, rate_));
     song->reported.resize(song->stems.size());
-    while (lanes_.size() < song->stems.size() && lanes_.size() < size_t(RenderTargets::kMaxStems))
-        lanes_.push_back(std::make_unique<Lane>(*this, rate_, settings_.maxBlockFrames, fadeFrames_));
+    song->seenProblems.resize(song->stems.size());
+    while (lanes_.size() + madeLanes_.size() < song->stems.size()
+           && lanes_.size() + madeLanes_.size() < size_t(RenderTargets::kMaxStems))
+        madeLanes_.push_back(std::make_unique<Lane>(*this, rate_, settings_.maxBlockFrames, fadeFrames_));
     return song;
 }
 
-void ShowRender::UpdateSong(SongAudio& song, bool current)
+void ShowRender::UpdateSong(SongAudio& song, bool current, const Wish& wish, std::vector<int64_t>* cues)
 {
     const uint64_t flowGeneration = core_.FlowGeneration();
     const bool flowChanged = song.flowGeneration != flowGeneration;
@@ -165,8 +175,8 @@ void ShowRender::UpdateSong(SongAudio& song, bool current)
         song.flowGeneration = flowGeneration;
     }
     // Where playback will start from (a load, a seek, a pause) is a jump target too.
-    const bool positionCue = current && !core_.AudioShouldSound();
-    const int64_t cue = positionCue ? song.FileFrame(core_.Position()) : 0;
+    const bool positionCue = current && !wish.sounding;
+    const int64_t cue = positionCue ? song.FileFrame(wish.position) : 0;
     if (!flowChanged && positionCue == song.hasPositionCue && cue == song.positionCue)
         return;
     song.hasPositionCue = positionCue;
@@ -194,11 +204,11 @@ void ShowRender::UpdateSong(SongAudio& song, bool current)
     }
     std::sort(frames.begin(), frames.end());
     frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
-    if (frames == song.cueFrames)
+    if (frames == (cues ? *cues : song.cueFrames))
         return;
-    song.cueFrames = frames;
     for (const auto& stem : song.stems)
         stem->SetCuePoints(frames);
+    (cues ? *cues : song.cueFrames) = std::move(frames);
 }
 
 bool ShowRender::InUse(const SongAudio* song) const
@@ -208,20 +218,76 @@ bool ShowRender::InUse(const SongAudio* song) const
 
 void ShowRender::Prepare()
 {
-    const int current = core_.CurrentSongIndex();
-    const int next = core_.NextSongIndex();
+    if (Build(Wanted()))
+        Install();
+    DropReleased();
+}
+
+ShowRender::Wish ShowRender::Wanted() const
+{
+    Wish wish;
+    wish.current = core_.CurrentSongIndex();
+    wish.next = core_.NextSongIndex();
+    wish.sounding = core_.AudioShouldSound();
+    wish.position = core_.Position();
+    return wish;
+}
+
+bool ShowRender::Build(const Wish& wish)
+{
+    // Reads songs_ but never changes it: only Install does, with the core held, and the
+    // control side is serialised with it.
+    bool work = !madeLanes_.empty();
     for (size_t i = 0; i < songs_.size(); ++i) {
-        auto& song = songs_[i];
-        const bool wanted = int(i) == current || int(i) == next;
+        const bool wanted = int(i) == wish.current || int(i) == wish.next;
+        wanted_[i] = wanted;
         if (!wanted) {
-            if (song && !InUse(song.get()))
-                song.reset();
+            work = work || songs_[i] != nullptr;
             continue;
         }
-        if (!song)
-            song = MakeSong(int(i));
-        UpdateSong(*song, int(i) == current);
+        SongAudio* song = songs_[i].get();
+        if (!song) {
+            madeSongs_[i] = MakeSong(int(i));
+            song = madeSongs_[i].get();
+            work = true;
+        }
+        // A song in place may be playing: its new cue points wait for Install. The cue list
+        // compared against is the one in place, or the one already waiting.
+        std::vector<int64_t>* cues = nullptr;
+        if (song == songs_[i].get()) {
+            if (!newCuesSet_[i])
+                newCues_[i] = song->cueFrames;
+            cues = &newCues_[i];
+        }
+        UpdateSong(*song, int(i) == wish.current, wish, cues);
+        if (cues) {
+            newCuesSet_[i] = *cues != song->cueFrames;
+            work = work || newCuesSet_[i];
+        }
     }
+    return work;
+}
+
+void ShowRender::Install()
+{
+    for (size_t i = 0; i < songs_.size(); ++i) {
+        if (madeSongs_[i])
+            songs_[i] = std::move(madeSongs_[i]);
+        if (newCuesSet_[i] && songs_[i]) {
+            songs_[i]->cueFrames.swap(newCues_[i]); // the old list goes back with the control side
+            newCuesSet_[i] = 0;
+        }
+        if (!wanted_[i] && songs_[i] && !InUse(songs_[i].get()))
+            released_.push_back(std::move(songs_[i]));
+    }
+    for (auto& lane : madeLanes_)
+        lanes_.push_back(std::move(lane));
+    madeLanes_.clear();
+}
+
+void ShowRender::DropReleased()
+{
+    released_.clear();
 }
 
 std::vector<std::string> ShowRender::TakeProblems()
@@ -232,8 +298,12 @@ std::vector<std::string> ShowRender::TakeProblems()
         if (!song)
             continue;
         for (size_t i = 0; i < song->stems.size(); ++i) {
-            if (!song->stems[i]->HasProblem())
+            // Looked at only when a new one was noted: this runs after every command, which
+            // the render thread may apply, and the text is a copy taken under the stream's lock.
+            const uint32_t count = song->stems[i]->ProblemCount();
+            if (count == song->seenProblems[i])
                 continue;
+            song->seenProblems[i] = count;
             std::string text = song->stems[i]->Problem();
             if (text == song->reported[i])
                 continue;

@@ -55,12 +55,14 @@ struct RenderTargets
 // stretchers at their exact input frames, and every jump target of the flow is kept ready
 // in the streams' cue caches.
 //
-// Threads. The caller owns the core and serialises access to it (its lock): the constructor,
-// Render, Prepare and Ready are called with the core held, never at the same time. Render is the render
-// thread's: it allocates nothing, takes no lock and never waits for the disk (unless
-// waitForDisk), apart from what the core's own Advance does. Prepare, TakeProblems and the
-// destructor are for one control thread; they open files, build grids and release streams.
-// SetClickVolume is for any thread.
+// Threads. The caller owns the core and serialises access to it: the constructor, Render,
+// Wanted, Install, Prepare and Ready are called with the core held, never at the same time.
+// Render is the render thread's: it allocates nothing, takes no lock and never waits for the
+// disk (unless waitForDisk), apart from what the core's own Advance does; Wanted and Install
+// allocate nothing and take no lock either. Build, DropReleased, TakeProblems and the
+// destructor are for one control thread at a time (serialised with each other); Build and
+// DropReleased may run while Render does, as they read of the core only what commands
+// change (the show, the flow), never what a block moves. SetClickVolume is for any thread.
 class ShowRender
 {
 public:
@@ -71,11 +73,26 @@ public:
     ShowRender(const ShowRender&) = delete;
     ShowRender& operator=(const ShowRender&) = delete;
 
-    // Control thread, after every command to the core and from time to time while playing:
-    // makes ready the current song and the one that follows it (its streams opened, its click
-    // grid and cue points taken from the flow), releases those no longer needed. Cheap when
-    // nothing changed.
+    // After every command to the core and from time to time while playing: makes ready the
+    // current song and the one that follows it (its streams opened, its click grid and cue
+    // points taken from the flow), releases those no longer needed. Cheap when nothing
+    // changed. Prepare does it all with the core held; a render that plays on meanwhile
+    // splits it: Wanted (with the core) says which songs and where playback would start;
+    // Build (control thread) makes what is missing, opening files and building grids; Install
+    // (with the core, when Build returned true) puts it in place and hands back the songs no
+    // longer needed, which DropReleased (control thread) frees.
+    struct Wish
+    {
+        int current = -1;
+        int next = -1;
+        bool sounding = false;
+        double position = 0.0;
+    };
     void Prepare();
+    Wish Wanted() const;
+    bool Build(const Wish& wish);
+    void Install();
+    void DropReleased();
     // Control thread: what went wrong with stem files since the last call, each once, naming
     // the file ("Audio file not found: ..."). The song plays on without that stem.
     std::vector<std::string> TakeProblems();
@@ -119,7 +136,9 @@ private:
     static constexpr int kMaxScheduled = 16;
 
     std::unique_ptr<SongAudio> MakeSong(int index);
-    void UpdateSong(SongAudio& song, bool current);
+    // Takes the song's grid and cue points from the flow; new cue points for a song the
+    // render may be playing wait in `cues` for Install.
+    void UpdateSong(SongAudio& song, bool current, const Wish& wish, std::vector<int64_t>* cues);
     bool InUse(const SongAudio* song) const;
 
     void Sync();
@@ -139,7 +158,16 @@ private:
     std::unique_ptr<DiskReader> reader_;
     std::vector<std::unique_ptr<SongAudio>> songs_; // by song index; null where not prepared
     std::vector<std::string> problems_; // not yet taken
-    std::vector<std::unique_ptr<Lane>> lanes_;
+    std::vector<std::unique_ptr<Lane>> lanes_; // room for kMaxStems: Install adds without allocating
+    // Between Build and Install (control thread, then the core's owner), by song index:
+    // songs made, new cue points for songs in place, which songs are wanted; lanes made; and
+    // the songs Install handed back, for DropReleased.
+    std::vector<std::unique_ptr<SongAudio>> madeSongs_;
+    std::vector<std::vector<int64_t>> newCues_;
+    std::vector<char> newCuesSet_;
+    std::vector<char> wanted_;
+    std::vector<std::unique_ptr<Lane>> madeLanes_;
+    std::vector<std::unique_ptr<SongAudio>> released_; // room for every song
     std::atomic<float> clickVolume_{1.0f};
     PieceHook hook_ = nullptr;
     void* hookContext_ = nullptr;

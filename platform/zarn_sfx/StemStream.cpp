@@ -428,6 +428,7 @@ void StemStream::NoteFileProblem(const std::string& text, bool failed)
     if (failed)
         failed_.store(true, std::memory_order_release);
     hasProblem_.store(true, std::memory_order_release);
+    problemCount_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void StemStream::OpenFile()

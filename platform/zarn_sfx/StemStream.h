@@ -63,6 +63,8 @@ public:
     // What went wrong with the file, naming it, for the engine to report: it could not be
     // read (Failed), or it is cut short and plays what there is. Empty when all is well.
     std::string Problem() const;
+    // Goes up with every problem noted, so a caller looks at Problem() only when it changed.
+    uint32_t ProblemCount() const { return problemCount_.load(std::memory_order_acquire); }
 
     // The frames a render-thread Jump should land on at once. Replaces the previous set; the
     // reader fills the caches in the background. Not on the render thread.
@@ -133,6 +135,7 @@ private:
     std::atomic<int64_t> publishedPosition_{0};
     std::atomic<bool> failed_{false};
     std::atomic<bool> hasProblem_{false};
+    std::atomic<uint32_t> problemCount_{0};
     std::atomic<bool> cuesChanged_{false};
 
     // Render thread only.

@@ -1,7 +1,10 @@
 #include "AllocationCounter.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <dlfcn.h>
+#include <pthread.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define CORVANE_COUNT_ALLOCATIONS 0
@@ -20,11 +23,29 @@
 namespace {
 thread_local int t_depth = 0;
 thread_local long t_count = 0;
+thread_local long t_locks = 0;
 
 inline void Note()
 {
     if (t_depth > 0)
         ++t_count;
+}
+
+inline void NoteLock()
+{
+    if (t_depth > 0)
+        ++t_locks;
+}
+
+// The C library's own, found once (dlsym takes no pthread lock of its own).
+template <class F> F Next(std::atomic<F>& cached, const char* name)
+{
+    F f = cached.load(std::memory_order_acquire);
+    if (!f) {
+        f = reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+        cached.store(f, std::memory_order_release);
+    }
+    return f;
 }
 } // namespace
 
@@ -71,6 +92,40 @@ void free(void* p)
 {
     __libc_free(p);
 }
+
+using MutexCall = int (*)(pthread_mutex_t*);
+using RwCall = int (*)(pthread_rwlock_t*);
+int pthread_mutex_lock(pthread_mutex_t* m)
+{
+    static std::atomic<MutexCall> next;
+    NoteLock();
+    return Next(next, "pthread_mutex_lock")(m);
+}
+int pthread_mutex_trylock(pthread_mutex_t* m)
+{
+    static std::atomic<MutexCall> next;
+    NoteLock();
+    return Next(next, "pthread_mutex_trylock")(m);
+}
+int pthread_mutex_timedlock(pthread_mutex_t* m, const struct timespec* t)
+{
+    using Call = int (*)(pthread_mutex_t*, const struct timespec*);
+    static std::atomic<Call> next;
+    NoteLock();
+    return Next(next, "pthread_mutex_timedlock")(m, t);
+}
+int pthread_rwlock_rdlock(pthread_rwlock_t* l)
+{
+    static std::atomic<RwCall> next;
+    NoteLock();
+    return Next(next, "pthread_rwlock_rdlock")(l);
+}
+int pthread_rwlock_wrlock(pthread_rwlock_t* l)
+{
+    static std::atomic<RwCall> next;
+    NoteLock();
+    return Next(next, "pthread_rwlock_wrlock")(l);
+}
 }
 #endif
 
@@ -78,6 +133,7 @@ namespace zarn::audio::test {
 
 CountAllocations::CountAllocations()
     : start_(t_count)
+    , lockStart_(t_locks)
 {
     ++t_depth;
 }
@@ -90,6 +146,11 @@ CountAllocations::~CountAllocations()
 long CountAllocations::Count() const
 {
     return t_count - start_;
+}
+
+long CountAllocations::Locks() const
+{
+    return t_locks - lockStart_;
 }
 
 bool CountAllocations::Available()

@@ -404,10 +404,10 @@ void TestMainWindowEndToEnd::showOpensAndPlays()
     Shot(window_, row, "osc-play");
     QVERIFY(Click(window_, FindItem(window_, "stopButton")));
     QTRY_VERIFY(!engine->GetIsPlaying());
-    // Not a check (a busy machine may preempt a screen's call while it holds the engine):
+    // Not a check (a busy machine may preempt a command's thread while it holds the core):
     // how often the sound waited too long for the screens.
     if (const auto* audio = dynamic_cast<const AudioInterface*>(engine.get()))
-        qInfo("blocks played silent waiting for the engine's lock: %lld", static_cast<long long>(audio->SilentBlocks()));
+        qInfo("blocks played silent with the core taken by a command's thread: %lld", static_cast<long long>(audio->SilentBlocks()));
 
     // The menu icon opens the menu; Escape closes it.
     QObject* menuItem = window_->property("menu").value<QObject*>();

@@ -3,6 +3,8 @@
 // an unchanged OK, closing without a request, and the vamp and repeat count rules. Each kind is
 // tried on the demo song that holds one: the cut and the repeat in song 2 (3/4), the skip in
 // song 3 (3/8, then 6/8, bars from 0), the vamp in song 1 (4/4).
+// Over 800 lines on purpose: every case is one data table over the four kinds and one page
+// fixture (Kind, Page); a file per tool would repeat the fixture and lose the side-by-side rows.
 #include "CutToolController.h"
 #include "DemoShowEngine.h"
 #include "EditController.h"

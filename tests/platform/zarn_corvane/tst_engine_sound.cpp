@@ -572,12 +572,23 @@ private slots:
                                                  .arg(double(longestEnd - int64_t(framesAtPlay)) / kRate)));
     }
 
-    // Steady play on the output as the clock: the render thread's blocks (the core's
-    // advance, the stems, the click, the notices queued for delivery) allocate nothing.
-    void steadyPlayAllocatesNothing()
+    // Steady play on the output as the clock, with commands applied at its block boundaries:
+    // the render thread (the commands it runs, the core's advance, the stems, the click, the
+    // notices queued for delivery, the output's own wait between blocks) allocates nothing
+    // and takes no lock, so no other thread can hold a block up.
+    void renderThreadAllocatesAndLocksNothing()
     {
         if (!zarn::audio::test::CountAllocations::Available())
-            QSKIP("allocations cannot be counted under a sanitizer's allocator");
+            QSKIP("allocations and locks cannot be counted under a sanitizer");
+        // The null output, wherever the test runs: a PulseAudio stream's loop thread holds
+        // the library's own lock around the render, which is not the engine's to change.
+        struct Environment
+        {
+            const bool had = qEnvironmentVariableIsSet("PULSE_SERVER");
+            const QByteArray value = qgetenv("PULSE_SERVER");
+            Environment() { qputenv("PULSE_SERVER", "unix:/nonexistent/corvane-no-server"); }
+            ~Environment() { had ? qputenv("PULSE_SERVER", value) : qunsetenv("PULSE_SERVER"); }
+        } environment;
         EngineFixture f;
         f.manualClock = false;
         f.sound = true;
@@ -587,28 +598,56 @@ private slots:
             std::atomic<bool> armed{false};
             std::atomic<int> blocks{0};
             std::atomic<long> allocations{-1};
+            std::atomic<long> locks{-1};
         };
         constexpr int kBlocks = 200;
         auto counting = std::make_shared<Counting>();
         AudioInterface::Options options;
+        // From the end of one block to the end of the 200th after it: everything the render
+        // thread does in between, its output's loop included.
         options.renderTap = [counting](const float*, int) {
             thread_local std::optional<zarn::audio::test::CountAllocations> scope;
             if (!counting->armed)
                 return;
             const int n = ++counting->blocks;
-            if (n == 1)
+            if (n == 1) {
                 scope.emplace();
-            else if (n == 1 + kBlocks && scope)
+            } else if (n == 1 + kBlocks && scope) {
+                counting->locks = scope->Locks();
                 counting->allocations = scope->Count();
+                scope.reset();
+            }
         };
         f.engine = f.MakeEngine(std::move(options));
+        QVERIFY(!f.engine->IsSoundActive());
         f.engine->Play();
         // Past the start, with the song's streams ready and the first notices out.
         QTRY_VERIFY_WITH_TIMEOUT(f.engine->GetTickIndex() > 480, 5000);
+        // A volume and a jump each way, the jumps crossfaded at their block.
+        const auto command = [&](int i) {
+            switch (i % 4) {
+            case 0: f.engine->SetVolume(0.8); break;
+            case 1: f.engine->SeekToNextMeasure(); break;
+            case 2: f.engine->SetVolume(0.9); break;
+            default: f.engine->SeekToPreviousMeasure(); break;
+            }
+        };
+        // Once before counting: the buffers the core's output goes through take their room.
+        for (int i = 0; i < 8; ++i)
+            command(i);
         counting->armed = true;
-        QTRY_VERIFY_WITH_TIMEOUT(counting->allocations >= 0, 10000);
+        // Each command waits for the render's next block and is applied there.
+        int commands = 0;
+        QDeadlineTimer deadline(30000);
+        while (counting->allocations < 0 && !deadline.hasExpired()) {
+            command(commands++);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY2(counting->allocations >= 0, "the render did not play 200 blocks");
         f.engine->Stop();
+        QVERIFY(commands > 0);
         QCOMPARE(counting->allocations.load(), 0L);
+        QCOMPARE(counting->locks.load(), 0L);
     }
 };
 
