@@ -26,10 +26,17 @@ endfunction()
 # of the set (its headers read QT_TESTCASE_BUILDDIR, which differs from folder to folder),
 # and an unusable header is a build error rather than a silently slow build.
 set(CORVANE_TEST_QT_MODULES Qt6::Gui Qt6::Network Qt6::Qml Qt6::Quick Qt6::QuickControls2 Qt6::Multimedia)
-# A test's own code needs line tables for its backtraces, not the optimizer's best or full
-# debug information, which together cost more than half of a test's compile time. The
-# libraries under test keep the build type's flags.
-set(CORVANE_TEST_COMPILE_OPTIONS -Werror=invalid-pch $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
+# A test's own code needs line tables for its backtraces, not the optimizer or full debug
+# information: at -O0 a test compiles in about a fifth less time than at -O1 and runs as fast,
+# its time going to the libraries under test, which keep the build type's flags. The
+# sanitizer trees keep -O1, where the instrumented test code would otherwise slow down.
+if(CORVANE_SANITIZE)
+  set(corvane_test_optimization -O1)
+else()
+  set(corvane_test_optimization -O0)
+endif()
+set(CORVANE_TEST_COMPILE_OPTIONS -Werror=invalid-pch
+  $<$<CONFIG:RelWithDebInfo>:${corvane_test_optimization} -g1>)
 
 #   corvane_precompile_qt(target)
 function(corvane_precompile_qt target)
@@ -76,8 +83,32 @@ function(corvane_test_wanted name out)
   set(${out} ${wanted} PARENT_SCOPE)
 endfunction()
 
+# ctest starts the tests in the order they are defined until it has timed them in its build
+# folder (a fresh one has not): the longest, with their seconds on two cores, start first so
+# that none of them is left running alone at the end. Names of tests not defined are ignored.
+set(CORVANE_LONG_TESTS tst_audio_manager_pulse=63 tst_main_window_e2e=36 tst_demo_show=29
+  tst_range_tools=19 tst_zarn_ui_controls=19 tst_musical_ui_views=17 tst_engine_sound=15
+  tst_value_tools=14 tst_main_menu=14 tst_audio_output=13 tst_main_window_cost=13
+  tst_texts_fit_pictures=12 tst_musical_main_notices=11 tst_musical_main_tools=10 tst_stretcher=10)
+function(corvane_start_long_tests_first)
+  foreach(entry IN LISTS CORVANE_LONG_TESTS)
+    string(REPLACE "=" ";" pair ${entry})
+    list(GET pair 0 name)
+    list(GET pair 1 seconds)
+    if(TEST ${name})
+      set_tests_properties(${name} PROPERTIES COST ${seconds})
+    endif()
+  endforeach()
+endfunction()
+
 # Defines the test unless a sanitizer tree leaves it out (see above).
 function(corvane_register_test name)
+  # Once per folder, when all its tests are defined (those of add_test too).
+  get_directory_property(costs_set CORVANE_LONG_TESTS_FIRST)
+  if(NOT costs_set)
+    set_directory_properties(PROPERTIES CORVANE_LONG_TESTS_FIRST TRUE)
+    cmake_language(DEFER CALL corvane_start_long_tests_first)
+  endif()
   corvane_test_wanted(${name} wanted)
   if(NOT wanted)
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
