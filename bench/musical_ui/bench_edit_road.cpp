@@ -295,52 +295,63 @@ cmn::ZarnEvent* PanelEvent(const Page& p, const std::string& id)
 
 // ---- the figures ----
 
+// The marker tool's OK on a new marker at bar 2, beat 3, and whether the page shows it made.
+void OkNewMarker(zarn::qt::EditToolController& tool)
+{
+    static_cast<MarkerToolController&>(tool).onMarkerCreationRequest(QStringLiteral("2"), 3, kNewText);
+}
+
+bool NewMarkerMade(Page& p)
+{
+    return p.Marker(kNewText) && p.Marker(kNewText)->abs_time() == kNewTick && p.MarkersShown(p.demoMarkers + 1)
+        && p.canUndo;
+}
+
 void BM_MarkerCreate(benchmark::State& state)
 {
     Page& p = ThePage();
-    const auto ok = [](zarn::qt::EditToolController& tool) {
-        static_cast<MarkerToolController&>(tool).onMarkerCreationRequest(QStringLiteral("2"), 3, kNewText);
-    };
-    const auto made = [&p] {
-        return p.Marker(kNewText) && p.Marker(kNewText)->abs_time() == kNewTick
-            && p.MarkersShown(p.demoMarkers + 1) && p.canUndo;
-    };
+    const auto made = [&p] { return NewMarkerMade(p); };
     for (auto _ : state) {
-        if (!TimedOk(state, p, p.f.OpenMarkerTool(kNewTick), ok, made, "the tool's OK made no marker at bar 2, beat 3"))
+        if (!TimedOk(state, p, p.f.OpenMarkerTool(kNewTick), OkNewMarker, made,
+                     "the tool's OK made no marker at bar 2, beat 3"))
             break;
     }
     Finish(state, p);
 }
 BENCHMARK(BM_MarkerCreate)->Name("marker create")->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_MarkerChange(benchmark::State& state)
+// The marker tool's OK on the marker `name`, moved to beat 2 of `bar` and renamed.
+void MarkerChange(benchmark::State& state, Page& p, const std::string& name, int bar)
 {
-    Page& p = ThePage();
+    const QString barText = QString::number(bar);
     for (auto _ : state) {
-        cmn::ZarnEvent* letterA = p.Marker("Letter A");
-        if (!Expect(state, letterA, "the demo has no marker \"Letter A\""))
+        cmn::ZarnEvent* marker = p.Marker(name);
+        if (!Expect(state, marker, "the song has no marker to change"))
             break;
-        // Bar 5, beat 2: between "Letter A" and "Letter B".
-        const auto ok = [](zarn::qt::EditToolController& tool) {
-            static_cast<MarkerToolController&>(tool).onMarkerChangeRequest(QStringLiteral("5"), 2,
-                                                                            QStringLiteral("Renamed"));
+        const auto ok = [&barText](zarn::qt::EditToolController& tool) {
+            static_cast<MarkerToolController&>(tool).onMarkerChangeRequest(barText, 2, QStringLiteral("Renamed"));
         };
-        const auto changed = [&p] {
+        const auto changed = [&p, &name, bar] {
             const cmn::ZarnEvent* renamed = p.Marker("Renamed");
-            return renamed && renamed->abs_time() == 4 * kBar + kBeat && !p.Marker("Letter A")
+            return renamed && renamed->abs_time() == (bar - 1) * kBar + kBeat && !p.Marker(name)
                 && p.MarkersShown(p.demoMarkers);
         };
-        if (!TimedOk(state, p, p.f.OpenEditTool(letterA), ok, changed,
-                     "the tool's OK did not move and rename \"Letter A\""))
+        if (!TimedOk(state, p, p.f.OpenEditTool(marker), ok, changed, "the tool's OK did not move and rename the marker"))
             break;
     }
     Finish(state, p);
 }
+
+// "Letter A" to bar 5, beat 2: between "Letter A" and "Letter B".
+void BM_MarkerChange(benchmark::State& state)
+{
+    MarkerChange(state, ThePage(), "Letter A", 5);
+}
 BENCHMARK(BM_MarkerChange)->Name("marker change")->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_Delete(benchmark::State& state)
+// The edit bar's Delete on a selected new marker.
+void DeleteMarker(benchmark::State& state, Page& p)
 {
-    Page& p = ThePage();
     for (auto _ : state) {
         p.Create();
         p.f.editModel->SelectEvent(p.Marker(kNewText));
@@ -357,11 +368,16 @@ void BM_Delete(benchmark::State& state)
     }
     Finish(state, p);
 }
+
+void BM_Delete(benchmark::State& state)
+{
+    DeleteMarker(state, ThePage());
+}
 BENCHMARK(BM_Delete)->Name("delete")->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_Undo(benchmark::State& state)
+// The undo of a new marker's creation.
+void UndoMarkerCreate(benchmark::State& state, Page& p)
 {
-    Page& p = ThePage();
     for (auto _ : state) {
         p.Create();
         if (!p.Timed(state, [&] { p.Edit().UndoRequested(); }))
@@ -372,6 +388,11 @@ void BM_Undo(benchmark::State& state)
             break;
     }
     Finish(state, p);
+}
+
+void BM_Undo(benchmark::State& state)
+{
+    UndoMarkerCreate(state, ThePage());
 }
 BENCHMARK(BM_Undo)->Name("undo")->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -961,13 +982,6 @@ bool NextFrame(QQuickWindow* window)
 void LongMarkerCreate(benchmark::State& state, bool toFrame)
 {
     Page& p = TheLongPage(state);
-    const auto ok = [](zarn::qt::EditToolController& tool) {
-        static_cast<MarkerToolController&>(tool).onMarkerCreationRequest(QStringLiteral("2"), 3, kNewText);
-    };
-    const auto made = [&p] {
-        return p.Marker(kNewText) && p.Marker(kNewText)->abs_time() == kNewTick
-            && p.MarkersShown(p.demoMarkers + 1) && p.canUndo;
-    };
     double frameCpu = 0;
     for (auto _ : state) {
         QPointer<zarn::qt::EditToolController> tool = p.f.OpenMarkerTool(kNewTick);
@@ -975,7 +989,7 @@ void LongMarkerCreate(benchmark::State& state, bool toFrame)
         if (!Expect(state, tool && tool->GetQmlObject(), "the tool did not open"))
             break;
         const auto start = Clock::now();
-        if (!p.Timed(state, [&] { ok(*tool); }))
+        if (!p.Timed(state, [&] { OkNewMarker(*tool); }))
             break;
         if (toFrame) {
             if (!Expect(state, NextFrame(p.f.window.get()), "no frame after the refresh"))
@@ -983,7 +997,7 @@ void LongMarkerCreate(benchmark::State& state, bool toFrame)
             state.SetIterationTime(Seconds(Clock::now() - start));
             frameCpu += CpuSeconds() - p.signalledCpu;
         }
-        const bool logged = made();
+        const bool logged = NewMarkerMade(p);
         delete tool.data();
         p.UndoAll();
         if (!Expect(state, logged, "the tool's OK made no marker at bar 2, beat 3"))
@@ -1011,24 +1025,7 @@ BENCHMARK(BM_LongMarkerCreateToFrame)->Name("long song: marker create to frame")
 // changes: under one a beat is an eighth) and renamed.
 void BM_LongMarkerChange(benchmark::State& state)
 {
-    Page& p = TheLongPage(state);
-    for (auto _ : state) {
-        cmn::ZarnEvent* first = p.Marker("Letter 1");
-        if (!Expect(state, first, "the long song has no marker \"Letter 1\""))
-            break;
-        const auto ok = [](zarn::qt::EditToolController& tool) {
-            static_cast<MarkerToolController&>(tool).onMarkerChangeRequest(QStringLiteral("12"), 2,
-                                                                            QStringLiteral("Renamed"));
-        };
-        const auto changed = [&p] {
-            const cmn::ZarnEvent* renamed = p.Marker("Renamed");
-            return renamed && renamed->abs_time() == 11 * kBar + kBeat && !p.Marker("Letter 1")
-                && p.MarkersShown(p.demoMarkers);
-        };
-        if (!TimedOk(state, p, p.f.OpenEditTool(first), ok, changed, "the tool's OK did not move and rename the marker"))
-            break;
-    }
-    Finish(state, p);
+    MarkerChange(state, TheLongPage(state), "Letter 1", 12);
 }
 BENCHMARK(BM_LongMarkerChange)->Name("long song: marker change")->Arg(1)->Arg(2)->ArgName("song")
     ->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -1036,39 +1033,14 @@ BENCHMARK(BM_LongMarkerChange)->Name("long song: marker change")->Arg(1)->Arg(2)
 // The edit bar's Delete on a selected marker, and the undo of a marker's creation.
 void BM_LongDelete(benchmark::State& state)
 {
-    Page& p = TheLongPage(state);
-    for (auto _ : state) {
-        p.Create();
-        p.f.editModel->SelectEvent(p.Marker(kNewText));
-        if (!Expect(state, p.f.editModel->selectedEvent && p.f.editModel->selectedEvent->value() == kNewText,
-                    "the new marker could not be selected"))
-            break;
-        Page::Settle();
-        if (!p.Timed(state, [&] { p.Edit().DeleteRequested(); }))
-            break;
-        const bool gone = !p.Marker(kNewText) && p.MarkersShown(p.demoMarkers);
-        p.UndoAll();
-        if (!Expect(state, gone, "Delete left the selected marker"))
-            break;
-    }
-    Finish(state, p);
+    DeleteMarker(state, TheLongPage(state));
 }
 BENCHMARK(BM_LongDelete)->Name("long song: delete")->Arg(1)->Arg(2)->ArgName("song")->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 void BM_LongUndo(benchmark::State& state)
 {
-    Page& p = TheLongPage(state);
-    for (auto _ : state) {
-        p.Create();
-        if (!p.Timed(state, [&] { p.Edit().UndoRequested(); }))
-            break;
-        const bool undone = !p.Marker(kNewText) && p.MarkersShown(p.demoMarkers) && !p.canUndo && p.canRedo;
-        Page::Settle();
-        if (!Expect(state, undone, "Undo left the new marker"))
-            break;
-    }
-    Finish(state, p);
+    UndoMarkerCreate(state, TheLongPage(state));
 }
 BENCHMARK(BM_LongUndo)->Name("long song: undo")->Arg(1)->Arg(2)->ArgName("song")->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -119,10 +119,10 @@ bool PulseOutput::SetTargetBuffer(double seconds)
     pulse::Client::Lock lock(*client_);
     if (!stream_ || !streamReady_ || pa_stream_get_state(stream_) != PA_STREAM_READY)
         return false;
-    const pa_sample_spec* spec = pa_stream_get_sample_spec(stream_);
+    const pa_sample_spec* streamFormat = pa_stream_get_sample_spec(stream_);
     pa_buffer_attr attr;
     attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(seconds * 1e6), spec));
+    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(seconds * 1e6), streamFormat));
     attr.prebuf = static_cast<uint32_t>(-1);
     attr.minreq = static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(-1);
@@ -133,7 +133,7 @@ bool PulseOutput::SetTargetBuffer(double seconds)
     if (!client_->Await(pa_stream_set_buffer_attr(stream_, &attr, done, client_.get())))
         return false;
     if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream_))
-        bufferSeconds_ = static_cast<double>(pa_bytes_to_usec(granted->tlength, spec)) / 1e6;
+        bufferSeconds_ = static_cast<double>(pa_bytes_to_usec(granted->tlength, streamFormat)) / 1e6;
     audible_.SetWindow(WindowFrames());
     return true;
 }
