@@ -193,7 +193,14 @@ void AudioInterface::ClockLoop(zarn::player::Clock::Duration last)
         const bool idle = steadyClock_ && idleAsked_.load() && !MidiLearning();
         if (idle)
             LookAtUnderruns(true); // the minute's count is said before the thread sleeps
-        const auto now = idle ? steadyClock_->WaitForWake() : clock_->WaitForNextStep(last);
+        // While the output renders, this thread sleeps until its next look is due: the output
+        // is the clock, and everything that needs this thread sooner (a lost or returning
+        // device, a new default, a learn, the end) wakes it. Only a clock in the options is
+        // stepped.
+        const auto nextLook = std::min(lastPrepare + kPrepareInterval, lastUnderrunLook + kUnderrunLookInterval);
+        const auto now = idle            ? steadyClock_->WaitForWake()
+                         : steadyClock_ ? steadyClock_->WaitUntil(nextLook)
+                                        : clock_->WaitForNextStep(last);
         if (stopping_)
             break;
         const double seconds = std::chrono::duration<double>(now - last).count();

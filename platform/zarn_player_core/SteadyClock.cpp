@@ -31,6 +31,14 @@ Clock::Duration SteadyClock::WaitForWake()
     return Now();
 }
 
+Clock::Duration SteadyClock::WaitUntil(Duration at)
+{
+    std::unique_lock lock(mutex_);
+    wake_.wait_until(lock, origin_ + at, [this] { return woken_; });
+    woken_ = false;
+    return Now();
+}
+
 void SteadyClock::StepDone(Duration) {}
 
 void SteadyClock::Wake()

@@ -18,6 +18,9 @@ public:
     // Blocks, without stepping, until Wake() (one that came since the last wait counts) and
     // returns the current time: for a consumer with nothing to do while time passes.
     Duration WaitForWake();
+    // Blocks until the clock reads `at` or Wake() came, and returns the current time: for a
+    // consumer that knows when it next has something to do, so it wakes only then.
+    Duration WaitUntil(Duration at);
     void StepDone(Duration at) override;
     void Wake() override;
     Duration Attach() override;

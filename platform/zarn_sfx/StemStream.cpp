@@ -48,8 +48,15 @@ constexpr int64_t kInputChunk = 4096;
 // How long the reader sleeps when nothing wakes it; it then looks at every stream anyway.
 // Everything that gives it work wakes it (a pull that frees part of a ring, a jump, new cue
 // points, a new stream); the look is only a safety net, so each look that finds nothing to
-// do doubles the sleep, up to a second: a stopped show's reader stays asleep.
+// do doubles the sleep, up to a second: a stopped show's reader stays asleep. On Linux a
+// wake-up is never lost (a flag and a futex), so the net waits its longest from the start:
+// while a show plays the reader then wakes only for the refills (about four a second), not
+// also for three or four empty looks between them.
+#if defined(__linux__)
+constexpr auto kIdleWait = std::chrono::milliseconds(1000);
+#else
 constexpr auto kIdleWait = std::chrono::milliseconds(50);
+#endif
 constexpr auto kLongestIdleWait = std::chrono::milliseconds(1000);
 
 StreamSettings Checked(StreamSettings settings)

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -378,6 +379,50 @@ private slots:
         f.engine->Stop();
         QTRY_VERIFY_WITH_TIMEOUT(f.engine->IsIdle(), 5000);
         QCOMPARE(count(), 1L);
+    }
+
+    // While the output is the clock, the control thread wakes for its looks (the songs' every
+    // 50 ms, the underruns' every 250 ms) and when something wakes it, not at every step of a
+    // timer: stepping every 5 ms it woke some 200 times a second to find nothing to do.
+    void aPlayingShowWakesTheControlThreadOnlyForItsLooks()
+    {
+#if defined(__linux__)
+        // The times the engine's control thread went to sleep so far (each sleep ends in a
+        // wake-up); -1 while there is no such thread.
+        const auto sleeps = [] {
+            int64_t total = -1;
+            for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+                std::ifstream comm(task.path() / "comm");
+                std::string name;
+                std::getline(comm, name);
+                if (name != "corvane-control")
+                    continue;
+                std::ifstream status(task.path() / "status");
+                for (std::string line; std::getline(status, line);) {
+                    if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                        total = std::max<int64_t>(total, 0) + std::stoll(line.substr(line.find(':') + 1));
+                }
+            }
+            return total;
+        };
+        EngineFixture f;
+        f.manualClock = false;
+        f.Start();
+        f.engine->Play();
+        QTRY_VERIFY_WITH_TIMEOUT(f.engine->GetTickIndex() >= 240, 5000);
+        const int64_t before = sleeps();
+        QVERIFY(before >= 0);
+        const auto started = std::chrono::steady_clock::now();
+        const uint32_t tick = f.engine->GetTickIndex();
+        QTRY_VERIFY_WITH_TIMEOUT(f.engine->GetTickIndex() >= tick + 1920, 10000); // two seconds of music
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double perSecond = double(sleeps() - before) / elapsed;
+        // About 20 a second; a busy machine adds a few where the thread waits for a lock.
+        QVERIFY2(perSecond < 80, qPrintable(QString("%1 wake-ups a second").arg(perSecond)));
+        f.engine->Stop();
+#else
+        QSKIP("counts the thread's sleeps in /proc");
+#endif
     }
 
     void aStalledReceiverLosesNothingThatMustArrive_data()
