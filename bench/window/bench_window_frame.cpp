@@ -17,6 +17,7 @@
 #include "MainWindowFixture.h"
 #include "TimelineController.h"
 
+#include <QColor>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -159,15 +160,33 @@ struct ItemCount
 {
     int all = 0;
     int shown = 0;
+    // Shown rectangles the software renderer takes as opaque (an opaque colour, square
+    // corners, fully opaque): each adds its rectangle to the region it keeps of what covers
+    // the nodes behind, in every frame.
+    int opaque = 0;
 };
+
+bool OpaqueRectangle(QQuickItem* item)
+{
+    if (!item->isVisible() || item->width() <= 0 || item->height() <= 0
+        || std::strcmp(item->metaObject()->className(), "QQuickRectangle") != 0
+        || item->property("radius").toReal() > 0.0 || item->property("gradient").value<QObject*>())
+        return false;
+    for (QQuickItem* i = item; i; i = i->parentItem()) {
+        if (i->opacity() < 1.0)
+            return false;
+    }
+    return item->property("color").value<QColor>().alpha() == 255;
+}
 
 ItemCount CountItems(QQuickItem* item)
 {
-    ItemCount n{1, item->isVisible() && item->opacity() > 0.0 ? 1 : 0};
+    ItemCount n{1, item->isVisible() && item->opacity() > 0.0 ? 1 : 0, OpaqueRectangle(item) ? 1 : 0};
     for (QQuickItem* child : item->childItems()) {
         const ItemCount c = CountItems(child);
         n.all += c.all;
         n.shown += c.shown;
+        n.opaque += c.opaque;
     }
     return n;
 }
@@ -196,9 +215,9 @@ void PrintTree(QQuickItem* item, int level, int depth)
     const ItemCount c = CountItems(item);
     if (c.all < 10)
         return;
-    std::printf("    %*s%s %s  %d / %d  at %.0f,%.0f %.0fx%.0f\n", 2 * level, "", item->metaObject()->className(),
-                qPrintable(item->objectName()), c.shown, c.all, item->mapToScene({}).x(), item->mapToScene({}).y(),
-                item->width(), item->height());
+    std::printf("    %*s%s %s  %d / %d, opaque %d  at %.0f,%.0f %.0fx%.0f\n", 2 * level, "",
+                item->metaObject()->className(), qPrintable(item->objectName()), c.shown, c.all, c.opaque,
+                item->mapToScene({}).x(), item->mapToScene({}).y(), item->width(), item->height());
     if (level < depth)
         for (QQuickItem* child : item->childItems())
             PrintTree(child, level + 1, depth);
@@ -214,8 +233,8 @@ void ReportScene(QQuickWindow* window, FrameWaiter& frames)
         counter->update();
         frames.WaitPast(swapped);
     }
-    std::printf("  items %d, shown %d; scene graph nodes %d, under opacity 0 %d\n", items.all, items.shown,
-                counter->nodes, counter->hiddenNodes);
+    std::printf("  items %d, shown %d, opaque rectangles %d; scene graph nodes %d, under opacity 0 %d\n", items.all,
+                items.shown, items.opaque, counter->nodes, counter->hiddenNodes);
     delete counter;
     std::multimap<int, QString, std::greater<int>> trees;
     HiddenTrees(window->contentItem(), trees);
