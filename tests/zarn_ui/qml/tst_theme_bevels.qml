@@ -55,9 +55,10 @@ Item {
         }
     }
 
-    // A raised bevel and, in its place, the rectangles BasicBevel used to be made of (one box
-    // shown at a time, fractional positions and sizes too): on the software renderer one item
-    // paints the lines, and every pixel must come out as the rectangles draw it.
+    // A raised bevel and, in its place, the rectangles BasicBevel is made of where Qt Quick
+    // renders with GL (one box shown at a time, fractional positions and sizes too): on the
+    // software renderer one item paints the lines, and every pixel must come out as the
+    // rectangles draw them.
     Item {
         id: subjectBox
         x: 0
