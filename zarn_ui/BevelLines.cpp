@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSGRenderNode>
+#include <QSGTransformNode>
 #include <QSGRendererInterface>
 
 #include <array>
@@ -11,17 +12,14 @@ namespace zarn::qt {
 
 namespace {
 
-struct BevelLine
-{
-    QRectF rect;
-    QColor color;
-};
-
-// The lines as the software renderer paints them; it draws no custom geometry.
-class BevelLinesNode : public QSGRenderNode
+// One line as the software renderer paints it (it draws no custom geometry). A node a line:
+// when anything under a render node's bounds is repainted, the renderer repaints the node
+// and sends its whole bounds to the X server, so one node over a bevel's whole rectangle
+// would make the playhead's two columns the whole timeline's area.
+class BevelLineNode : public QSGRenderNode
 {
 public:
-    explicit BevelLinesNode(QQuickWindow* window) : window_(window) {}
+    explicit BevelLineNode(QQuickWindow* window) : window_(window) {}
 
     void render(const RenderState* state) override
     {
@@ -38,27 +36,25 @@ public:
         painter->setTransform(matrix()->toTransform());
         painter->setOpacity(inheritedOpacity());
         painter->setRenderHint(QPainter::Antialiasing, false);
-        for (int i = 0; i < count_; ++i)
-            painter->fillRect(lines_[std::size_t(i)].rect, lines_[std::size_t(i)].color);
+        painter->fillRect(rect_, color_);
     }
     StateFlags changedStates() const override { return {}; }
     RenderingFlags flags() const override { return BoundedRectRendering; }
-    QRectF rect() const override { return bounds_; }
+    QRectF rect() const override { return rect_; }
 
-    void Set(const std::array<BevelLine, 4>& lines, int count)
+    void Set(const QRectF& rect, const QColor& color)
     {
-        lines_ = lines;
-        count_ = count;
-        bounds_ = {};
-        for (int i = 0; i < count; ++i)
-            bounds_ = bounds_.united(lines[std::size_t(i)].rect);
+        if (rect == rect_ && color == color_)
+            return;
+        rect_ = rect;
+        color_ = color;
+        markDirty(QSGNode::DirtyMaterial);
     }
 
 private:
     QQuickWindow* window_;
-    std::array<BevelLine, 4> lines_{};
-    int count_ = 0;
-    QRectF bounds_;
+    QRectF rect_;
+    QColor color_;
 };
 
 // A line where a Rectangle item of that size at that place would fill: the renderer fills the
@@ -123,11 +119,13 @@ QSGNode* BevelLines::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         delete old;
         return nullptr;
     }
-    auto* node = static_cast<BevelLinesNode*>(old);
-    if (!node)
-        node = new BevelLinesNode(window());
-    // A Rectangle of no width or height draws nothing.
-    std::array<BevelLine, 4> lines{};
+    struct Line
+    {
+        QRectF rect;
+        QColor color;
+    };
+    // A Rectangle of no width or height, or of a transparent colour, draws nothing.
+    std::array<Line, 4> lines{};
     int count = 0;
     const auto add = [&](qreal x, qreal y, qreal w, qreal h, const QColor& color) {
         if (w > 0 && h > 0 && color.alpha() > 0)
@@ -142,9 +140,21 @@ QSGNode* BevelLines::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         add(0, 0, w, lineWidth_, lightColor_);
     if (showBottom_)
         add(0, h, w, bottomWidth_, darkColor_);
-    node->Set(lines, count);
-    node->markDirty(QSGNode::DirtyMaterial);
-    return node;
+
+    // A transform node (the identity) holds them: the renderer gives a node added later the
+    // transform it knows for its parent, and it knows none for a plain node.
+    QSGNode* root = old ? old : new QSGTransformNode;
+    while (root->childCount() > count) {
+        QSGNode* last = root->lastChild();
+        root->removeChildNode(last);
+        delete last;
+    }
+    while (root->childCount() < count)
+        root->appendChildNode(new BevelLineNode(window()));
+    QSGNode* node = root->firstChild();
+    for (int i = 0; i < count; ++i, node = node->nextSibling())
+        static_cast<BevelLineNode*>(node)->Set(lines[std::size_t(i)].rect, lines[std::size_t(i)].color);
+    return root;
 }
 
 } // namespace zarn::qt

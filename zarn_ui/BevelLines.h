@@ -9,9 +9,9 @@ namespace zarn::qt {
 // The four lines of BasicBevel.qml as one item, drawn only on Qt Quick's software renderer
 // (no GPU), where every node is walked and every opaque one adds to the region the renderer
 // keeps of what covers the nodes behind, in every frame: four line items cost eight nodes and
-// four rectangles in that region, this one node. It paints exactly what the four rectangles
-// painted, in their order (right, left, top, bottom), each on the rectangle the renderer
-// would have filled. In a window on another renderer, or in none, it draws nothing and
+// four rectangles in that region, this item five nodes and none. It paints exactly what the
+// four rectangles painted, in their order (right, left, top, bottom), each on the rectangle
+// the renderer would have filled. In a window on another renderer, or in none, it draws nothing and
 // `painted` is false: BasicBevel.qml then shows its rectangles.
 class BevelLines : public QQuickItem
 {
