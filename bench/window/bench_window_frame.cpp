@@ -5,6 +5,9 @@
 //   playhead  the playhead one pixel on (as the engine's notices move it at 38 px/s)
 //   beat      the banner's beat number changes its text
 // and, first, the frames drawn over two seconds with nothing changed (must be 0).
+// It also tells what every frame walks: the window's items (all of them, and those shown) and
+// the scene graph's nodes (all of them, and those under a node of opacity 0, which the
+// software renderer walks without drawing), with the largest hidden item trees by name.
 // Per kind it prints the CPU time per frame of the window's threads (the GUI thread, the
 // scene-graph render thread and the software rasteriser's llvmpipe threads, from
 // /proc/self/task/*/schedstat), median, minimum and maximum over the batches.
@@ -14,12 +17,15 @@
 #include "MainWindowFixture.h"
 #include "TimelineController.h"
 
+#include <QColor>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSGNode>
+#include <QSGOpacityNode>
 #include <QSGRendererInterface>
 #include <QTest>
 #include <QTimer>
@@ -32,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -109,6 +116,138 @@ private:
     QEventLoop* waiting_ = nullptr;
 };
 
+// An item that, when it is next synchronised, climbs from its own node to the scene graph's
+// root (the only way to it without Qt's private headers) and counts the whole tree there.
+class NodeCounter : public QQuickItem
+{
+public:
+    int nodes = -1;
+    int hiddenNodes = 0;
+
+    explicit NodeCounter(QQuickItem* parent)
+        : QQuickItem(parent)
+    {
+        setFlag(ItemHasContents);
+    }
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override
+    {
+        QSGNode* root = data->transformNode;
+        while (root && root->parent())
+            root = root->parent();
+        nodes = 0;
+        hiddenNodes = 0;
+        Count(root, false);
+        return old;
+    }
+
+private:
+    void Count(QSGNode* node, bool hidden)
+    {
+        if (!node)
+            return;
+        if (node->type() == QSGNode::OpacityNodeType && static_cast<QSGOpacityNode*>(node)->opacity() <= 0.0)
+            hidden = true;
+        ++nodes;
+        hiddenNodes += hidden ? 1 : 0;
+        for (QSGNode* c = node->firstChild(); c; c = c->nextSibling())
+            Count(c, hidden);
+    }
+};
+
+struct ItemCount
+{
+    int all = 0;
+    int shown = 0;
+    // Shown rectangles the software renderer takes as opaque (an opaque colour, square
+    // corners, fully opaque): each adds its rectangle to the region it keeps of what covers
+    // the nodes behind, in every frame.
+    int opaque = 0;
+};
+
+bool OpaqueRectangle(QQuickItem* item)
+{
+    if (!item->isVisible() || item->width() <= 0 || item->height() <= 0
+        || std::strcmp(item->metaObject()->className(), "QQuickRectangle") != 0
+        || item->property("radius").toReal() > 0.0 || item->property("gradient").value<QObject*>())
+        return false;
+    for (QQuickItem* i = item; i; i = i->parentItem()) {
+        if (i->opacity() < 1.0)
+            return false;
+    }
+    return item->property("color").value<QColor>().alpha() == 255;
+}
+
+ItemCount CountItems(QQuickItem* item)
+{
+    ItemCount n{1, item->isVisible() && item->opacity() > 0.0 ? 1 : 0, OpaqueRectangle(item) ? 1 : 0};
+    for (QQuickItem* child : item->childItems()) {
+        const ItemCount c = CountItems(child);
+        n.all += c.all;
+        n.shown += c.shown;
+        n.opaque += c.opaque;
+    }
+    return n;
+}
+
+// The largest trees of items that draw nothing (hidden, or of opacity 0) yet are walked.
+void HiddenTrees(QQuickItem* item, std::multimap<int, QString, std::greater<int>>& trees)
+{
+    if (!item->isVisible() || item->opacity() <= 0.0) {
+        const QString name = item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className())
+                                                          : item->objectName();
+        QString path = name;
+        for (QQuickItem* p = item->parentItem(); p && path.count(QLatin1Char('/')) < 3; p = p->parentItem()) {
+            if (!p->objectName().isEmpty())
+                path = p->objectName() + QLatin1Char('/') + path;
+        }
+        trees.emplace(CountItems(item).all, path);
+        return;
+    }
+    for (QQuickItem* child : item->childItems())
+        HiddenTrees(child, trees);
+}
+
+// The item tree down to `depth`, each item with the items under it (shown / all).
+void PrintTree(QQuickItem* item, int level, int depth)
+{
+    const ItemCount c = CountItems(item);
+    if (c.all < 10)
+        return;
+    std::printf("    %*s%s %s  %d / %d, opaque %d  at %.0f,%.0f %.0fx%.0f\n", 2 * level, "",
+                item->metaObject()->className(), qPrintable(item->objectName()), c.shown, c.all, c.opaque,
+                item->mapToScene({}).x(), item->mapToScene({}).y(), item->width(), item->height());
+    if (level < depth)
+        for (QQuickItem* child : item->childItems())
+            PrintTree(child, level + 1, depth);
+}
+
+void ReportScene(QQuickWindow* window, FrameWaiter& frames)
+{
+    const ItemCount items = CountItems(window->contentItem());
+    auto* counter = new NodeCounter(window->contentItem());
+    // Its own node joins the tree in its first frame: the count is the second's.
+    for (int i = 0; i < 2; ++i) {
+        const int swapped = frames.Swapped();
+        counter->update();
+        frames.WaitPast(swapped);
+    }
+    std::printf("  items %d, shown %d, opaque rectangles %d; scene graph nodes %d, under opacity 0 %d\n", items.all,
+                items.shown, items.opaque, counter->nodes, counter->hiddenNodes);
+    delete counter;
+    std::multimap<int, QString, std::greater<int>> trees;
+    HiddenTrees(window->contentItem(), trees);
+    int listed = 0;
+    for (const auto& [count, path] : trees) {
+        if (++listed > 8 || count < 5)
+            break;
+        std::printf("    hidden %4d items  %s\n", count, qPrintable(path));
+    }
+    if (qEnvironmentVariableIsSet("BENCH_WINDOW_TREE"))
+        PrintTree(window->contentItem(), 0, qEnvironmentVariableIntValue("BENCH_WINDOW_TREE"));
+}
+
 // The CPU per frame, in microseconds, of `batches` batches of `perBatch` frames each caused
 // by `change(i)`.
 Stats Measure(const char* kind, FrameWaiter& frames, int batches, int perBatch,
@@ -182,6 +321,7 @@ int Run(int batches)
     std::printf("platform %s, graphics %s; %d batches of %d frames\n", qPrintable(QGuiApplication::platformName()),
                 Api(window), batches, kPerBatch);
     std::printf("  at rest: %d frames in 2 s, window threads %.2f %% of one core\n", restFrames, restCpu);
+    ReportScene(window, frames);
     std::printf("  CPU per frame (us, window threads)   median      min      max\n");
     for (const auto& [name, s] : {std::pair{"empty", empty}, {"playhead", playhead}, {"beat", beat}})
         std::printf("  %-36s %8.0f %8.0f %8.0f\n", name, s.median, s.min, s.max);

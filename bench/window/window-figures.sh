@@ -28,7 +28,9 @@
 # Qt variables in the environment reach the program.
 #
 # Environment: CORVANE_BUILD_DIR (default build/) or CORVANE_EXE; WINDOW_IDLE_S, WINDOW_PLAY_S;
-# WINDOW_PEER=no leaves the peer out. Needs Xvfb, xdotool, python3 and ImageMagick's import
+# WINDOW_PEER=no leaves the peer out; WINDOW_SHOTS=DIR saves our window's picture stopped (after
+# the stopped seconds) and playing (after the playing ones) there, run by run, to compare two
+# builds with ImageMagick (compare -metric AE). Needs Xvfb, xdotool, python3 and ImageMagick's import
 # (scripts/setup-deps installs them); without PulseAudio the demo plays silently.
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -216,12 +218,14 @@ ours() {
   read -r idle idle_window <<<"$(cpu_over "$p" "$idle_s" stopped)"
   f1=$(frames "$d/err.log")
   IF+=("$((f1 - f0))"); IC+=("$idle"); IW+=("$idle_window")
+  [ -n "${WINDOW_SHOTS:-}" ] && mkdir -p "$WINDOW_SHOTS" && import -window "$win" "$WINDOW_SHOTS/stopped-$1.png"
   osc_play "$port"
   heard_it=no; heard 3 && heard_it=yes
   sleep 1
   f0=$(frames "$d/err.log")
   read -r play play_window <<<"$(cpu_over "$p" "$play_s" playing)"
   f1=$(frames "$d/err.log")
+  [ -n "${WINDOW_SHOTS:-}" ] && import -window "$win" "$WINDOW_SHOTS/playing-$1.png"
   [ "$heard_it" = yes ] || [ "$audio" = no ] || play=-
   if ! kill -0 "$p" 2>/dev/null; then
     echo "window-figures: the program ended while it played: $(tail -n 2 "$d/err.log" | tr '\n' ' ')" >&2

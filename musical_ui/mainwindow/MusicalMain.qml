@@ -303,6 +303,8 @@ ApplicationWindow {
                     objectName: "playControl"
                     Layout.alignment: Qt.AlignLeft | Qt.AlignBottom
                     showFade: control.showFade
+                    // The playhead's line moves on the whole pixel: each move is a frame.
+                    frameTick: control.timelineControl.playheadItem.line.x
 
                     onPlay: control.play()
                     onStop: control.stop()

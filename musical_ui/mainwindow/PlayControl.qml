@@ -14,6 +14,9 @@ Item {
     property alias fadeToggled: fadeButton.toggled
     property bool highlightContinueButton: false
     property bool showFade: true
+    // Changes whenever the window draws a frame for something else: the exit-vamp glow steps
+    // then (BubbleButton's `frameTick`).
+    property var frameTick
 
     // Reached by the tests.
     readonly property alias fadeMenu: fadeMenu
@@ -84,6 +87,7 @@ Item {
                 colorToggledOn: true
                 toggled: control.highlightContinueButton
                 radiant: control.highlightContinueButton
+                frameTick: control.frameTick
                 onClicked: control.continueFlow()
             }
         }

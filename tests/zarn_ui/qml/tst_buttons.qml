@@ -29,6 +29,13 @@ Item {
         imageSource: "qrc:/images/play.svg"
     }
 
+    // Something else of a window drawing, as the playhead does.
+    Timer {
+        id: ticker
+        interval: 20
+        repeat: true
+    }
+
     GraphicButton {
         id: graphic
         x: 200
@@ -280,6 +287,41 @@ Item {
             verify(redraws > 0);
             verify(redraws < sways, "the gradient followed every tick: " + redraws + " of " + sways);
             compare(unchanged, 0);
+        }
+
+        // While something else draws (`frameTick` moving, as the playhead does), the glow steps
+        // in those frames only; once that stops, it steps on its own again.
+        function test_bubble_radiant_steps_with_frame_ticks() {
+            const layer = findChild(bubble, "radiantLayer");
+            let inTick = false;
+            let tickSteps = 0;
+            let ownSteps = 0;
+            let ownAllowedMs = 0;
+            let last = Date.now();
+            const onHue = () => { if (inTick) ++tickSteps; else ++ownSteps; };
+            const tick = () => {
+                const now = Date.now();
+                // A late timer leaves the glow its own steps past the wait.
+                ownAllowedMs += Math.max(0, now - last - layer.ownStepAfterMs);
+                last = now;
+                inTick = true;
+                bubble.frameTick = now;
+                inTick = false;
+            };
+            layer.hueChanged.connect(onHue);
+            ticker.triggered.connect(tick);
+            bubble.radiant = true;
+            last = Date.now();
+            ticker.start();
+            tryVerify(() => tickSteps > 30, 5000);
+            ticker.stop();
+            ticker.triggered.disconnect(tick);
+            verify(ownSteps <= ownAllowedMs / 10 + 2,
+                   "own steps between ticks: " + ownSteps + " (ticks late by " + ownAllowedMs + " ms)");
+            const before = ownSteps;
+            tryVerify(() => ownSteps > before + 3, 3000, "the glow stood still without ticks");
+            bubble.radiant = false;
+            layer.hueChanged.disconnect(onHue);
         }
 
         function test_bubble_chevron() {

@@ -55,6 +55,71 @@ Item {
         }
     }
 
+    // A raised bevel and, in its place, the rectangles BasicBevel is made of where Qt Quick
+    // renders with GL (one box shown at a time, fractional positions and sizes too): on the
+    // software renderer one item paints the lines, and every pixel must come out as the
+    // rectangles draw them.
+    Item {
+        id: subjectBox
+        x: 0
+        y: 160
+        width: 120
+        height: 50
+        visible: false
+
+        Rectangle {
+            id: subjectHost
+            color: "#2a2a2a"
+
+            BasicBevel {
+                id: subject
+            }
+        }
+    }
+    Item {
+        id: referenceBox
+        x: 0
+        y: 160
+        visible: false
+        width: 120
+        height: 50
+
+        Rectangle {
+            id: referenceHost
+            x: subjectHost.x
+            y: subjectHost.y
+            width: subjectHost.width
+            height: subjectHost.height
+            color: subjectHost.color
+
+            Rectangle { // right
+                x: referenceHost.width - width
+                width: 1
+                height: referenceHost.height
+                color: subject.bevel_dark_color
+            }
+            Rectangle { // left
+                width: 1
+                height: referenceHost.height
+                color: subject.bevel_light_color
+                visible: !subject.hide_left
+            }
+            Rectangle { // top
+                width: referenceHost.width
+                height: 1
+                color: subject.bevel_light_color
+                visible: !subject.hide_top
+            }
+            Rectangle { // bottom, just outside
+                y: referenceHost.height
+                width: referenceHost.width
+                height: subject.bevel_width
+                color: subject.bevel_dark_color
+                visible: !subject.hide_bottom
+            }
+        }
+    }
+
     Rectangle {
         id: focusHost
         x: 250
@@ -95,7 +160,7 @@ Item {
         function init() {
             raisedRect.color = "#202020";
             sunkRect.color = "#202020";
-            for (const b of [raised, sunk]) {
+            for (const b of [raised, sunk, subject]) {
                 b.hide_left = false;
                 b.hide_top = false;
                 b.hide_bottom = false;
@@ -256,6 +321,51 @@ Item {
             compare(hex(tip.contentItem.color), "#e8e8e8");
             compare(tip.contentItem.font.pixelSize, 14);
             compare(tip.delay, 500);
+        }
+
+        function test_bevel_pixels_as_rectangles_draw_them_data() {
+            return [
+                { tag: "whole", x: 5, y: 5, w: 100, h: 30 },
+                { tag: "fractional place", x: 10.4, y: 3.6, w: 60, h: 20 },
+                { tag: "fractional size", x: 4, y: 4, w: 60.6, h: 20.3 },
+                { tag: "halves", x: 0.5, y: 2.5, w: 33.5, h: 11.5 },
+                { tag: "no left, no top", x: 6.7, y: 5.2, w: 50.2, h: 18.8, noLeft: true, noTop: true },
+                { tag: "no bottom", x: 3.3, y: 1.9, w: 70.1, h: 25.5, noBottom: true },
+                { tag: "thick bottom", x: 2.2, y: 4.7, w: 80.4, h: 30.6, bottom: 3 },
+            ];
+        }
+
+        function test_bevel_pixels_as_rectangles_draw_them(data) {
+            subjectHost.x = data.x;
+            subjectHost.y = data.y;
+            subjectHost.width = data.w;
+            subjectHost.height = data.h;
+            subject.hide_left = !!data.noLeft;
+            subject.hide_top = !!data.noTop;
+            subject.hide_bottom = !!data.noBottom;
+            subject.bevel_width = data.bottom || 1;
+            const lines = findChild(subject, "bevelLines");
+            compare(lines.painted, GraphicsInfo.api === GraphicsInfo.Software, "painted on the software renderer only");
+            subjectBox.visible = true;
+            waitForRendering(subjectBox);
+            const got = grabImage(subjectBox);
+            subjectBox.visible = false;
+            referenceBox.visible = true;
+            waitForRendering(referenceBox);
+            const want = grabImage(referenceBox);
+            referenceBox.visible = false;
+            let differing = 0;
+            let first = "";
+            for (let y = 0; y < subjectBox.height; ++y) {
+                for (let x = 0; x < subjectBox.width; ++x) {
+                    if (hex(got.pixel(x, y)) !== hex(want.pixel(x, y))) {
+                        if (!differing)
+                            first = x + "," + y + ": " + hex(got.pixel(x, y)) + " not " + hex(want.pixel(x, y));
+                        ++differing;
+                    }
+                }
+            }
+            compare(differing, 0, "pixels apart from the rectangles' (first " + first + ")");
         }
 
         function test_tool_tip_shows_after_500_ms_with_text() {

@@ -14,6 +14,9 @@ DelayButton {
     property bool colorToggledOn: false
     property bool radiant: false
     property bool showDownChevron: false
+    // A value that changes whenever the window draws a frame for something else (the owner
+    // binds it, to the playhead's pixel say): the glow then takes its steps in those frames.
+    property var frameTick
     property var imageSource
     property var toggledOnImageSource
     property int pressOffsetX: 2
@@ -84,6 +87,9 @@ DelayButton {
         // in `hue`, which follows the swaying one only when an end of the gradient changes its
         // colour on screen (by one of 256 steps of a channel): about two thirds of the
         // animation's ticks change nothing a screen shows, and then no frame is drawn for it.
+        // While `frameTick` moves (the playhead, some 40 times a second), the steps are taken
+        // when it does, in frames drawn anyway; the animation's own ticks take them only once
+        // no tick came for `ownStepAfterMs`, as when the playhead stands at a caesura.
         Rectangle {
             id: radiantLayer
             objectName: "radiantLayer"
@@ -100,11 +106,29 @@ DelayButton {
                                Math.round(c.a * 255) / 255);
             }
 
-            onSwayingHueChanged: {
+            readonly property int ownStepAfterMs: 40
+            property double lastFrameTickMs: 0
+
+            function follow() {
                 if (!Qt.colorEqual(shown(control.gradientTopColor, swayingHue), shown(control.gradientTopColor, hue))
                         || !Qt.colorEqual(shown(control.gradientBottomColor, swayingHue),
                                           shown(control.gradientBottomColor, hue)))
                     hue = swayingHue;
+            }
+
+            onSwayingHueChanged: {
+                if (Date.now() - lastFrameTickMs >= ownStepAfterMs)
+                    follow();
+            }
+
+            Connections {
+                target: control
+                enabled: radiantLayer.visible
+
+                function onFrameTickChanged() {
+                    radiantLayer.lastFrameTickMs = Date.now();
+                    radiantLayer.follow();
+                }
             }
 
             anchors.fill: gradientRect
