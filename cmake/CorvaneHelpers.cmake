@@ -151,14 +151,15 @@ endfunction()
 # A C++ test, run by ctest offscreen (or, with XVFB, on a virtual display, skipped without
 # one; SOFTWARE adds a second run on Qt Quick's software renderer as <name>_software).
 #   corvane_add_test(tst_name SOURCES tst_name.cpp [helpers...] LIBS lib... [QML] [TIMEOUT s]
-#     [ENV k=v...] [DEFINES NAME=value...] [INCLUDES dir...] [DEPENDS target...] [XVFB [SOFTWARE]])
-# A source that registers its class with CORVANE_TEST_CLASS and its siblings
-# (tests/common/TestRegistry.h) joins the folder's one program (corvane_test_program), which
-# ctest runs with the test's name first: its sources, libraries, definitions and
+#     [ENV k=v...] [DEFINES NAME=value...] [INCLUDES dir...] [DEPENDS target...] [XVFB [SOFTWARE]]
+#     [OWN_MAIN])
+# The source registers its class with CORVANE_TEST_CLASS or a sibling
+# (tests/common/TestRegistry.h) and joins the folder's one program (corvane_test_program),
+# which ctest runs with the test's name first: its sources, libraries, definitions and
 # dependencies are added to the program's. A definition must then mean the same for every
-# test of the folder. A source with a main() of its own is a program of its own.
+# test of the folder. OWN_MAIN: a source with a main() of its own is a program of its own.
 function(corvane_add_test name)
-  cmake_parse_arguments(T "QML;XVFB;SOFTWARE" "TIMEOUT" "SOURCES;LIBS;ENV;DEFINES;INCLUDES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "QML;XVFB;SOFTWARE;OWN_MAIN" "TIMEOUT" "SOURCES;LIBS;ENV;DEFINES;INCLUDES;DEPENDS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -166,9 +167,7 @@ function(corvane_add_test name)
   if(T_XVFB AND CORVANE_SANITIZE)
     return()
   endif()
-  list(GET T_SOURCES 0 first)
-  file(STRINGS ${first} registers REGEX "^CORVANE_[A-Z_]*TEST_CLASS\\(")
-  if(registers)
+  if(NOT T_OWN_MAIN)
     corvane_test_wanted(${name} wanted)
     if(NOT wanted)
       return()

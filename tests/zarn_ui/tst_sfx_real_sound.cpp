@@ -19,6 +19,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <memory>
 
@@ -45,6 +46,17 @@ class TestSfxRealSound : public QObject
 {
     Q_OBJECT
 
+public:
+    // The private sound server starts before the application object, which connects to
+    // it; it stops when the program ends, after the application object is gone.
+    static void initMain()
+    {
+        static PulseNullSink sink;
+        g_sink = &sink;
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+    }
+
+private:
     QTemporaryDir dir_;
     std::unique_ptr<QQmlEngine> qml_;
     std::unique_ptr<zarn::testing::SfxTestHost> host_;
@@ -288,14 +300,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    PulseNullSink sink;
-    g_sink = &sink;
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    QGuiApplication app(argc, argv);
-    TestSfxRealSound test;
-    return QTest::qExec(&test, argc, argv);
-}
+CORVANE_TEST_CLASS(TestSfxRealSound)
 
 #include "tst_sfx_real_sound.moc"
