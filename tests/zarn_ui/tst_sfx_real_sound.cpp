@@ -19,7 +19,6 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtTest>
-#include "TestRegistry.h"
 
 #include <memory>
 
@@ -46,17 +45,6 @@ class TestSfxRealSound : public QObject
 {
     Q_OBJECT
 
-public:
-    // The private sound server starts before the application object, which connects to
-    // it; it stops when the program ends, after the application object is gone.
-    static void initMain()
-    {
-        static PulseNullSink sink;
-        g_sink = &sink;
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
-    }
-
-private:
     QTemporaryDir dir_;
     std::unique_ptr<QQmlEngine> qml_;
     std::unique_ptr<zarn::testing::SfxTestHost> host_;
@@ -300,6 +288,14 @@ private slots:
     }
 };
 
-CORVANE_TEST_CLASS(TestSfxRealSound)
+int main(int argc, char** argv)
+{
+    PulseNullSink sink;
+    g_sink = &sink;
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QGuiApplication app(argc, argv);
+    TestSfxRealSound test;
+    return QTest::qExec(&test, argc, argv);
+}
 
 #include "tst_sfx_real_sound.moc"
