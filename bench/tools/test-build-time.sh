@@ -10,6 +10,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
 cpus=${CORVANE_BENCH_CPUS:-6,7}
 [[ -f $build/build.ninja ]] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The target list below is read from build.ninja: bring it up to date with the sources first.
+ninja -C "$build" build.ninja >/dev/null
 
 # Executables under tests/ (their link edges name their target), and every other target.
 mapfile -t edges < <(grep -oE '^build [^:]+: CXX_(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY)_LINKER__\S+' \
