@@ -18,9 +18,8 @@ endfunction()
 
 # Precompiled headers. Loading one costs about a second and a half (they are 200 to 300 MB),
 # so only a library whose many sources parse the same heavy headers has one: the control
-# library, whose QML files the QML compiler turns into C++. Test programs
-# are one source each, so a set of their own would cost as much as it saves: they all reuse
-# the one of corvane_test_pch (tests/CMakeLists.txt). GCC takes a precompiled header only
+# library, whose QML files the QML compiler turns into C++. The test
+# programs and their helpers all reuse the one of corvane_test_pch (tests/CMakeLists.txt). GCC takes a precompiled header only
 # where the macros defined when it was made are defined alike now, so every test links the
 # same Qt modules (their QT_*_LIB macros switch parts of Qt's headers on), QtTest stays out
 # of the set (its headers read QT_TESTCASE_BUILDDIR, which differs from folder to folder),
@@ -69,9 +68,9 @@ function(corvane_use_test_pch target)
 endfunction()
 
 # Sanitizer trees (CORVANE_SANITIZE) build and run only the tests their sanitizer watches:
-# those whose "<folder under tests>/<name>" matches CORVANE_SANITIZE_TESTS. The others are
-# still defined, so their folders' settings apply, but stay out of every build and of ctest;
-# the tree's target corvane_sanitized_tests builds the watched ones.
+# those whose "<folder under tests>/<name>" matches CORVANE_SANITIZE_TESTS. The others stay
+# out of ctest and of their folder's program (a program of their own stays out of every
+# build); the tree's target corvane_sanitized_tests builds the programs of the watched ones.
 function(corvane_test_wanted name out)
   set(wanted TRUE)
   if(CORVANE_SANITIZE)
@@ -101,8 +100,14 @@ function(corvane_start_long_tests_first)
   endforeach()
 endfunction()
 
-# Defines the test unless a sanitizer tree leaves it out (see above).
+# Defines the test unless a sanitizer tree leaves it out (see above): ctest runs PROGRAM (the
+# test's own name by default) with the arguments that follow.
+#   corvane_register_test(name [PROGRAM target] [args...])
 function(corvane_register_test name)
+  cmake_parse_arguments(R "" "PROGRAM" "" ${ARGN})
+  if(NOT R_PROGRAM)
+    set(R_PROGRAM ${name})
+  endif()
   # Once per folder, when all its tests are defined (those of add_test too).
   get_directory_property(costs_set CORVANE_LONG_TESTS_FIRST)
   if(NOT costs_set)
@@ -111,30 +116,116 @@ function(corvane_register_test name)
   endif()
   corvane_test_wanted(${name} wanted)
   if(NOT wanted)
-    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+    if(R_PROGRAM STREQUAL name)
+      set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+    endif()
     return()
   endif()
   if(CORVANE_SANITIZE)
-    add_dependencies(corvane_sanitized_tests ${name})
+    add_dependencies(corvane_sanitized_tests ${R_PROGRAM})
   endif()
-  add_test(NAME ${name} COMMAND ${name} ${ARGN})
+  add_test(NAME ${name} COMMAND ${R_PROGRAM} ${R_UNPARSED_ARGUMENTS})
 endfunction()
 
-# One C++ test program from one source file (plus extra sources), run by ctest offscreen.
-#   corvane_add_test(tst_name SOURCES a.cpp [b.cpp] LIBS lib... [QML] [TIMEOUT s] [ENV k=v...])
+# The test program of the current folder: tests_<folder under tests, "/" as "_">.
+function(corvane_test_program out)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" folder "${folder}")
+  set(${out} tests_${folder} PARENT_SCOPE)
+endfunction()
+
+# A folder's test sources compile in batches (CMake's unity build): each compile loads the
+# header set and QtTest once for several tests. Two functions, classes or constants of one name
+# in the anonymous namespaces of two tests of one folder are then a compile error: give them
+# distinct names, or mark the source with set_source_files_properties(... PROPERTIES
+# SKIP_UNITY_BUILD_INCLUSION ON) and say why beside it.
+set(CORVANE_TEST_BATCH 8 CACHE STRING "Test sources per compile in a folder's test program")
+
+# Run when the folder is read: the header set's moc check needs all the program's sources.
+function(corvane_finish_test_program program)
+  corvane_use_test_pch(${program})
+  set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+    UNITY_BUILD_BATCH_SIZE ${CORVANE_TEST_BATCH})
+endfunction()
+
+# A C++ test, run by ctest offscreen (or, with XVFB, on a virtual display, skipped without
+# one; SOFTWARE adds a second run on Qt Quick's software renderer as <name>_software).
+#   corvane_add_test(tst_name SOURCES tst_name.cpp [helpers...] LIBS lib... [QML] [TIMEOUT s]
+#     [ENV k=v...] [DEFINES NAME=value...] [INCLUDES dir...] [DEPENDS target...] [XVFB [SOFTWARE]]
+#     [OWN_MAIN])
+# The source registers its class with CORVANE_TEST_CLASS or a sibling
+# (tests/common/TestRegistry.h) and joins the folder's one program (corvane_test_program),
+# which ctest runs with the test's name first: its sources, libraries, definitions and
+# dependencies are added to the program's. A definition must then mean the same for every
+# test of the folder. OWN_MAIN: a source with a main() of its own is a program of its own.
 function(corvane_add_test name)
-  cmake_parse_arguments(T "QML" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "QML;XVFB;SOFTWARE;OWN_MAIN" "TIMEOUT" "SOURCES;LIBS;ENV;DEFINES;INCLUDES;DEPENDS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  qt_add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
-  corvane_use_test_pch(${name})
-  if(T_QML)
-    target_link_libraries(${name} PRIVATE corvane_qml_plugins)
+  # Runs only in the main tree: the sanitizers cannot follow a virtual display's start.
+  if(T_XVFB AND CORVANE_SANITIZE)
+    return()
   endif()
-  set_target_properties(${name} PROPERTIES MACOSX_BUNDLE OFF WIN32_EXECUTABLE OFF)
-  corvane_register_test(${name})
+  if(NOT T_OWN_MAIN)
+    corvane_test_wanted(${name} wanted)
+    if(NOT wanted)
+      return()
+    endif()
+    corvane_test_program(program)
+    if(NOT TARGET ${program})
+      qt_add_executable(${program})
+      target_link_libraries(${program} PRIVATE corvane_test_main)
+      set_target_properties(${program} PROPERTIES MACOSX_BUNDLE OFF WIN32_EXECUTABLE OFF)
+      # A deferred call's arguments are read when it runs: the name goes in now.
+      cmake_language(EVAL CODE "cmake_language(DEFER CALL corvane_finish_test_program ${program})")
+    endif()
+    target_sources(${program} PRIVATE ${T_SOURCES})
+    foreach(definition IN LISTS T_DEFINES)
+      string(REGEX REPLACE "=.*" "" macro "${definition}")
+      get_property(known TARGET ${program} PROPERTY CORVANE_DEFINE_${macro})
+      if(known AND NOT known STREQUAL definition)
+        message(FATAL_ERROR "${name}: ${definition} differs from ${known} of another test of ${program}")
+      endif()
+      set_property(TARGET ${program} PROPERTY CORVANE_DEFINE_${macro} "${definition}")
+    endforeach()
+    set(arguments ${name})
+  else()
+    qt_add_executable(${name} ${T_SOURCES})
+    corvane_use_test_pch(${name})
+    set_target_properties(${name} PROPERTIES MACOSX_BUNDLE OFF WIN32_EXECUTABLE OFF)
+    set(program ${name})
+    set(arguments)
+  endif()
+  target_link_libraries(${program} PRIVATE Qt6::Test ${T_LIBS})
+  if(T_QML)
+    target_link_libraries(${program} PRIVATE corvane_qml_plugins)
+  endif()
+  if(T_DEFINES)
+    target_compile_definitions(${program} PRIVATE ${T_DEFINES})
+  endif()
+  if(T_INCLUDES)
+    target_include_directories(${program} PRIVATE ${T_INCLUDES})
+  endif()
+  if(T_DEPENDS)
+    add_dependencies(${program} ${T_DEPENDS})
+  endif()
+  if(T_XVFB)
+    set(runs ${name})
+    set(env_${name} "QT_QUICK_CONTROLS_STYLE=Basic")
+    if(T_SOFTWARE)
+      list(APPEND runs ${name}_software)
+      set(env_${name}_software "QT_QUICK_CONTROLS_STYLE=Basic;QT_QUICK_BACKEND=software")
+    endif()
+    foreach(run IN LISTS runs)
+      add_test(NAME ${run} COMMAND sh ${PROJECT_SOURCE_DIR}/tests/zarn_ui/run_under_xvfb.sh
+        $<TARGET_FILE:${program}> ${arguments})
+      set_tests_properties(${run} PROPERTIES ENVIRONMENT "${env_${run}};${T_ENV}"
+        SKIP_RETURN_CODE 77 TIMEOUT ${T_TIMEOUT})
+    endforeach()
+    return()
+  endif()
+  corvane_register_test(${name} PROGRAM ${program} ${arguments})
   if(NOT TEST ${name})
     return()
   endif()

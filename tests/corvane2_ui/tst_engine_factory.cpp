@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <filesystem>
 
@@ -66,5 +67,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEngineFactory)
+CORVANE_GUILESS_TEST_CLASS(TestEngineFactory)
 #include "tst_engine_factory.moc"

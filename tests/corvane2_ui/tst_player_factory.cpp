@@ -5,6 +5,7 @@
 #include "MusicalApp.h"
 
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <filesystem>
 
@@ -124,5 +125,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPlayerFactory)
+CORVANE_GUILESS_TEST_CLASS(TestPlayerFactory)
 #include "tst_player_factory.moc"

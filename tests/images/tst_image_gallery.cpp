@@ -1,4 +1,5 @@
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -225,5 +226,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestImageGallery)
+CORVANE_TEST_CLASS(TestImageGallery)
 #include "tst_image_gallery.moc"

@@ -4,6 +4,7 @@
 #include "MusicalMainController.h"
 #include "TestPlayerProfile.h"
 #include "TransportFakeEngine.h"
+#include "DialogController.h"
 #include "zarn_core/EngineEvent.h"
 
 #include <QList>
@@ -66,3 +67,14 @@ public:
     std::shared_ptr<TransportFakeEngine::Log> log;
     std::unique_ptr<zarn::qt::MusicalMainController> controller;
 };
+
+// The title and text a dialog shows; empty while it has no window.
+inline QString DialogTitle(const zarn::qt::DialogController* dialog)
+{
+    return dialog && dialog->GetQmlObject() ? dialog->GetQmlObject()->property("title").toString() : QString();
+}
+
+inline QString DialogText(const zarn::qt::DialogController* dialog)
+{
+    return dialog && dialog->GetQmlObject() ? dialog->GetQmlObject()->property("text").toString() : QString();
+}

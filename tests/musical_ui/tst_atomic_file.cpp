@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <csignal>
 #include <filesystem>
@@ -362,5 +363,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAtomicFile)
+CORVANE_GUILESS_TEST_CLASS(TestAtomicFile)
 #include "tst_atomic_file.moc"

@@ -18,6 +18,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <memory>
 #include <stdexcept>
@@ -280,5 +281,5 @@ void TestAudioManager::aWindowThatCannotBeMadeIsADialog()
     QCOMPARE(dialog->property("text").toString(), QStringLiteral("The audio system is not answering."));
 }
 
-QTEST_MAIN(TestAudioManager)
+CORVANE_TEST_CLASS(TestAudioManager)
 #include "tst_audio_manager.moc"

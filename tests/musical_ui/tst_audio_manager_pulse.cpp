@@ -17,6 +17,7 @@
 #include <QQuickWindow>
 #include <QSettings>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <QElapsedTimer>
 
@@ -51,6 +52,15 @@ AudioInterface* Engine(MainWindowFixture& f)
 class TestAudioManagerPulse : public QObject
 {
     Q_OBJECT
+
+public:
+    // The private sound server starts before the application object, which connects to
+    // it; it stops when the program ends, after the application object is gone.
+    static void initMain()
+    {
+        static PulseNullSink sink;
+        g_sink = &sink;
+    }
 
 private slots:
     void initTestCase()
@@ -202,13 +212,6 @@ void TestAudioManagerPulse::aReturningDeviceResumesSound()
     QTRY_COMPARE_WITH_TIMEOUT(g_sink->StreamSinks(), QStringList{kStage}, 5000);
 }
 
-int main(int argc, char** argv)
-{
-    PulseNullSink sink;
-    g_sink = &sink;
-    QGuiApplication app(argc, argv);
-    TestAudioManagerPulse test;
-    return QTest::qExec(&test, argc, argv);
-}
+CORVANE_TEST_CLASS(TestAudioManagerPulse)
 
 #include "tst_audio_manager_pulse.moc"

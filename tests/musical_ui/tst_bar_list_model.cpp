@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QtTest>
+#include "TestRegistry.h"
 
 using zarn::qt::BarListModel;
 
@@ -126,5 +127,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBarListModel)
+CORVANE_TEST_CLASS(TestBarListModel)
 #include "tst_bar_list_model.moc"

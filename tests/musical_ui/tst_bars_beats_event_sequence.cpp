@@ -1,6 +1,7 @@
 #include "BarsBeatsEventSequence.h"
 
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <stdexcept>
 #include <string>
@@ -193,5 +194,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBarsBeatsEventSequence)
+CORVANE_GUILESS_TEST_CLASS(TestBarsBeatsEventSequence)
 #include "tst_bars_beats_event_sequence.moc"

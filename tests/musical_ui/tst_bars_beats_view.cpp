@@ -10,6 +10,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <cmath>
 #include <memory>
@@ -412,5 +413,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBarsBeatsView)
+CORVANE_TEST_CLASS(TestBarsBeatsView)
 #include "tst_bars_beats_view.moc"

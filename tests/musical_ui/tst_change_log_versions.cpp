@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include "TestRegistry.h"
 
 #include <algorithm>
 
@@ -177,5 +178,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestChangeLogVersions)
+CORVANE_GUILESS_TEST_CLASS(TestChangeLogVersions)
 #include "tst_change_log_versions.moc"

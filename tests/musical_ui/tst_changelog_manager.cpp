@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <chrono>
 #include <ctime>
@@ -629,5 +630,5 @@ void TestChangelogManager::selectionSlotsPrintAndEmit()
     QCOMPARE(closing.count(), 1);
 }
 
-QTEST_MAIN(TestChangelogManager)
+CORVANE_TEST_CLASS(TestChangelogManager)
 #include "tst_changelog_manager.moc"

@@ -13,19 +13,20 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <filesystem>
 #include <memory>
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
+QByteArray ReadLog(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool Write(const QString& path, const QByteArray& bytes)
+bool WriteLog(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
@@ -50,7 +51,7 @@ private slots:
         std::filesystem::copy(CORVANE_DEMO_SERVER_ROOT, serverRoot_.path().toStdString(),
                               std::filesystem::copy_options::recursive);
         // Two local saves besides the installed log.
-        const QByteArray installed = ReadAll(QDir(f_->showFolder).filePath(QStringLiteral("lanterns-1.0.logdata")));
+        const QByteArray installed = ReadLog(QDir(f_->showFolder).filePath(QStringLiteral("lanterns-1.0.logdata")));
         for (int minor : {1, 2}) {
             QByteArray text = installed;
             text.replace("\"version\":{\"major\":1,\"minor\":0},\"modified\":1765324800",
@@ -58,7 +59,7 @@ private slots:
                              .arg(minor)
                              .arg(1765324800 + minor * 5400)
                              .toUtf8());
-            QVERIFY(Write(QDir(f_->showFolder).filePath(QStringLiteral("lanterns-1.%1.logdata").arg(minor)), text));
+            QVERIFY(WriteLog(QDir(f_->showFolder).filePath(QStringLiteral("lanterns-1.%1.logdata").arg(minor)), text));
         }
         f_->PointShowAt(QUrl::fromLocalFile(serverRoot_.path()).toString());
         f_->UseFakeEngine();
@@ -135,5 +136,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestChangelogManagerPicture)
+CORVANE_TEST_CLASS(TestChangelogManagerPicture)
 #include "tst_changelog_manager_picture.moc"

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QtTest>
+#include "TestRegistry.h"
 
 namespace {
 
@@ -184,5 +185,5 @@ private:
     std::unique_ptr<QAbstractItemModelTester> tester_;
 };
 
-QTEST_GUILESS_MAIN(TestDualRoledListModel)
+CORVANE_GUILESS_TEST_CLASS(TestDualRoledListModel)
 #include "tst_dual_roled_list_model.moc"

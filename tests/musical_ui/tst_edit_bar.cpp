@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <memory>
 #include <string>
@@ -30,7 +31,7 @@ namespace {
 
 using Notices = std::vector<std::string>;
 // Enabled states of the edit, delete, undo, redo, save and share buttons, in that order.
-using States = std::vector<bool>;
+using ButtonFlags = std::vector<bool>;
 
 const char* const stateButtons[] = {"editButton", "deleteButton", "undoButton",
                                     "redoButton", "saveButton",   "shareButton"};
@@ -66,9 +67,9 @@ private:
 
     bool Enabled(const char* name) const { return Button(name)->property("enabled").toBool(); }
 
-    States ButtonStates() const
+    ButtonFlags ButtonStates() const
     {
-        States states;
+        ButtonFlags states;
         for (const char* name : stateButtons)
             states.push_back(Enabled(name));
         return states;
@@ -123,7 +124,7 @@ private slots:
     void barStartsWithOnlyTheToolsEnabled()
     {
         MakeBar();
-        QCOMPARE(ButtonStates(), (States{false, false, false, false, false, false}));
+        QCOMPARE(ButtonStates(), (ButtonFlags{false, false, false, false, false, false}));
         for (const char* tool : {"caesuraButton", "clickButton", "cutButton", "markerButton", "repeatButton",
                                  "skipButton", "tempoScaleButton", "transposeButton", "vampButton", "oscButton"})
             QVERIFY2(Enabled(tool), tool);
@@ -132,17 +133,17 @@ private slots:
     void modifiedLogEnablesButtonsFromTheEditor_data()
     {
         QTest::addColumn<bool>("undoIt");
-        QTest::addColumn<States>("states");
+        QTest::addColumn<ButtonFlags>("states");
         QTest::addColumn<QList<QVariant>>("signalled");
-        QTest::newRow("one edit") << false << States{false, false, true, false, true, true}
+        QTest::newRow("one edit") << false << ButtonFlags{false, false, true, false, true, true}
                                   << QList<QVariant>{true, false, true, true};
-        QTest::newRow("edit undone") << true << States{false, false, false, true, true, true}
+        QTest::newRow("edit undone") << true << ButtonFlags{false, false, false, true, true, true}
                                      << QList<QVariant>{false, true, true, true};
     }
     void modifiedLogEnablesButtonsFromTheEditor()
     {
         QFETCH(bool, undoIt);
-        QFETCH(States, states);
+        QFETCH(ButtonFlags, states);
         QFETCH(QList<QVariant>, signalled);
         MakeBar();
         QSignalSpy spy(controller_.get(), &TimelineEditController::UndoRedoStateUpdated);
@@ -231,9 +232,9 @@ private slots:
         MakeBar();
         QSignalSpy states(controller_.get(), &TimelineEditController::UndoRedoStateUpdated);
         controller_->SetSaveEnabled(true);
-        QCOMPARE(ButtonStates(), (States{false, false, false, false, true, false}));
+        QCOMPARE(ButtonStates(), (ButtonFlags{false, false, false, false, true, false}));
         controller_->SetSaveEnabled(false);
-        QCOMPARE(ButtonStates(), (States{false, false, false, false, false, false}));
+        QCOMPARE(ButtonStates(), (ButtonFlags{false, false, false, false, false, false}));
         QCOMPARE(states.count(), 0);
         QVERIFY(notices_.empty());
     }
@@ -262,7 +263,7 @@ private slots:
         controller_->UpdateEditDeleteButtons();
         QVERIFY(Enabled("editButton"));
         QVERIFY(Enabled("deleteButton"));
-        QCOMPARE(ButtonStates(), (States{true, true, false, false, false, false}));
+        QCOMPARE(ButtonStates(), (ButtonFlags{true, true, false, false, false, false}));
     }
 
     void editWithoutSelectionCarriesNull()
@@ -323,7 +324,7 @@ private slots:
         else
             model_->showManager = std::make_shared<zarn::ShowManager>(editorless);
         SetAll(allEnabled);
-        const States before = ButtonStates();
+        const ButtonFlags before = ButtonStates();
         QSignalSpy spy(controller_.get(), &TimelineEditController::UndoRedoStateUpdated);
 
         controller_->RefreshButtonStates();
@@ -410,5 +411,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEditBar)
+CORVANE_TEST_CLASS(TestEditBar)
 #include "tst_edit_bar.moc"

@@ -18,6 +18,7 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <algorithm>
 #include <iostream>
@@ -726,5 +727,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEditController)
+CORVANE_TEST_CLASS(TestEditController)
 #include "tst_edit_controller.moc"

@@ -11,6 +11,7 @@
 #include "zarn_core/Vamp.h"
 
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <memory>
 #include <stdexcept>
@@ -339,5 +340,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEditModel)
+CORVANE_TEST_CLASS(TestEditModel)
 #include "tst_edit_model.moc"

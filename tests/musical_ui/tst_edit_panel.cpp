@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <memory>
 
@@ -183,5 +184,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEditPanel)
+CORVANE_TEST_CLASS(TestEditPanel)
 #include "tst_edit_panel.moc"

@@ -16,6 +16,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <cstdint>
 #include <string>
@@ -27,8 +28,8 @@ using zarn::qt::MarkerToolController;
 
 namespace {
 
-constexpr std::uint32_t kBar = 1920;
-constexpr std::uint32_t kBeat = 480;
+constexpr std::uint32_t kRoadBar = 1920;
+constexpr std::uint32_t kRoadBeat = 480;
 
 struct LoggedMarker
 {
@@ -141,7 +142,7 @@ private slots:
     void markerAddedUndoneRedoneChangedAndDeleted()
     {
         QSignalSpy state(f().editController.get(), &EditController::UpdateUndoRedoState);
-        const std::uint32_t tick = kBar + 2 * kBeat; // bar 2, beat 3
+        const std::uint32_t tick = kRoadBar + 2 * kRoadBeat; // bar 2, beat 3
 
         // Add: the tool opened on the playhead's tick, a name typed, Return.
         QPointer<MarkerToolController> tool = f().OpenMarkerTool(tick);
@@ -182,13 +183,13 @@ private slots:
         QTRY_VERIFY(window->isExposed());
         QVERIFY(window->property("isEdit").toBool());
         QSignalSpy updated(tool.data(), &EditToolController::valuesUpdated);
-        const int barRow = tool->FindBarRow(f().engine->GetBarBeatByTick(3 * kBar));
+        const int barRow = tool->FindBarRow(f().engine->GetBarBeatByTick(3 * kRoadBar));
         QVERIFY(barRow > 0);
         Choose(window, "in", barRow, 1); // beat 2
         TypeAndReturn(window, QStringLiteral("Chorus"));
         QCOMPARE(updated.count(), 1);
         QVERIFY(LoggedMarkers("Verse").empty());
-        QCOMPARE(LoggedMarkers("Chorus"), (std::vector<LoggedMarker>{{3 * kBar + kBeat, "E2.3", "Chorus"}}));
+        QCOMPARE(LoggedMarkers("Chorus"), (std::vector<LoggedMarker>{{3 * kRoadBar + kRoadBeat, "E2.3", "Chorus"}}));
         QCOMPARE(ListRows("Chorus"), 1);
         QCOMPARE(ListRows("Verse"), 0);
         QCOMPARE(TimelineItems(QStringLiteral("Chorus")), 1);
@@ -202,7 +203,7 @@ private slots:
         QCOMPARE(ListRows("Verse"), 1);
         QCOMPARE(TimelineItems(QStringLiteral("Verse")), 1);
         PressEditBar("redoButton");
-        QCOMPARE(LoggedMarkers("Chorus"), (std::vector<LoggedMarker>{{3 * kBar + kBeat, "E2.3", "Chorus"}}));
+        QCOMPARE(LoggedMarkers("Chorus"), (std::vector<LoggedMarker>{{3 * kRoadBar + kRoadBeat, "E2.3", "Chorus"}}));
         QVERIFY(LoggedMarkers("Verse").empty());
         QCOMPARE(TimelineItems(QStringLiteral("Chorus")), 1);
 
@@ -219,5 +220,5 @@ private slots:
 
 } // namespace
 
-QTEST_MAIN(TestEditRoad)
+CORVANE_TEST_CLASS(TestEditRoad)
 #include "tst_edit_road.moc"

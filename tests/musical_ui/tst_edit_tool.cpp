@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <memory>
 #include <string>
@@ -732,5 +733,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEditTool)
+CORVANE_TEST_CLASS(TestEditTool)
 #include "tst_edit_tool.moc"

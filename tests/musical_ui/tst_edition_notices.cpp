@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <memory>
 
@@ -64,5 +65,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEditionNotices)
+CORVANE_TEST_CLASS(TestEditionNotices)
 #include "tst_edition_notices.moc"

@@ -1,6 +1,7 @@
 #include "ErrorLogWriter.h"
 
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <sstream>
 #include <stdexcept>
@@ -172,5 +173,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestErrorLogWriter)
+CORVANE_GUILESS_TEST_CLASS(TestErrorLogWriter)
 #include "tst_error_log_writer.moc"

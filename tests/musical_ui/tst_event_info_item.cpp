@@ -6,6 +6,7 @@
 #include "zarn_core/ZarnEventCode.h"
 
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <limits>
 
@@ -125,5 +126,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEventInfoItem)
+CORVANE_TEST_CLASS(TestEventInfoItem)
 #include "tst_event_info_item.moc"

@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <map>
 #include <memory>
@@ -116,9 +117,9 @@ private:
     QObject context_;
 };
 
-struct ListWindow : ViewWindow
+struct EventListWindow : ViewWindow
 {
-    ListWindow() : ViewWindow(QStringLiteral("EventListView")) {}
+    EventListWindow() : ViewWindow(QStringLiteral("EventListView")) {}
 };
 
 } // namespace
@@ -133,7 +134,7 @@ private:
     // The list on its own window with the controller over the engine show.
     struct Page
     {
-        ListWindow window;
+        EventListWindow window;
         std::unique_ptr<EventListController> controller;
 
         explicit Page(EditModel& editModel)
@@ -564,5 +565,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEventList)
+CORVANE_TEST_CLASS(TestEventList)
 #include "tst_event_list.moc"

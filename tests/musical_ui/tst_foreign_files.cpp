@@ -30,6 +30,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include "TestRegistry.h"
 #include <QUrl>
 
 #include <filesystem>
@@ -99,11 +100,6 @@ QMap<QString, QByteArray> ForeignState(const QString& show)
 QStringList SetAsideFiles(const QString& show)
 {
     return QDir(show).entryList({QStringLiteral(".*.before-fetch*")}, QDir::Files | QDir::Hidden);
-}
-
-QString DialogTitle(const zarn::qt::DialogController* dialog)
-{
-    return dialog && dialog->GetQmlObject() ? dialog->GetQmlObject()->property("title").toString() : QString();
 }
 
 } // namespace
@@ -320,5 +316,5 @@ void TestForeignFiles::everyOperationLeavesThem()
                                      "lanterns-1.1.logdata.tmp-", "show.json.tmp-12ab"}));
 }
 
-QTEST_MAIN(TestForeignFiles)
+CORVANE_TEST_CLASS(TestForeignFiles)
 #include "tst_foreign_files.moc"

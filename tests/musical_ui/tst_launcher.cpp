@@ -27,6 +27,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <chrono>
 #include <filesystem>
@@ -80,7 +81,7 @@ int MainWindows()
     return count;
 }
 
-bool Click(QQuickWindow* window, QQuickItem* item)
+bool ClickIfShown(QQuickWindow* window, QQuickItem* item)
 {
     if (!window || !item || !item->isVisible() || !item->isEnabled())
         return false;
@@ -396,7 +397,7 @@ private slots:
                                          "Downloading audio/5.wav ("),
                                      10000);
             if (failure == "Cancel")
-                QVERIFY(Click(window, qobject_cast<QQuickItem*>(run.DownloadWindowPart("cancelButton"))));
+                QVERIFY(ClickIfShown(window, qobject_cast<QQuickItem*>(run.DownloadWindowPart("cancelButton"))));
             else if (failure == "window closed")
                 window->close();
             else
@@ -423,7 +424,7 @@ private slots:
 
         if (retry) {
             QVERIFY2(run.Serve({}, &problem, port), qPrintable(problem));
-            QVERIFY(Click(prompt, prompt->findChild<QQuickItem*>(QStringLiteral("acceptButton"))));
+            QVERIFY(ClickIfShown(prompt, prompt->findChild<QQuickItem*>(QStringLiteral("acceptButton"))));
             QTRY_VERIFY_WITH_TIMEOUT(run.launcher->GetMainController(), 30000);
             QVERIFY(!run.launcher->GetFailurePrompt());
             QTRY_COMPARE(Property(run.MainDialog(), "title"), QStringLiteral("Files Were Updated"));
@@ -434,7 +435,7 @@ private slots:
             return;
         }
         const int exitCode = RunUntilExit([&] {
-            QVERIFY(Click(prompt, prompt->findChild<QQuickItem*>(QStringLiteral("cancelButton"))));
+            QVERIFY(ClickIfShown(prompt, prompt->findChild<QQuickItem*>(QStringLiteral("cancelButton"))));
         });
         QCOMPARE(exitCode, 1);
         const QString abandoned = CapturedAbandon();
@@ -483,7 +484,7 @@ private slots:
         QCOMPARE(prompt->property("showNegateButton").toBool(), true);
 
         if (answer == "cancelButton") {
-            QVERIFY(Click(prompt, prompt->findChild<QQuickItem*>(answer)));
+            QVERIFY(ClickIfShown(prompt, prompt->findChild<QQuickItem*>(answer)));
             QTRY_VERIFY(run.launcher->GetMainController());
             QCOMPARE(Property(run.MainDialog(), "title"), QStringLiteral("Download Incomplete"));
             QCOMPARE(Property(run.MainDialog(), "text"), kIncompleteText);
@@ -501,7 +502,7 @@ private slots:
             } else if (answer == "title bar") {
                 prompt->close();
             } else {
-                QVERIFY(Click(prompt, prompt->findChild<QQuickItem*>(answer)));
+                QVERIFY(ClickIfShown(prompt, prompt->findChild<QQuickItem*>(answer)));
             }
         });
         QCOMPARE(exitCode, 1);
@@ -604,11 +605,11 @@ private slots:
             if (afterDownload)
                 dialog->close();
             else
-                Click(dialog, dialog->findChild<QQuickItem*>(QStringLiteral("okButton")));
+                ClickIfShown(dialog, dialog->findChild<QQuickItem*>(QStringLiteral("okButton")));
         });
         QCOMPARE(exitCode, 0);
     }
 };
 
-QTEST_MAIN(TestLauncher)
+CORVANE_TEST_CLASS(TestLauncher)
 #include "tst_launcher.moc"

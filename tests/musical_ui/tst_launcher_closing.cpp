@@ -27,6 +27,7 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTest>
+#include "TestRegistry.h"
 #include <QTimer>
 
 #include <filesystem>
@@ -274,5 +275,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLauncherClosing)
+CORVANE_TEST_CLASS(TestLauncherClosing)
 #include "tst_launcher_closing.moc"

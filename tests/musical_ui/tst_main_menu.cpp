@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include "TestRegistry.h"
 #include <QWindow>
 
 #include <filesystem>
@@ -32,7 +33,7 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-Calls CallsSince(const TransportFakeEngine::Log& log, std::size_t from)
+Calls MenuCallsSince(const TransportFakeEngine::Log& log, std::size_t from)
 {
     const Calls all = log.Calls();
     return Calls(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
@@ -416,7 +417,7 @@ void TestMainMenu::keysRunOneCommandEach()
     Press(keys);
 
     QCOMPARE(spies->Fired(), QStringList{fired});
-    QCOMPARE(CallsSince(*f->log, from), calls);
+    QCOMPARE(MenuCallsSince(*f->log, from), calls);
     QTRY_COMPARE(ViewScale(), scaleAfter);
     QCOMPARE(f->controller->GetTimelineController()->IsAutoScrollSuspended(), editController);
     // Quit only asks: the window stays for the launcher to decide.
@@ -621,7 +622,7 @@ void TestMainMenu::spacePlaysWhereverTheFocusIs()
         const std::size_t from = f->log->Calls().size();
         Press(QKeySequence(Qt::Key_Space));
         QCOMPARE(spies->Fired(), QStringList{QStringLiteral("PlayPauseRequested() x1")});
-        QCOMPARE(CallsSince(*f->log, from), Calls{playing ? "Pause false" : "Play"});
+        QCOMPARE(MenuCallsSince(*f->log, from), Calls{playing ? "Pause false" : "Play"});
         QCOMPARE(ViewScale(), 2.0);
         for (QWindow* window : QGuiApplication::topLevelWindows())
             QVERIFY2(window == Window() || !window->isVisible(), qPrintable(window->title()));
@@ -652,13 +653,13 @@ void TestMainMenu::typingInTheJumpFieldRunsNoCommand()
         Press(keys);
     QCOMPARE(field->property("text").toString(), QStringLiteral("1 2,3.4qw[ "));
     QCOMPARE(spies->Fired(), QStringList());
-    QCOMPARE(CallsSince(*f->log, from), Calls{});
+    QCOMPARE(MenuCallsSince(*f->log, from), Calls{});
 
     // Once the prompt is gone the keys are the window's again.
     QTest::keyClick(Window(), Qt::Key_Escape);
     QTRY_VERIFY(!popup->property("visible").toBool());
     Press(QKeySequence(Qt::Key_Space));
-    QCOMPARE(CallsSince(*f->log, from), Calls{"Play"});
+    QCOMPARE(MenuCallsSince(*f->log, from), Calls{"Play"});
 }
 
 void TestMainMenu::quitAsksTheLauncherAndKeepsTheWindow()
@@ -749,5 +750,5 @@ void TestMainMenu::aboutOpensThePopupAndOneAcknowledgementsWindow()
     QVERIFY2(text.startsWith(textStart), qPrintable(text.left(80)));
 }
 
-QTEST_MAIN(TestMainMenu)
+CORVANE_TEST_CLASS(TestMainMenu)
 #include "tst_main_menu.moc"

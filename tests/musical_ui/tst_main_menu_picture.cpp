@@ -9,6 +9,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <memory>
 #include <optional>
@@ -72,5 +73,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMainMenuPicture)
+CORVANE_TEST_CLASS(TestMainMenuPicture)
 #include "tst_main_menu_picture.moc"

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QTest>
+#include "TestRegistry.h"
 #include <QTimer>
 
 #include <atomic>
@@ -214,5 +215,5 @@ void TestMainWindowCost::toolAndManagerWindowsLiveOnlyWhileOpen()
     QTRY_VERIFY2(OtherWindows(*f).isEmpty(), "windows of the closed one remain");
 }
 
-QTEST_MAIN(TestMainWindowCost)
+CORVANE_TEST_CLASS(TestMainWindowCost)
 #include "tst_main_window_cost.moc"

@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include "TestRegistry.h"
 #include <QUrl>
 
 #include <filesystem>
@@ -46,16 +47,6 @@ QStringList Plus(QStringList names, const QString& name)
         names << name;
     names.sort();
     return names;
-}
-
-QString DialogTitle(const zarn::qt::DialogController* dialog)
-{
-    return dialog && dialog->GetQmlObject() ? dialog->GetQmlObject()->property("title").toString() : QString();
-}
-
-QString DialogText(const zarn::qt::DialogController* dialog)
-{
-    return dialog && dialog->GetQmlObject() ? dialog->GetQmlObject()->property("text").toString() : QString();
 }
 
 // A copy of the demo server root, served over "file" (in-process) or "http" (the reference
@@ -468,5 +459,5 @@ void TestMainWindowSaving::latestLogFailures()
     QCOMPARE(FlagsOf(*f), (Flags{true, true}));
 }
 
-QTEST_MAIN(TestMainWindowSaving)
+CORVANE_TEST_CLASS(TestMainWindowSaving)
 #include "tst_main_window_saving.moc"

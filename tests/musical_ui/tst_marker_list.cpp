@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <algorithm>
 #include <memory>
@@ -527,5 +528,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMarkerList)
+CORVANE_TEST_CLASS(TestMarkerList)
 #include "tst_marker_list.moc"

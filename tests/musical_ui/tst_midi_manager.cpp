@@ -17,6 +17,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <array>
 #include <memory>
@@ -449,5 +450,5 @@ void TestMidiManager::aFailingEngineStopsTheWindowBeingMade()
         QVERIFY(w->title() != QStringLiteral("MIDI Manager") || !w->isVisible());
 }
 
-QTEST_MAIN(TestMidiManager)
+CORVANE_TEST_CLASS(TestMidiManager)
 #include "tst_midi_manager.moc"

@@ -21,6 +21,7 @@
 #include <QQuickWindow>
 #include <QTemporaryFile>
 #include <QTest>
+#include "TestRegistry.h"
 
 #include <rtmidi/RtMidi.h>
 
@@ -320,5 +321,5 @@ void TestMidiManagerMain::afterAShowLoadTheOldWindowCallsNothing()
     QVERIFY(Part(*manager->FindRow(kPlay), "learnButton")->property("enabled").toBool());
 }
 
-QTEST_MAIN(TestMidiManagerMain)
+CORVANE_TEST_CLASS(TestMidiManagerMain)
 #include "tst_midi_manager_main.moc"

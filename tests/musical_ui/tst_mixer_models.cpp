@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <cmath>
 #include <memory>
@@ -271,5 +272,5 @@ void TestMixerModels::whoDeletesWhat()
     QVERIFY2(track.isNull(), "the tracks model deletes its tracks");
 }
 
-QTEST_MAIN(TestMixerModels)
+CORVANE_TEST_CLASS(TestMixerModels)
 #include "tst_mixer_models.moc"

@@ -11,6 +11,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <memory>
 #include <optional>
@@ -313,5 +314,5 @@ void TestMixerView::hostUpdatesShowWithoutRequests()
     QCOMPARE(volume.size(), 0);
 }
 
-QTEST_MAIN(TestMixerView)
+CORVANE_TEST_CLASS(TestMixerView)
 #include "tst_mixer_view.moc"

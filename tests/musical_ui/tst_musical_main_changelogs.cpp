@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include "TestRegistry.h"
 #include <QUrl>
 
 #include <chrono>
@@ -43,16 +44,6 @@ QByteArray InstalledLogAs(const MainWindowFixture& f, int major, int minor)
         throw std::runtime_error("the demo log's version is not 1.0");
     text.replace(from, QStringLiteral("\"version\":{\"major\":%1,\"minor\":%2}").arg(major).arg(minor).toUtf8());
     return text;
-}
-
-QString DialogTitle(const zarn::qt::DialogController* dialog)
-{
-    return dialog && dialog->GetQmlObject() ? dialog->GetQmlObject()->property("title").toString() : QString();
-}
-
-QString DialogText(const zarn::qt::DialogController* dialog)
-{
-    return dialog && dialog->GetQmlObject() ? dialog->GetQmlObject()->property("text").toString() : QString();
 }
 
 QList<QWindow*> ManagerWindows()
@@ -373,5 +364,5 @@ void TestMusicalMainChangelogs::destroyedWithTheManagerOpen()
     QVERIFY(ManagerWindows().isEmpty());
 }
 
-QTEST_MAIN(TestMusicalMainChangelogs)
+CORVANE_TEST_CLASS(TestMusicalMainChangelogs)
 #include "tst_musical_main_changelogs.moc"

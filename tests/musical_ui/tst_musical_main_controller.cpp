@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include "TestRegistry.h"
 #include <QWindow>
 
 #include <stdexcept>
@@ -32,16 +33,6 @@ Calls CallsSince(const TransportFakeEngine::Log& log, std::size_t from)
 {
     const Calls all = log.Calls();
     return Calls(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
-}
-
-QString DialogTitle(const zarn::qt::DialogController* dialog)
-{
-    return dialog && dialog->GetQmlObject() ? dialog->GetQmlObject()->property("title").toString() : QString();
-}
-
-QString DialogText(const zarn::qt::DialogController* dialog)
-{
-    return dialog && dialog->GetQmlObject() ? dialog->GetQmlObject()->property("text").toString() : QString();
 }
 
 void CloseDialog(zarn::qt::DialogController* dialog)
@@ -639,5 +630,5 @@ void TestMusicalMainController::destroyingStopsAPlayingEngineFirstAndTakesTheWin
     QCOMPARE(QGuiApplication::topLevelWindows().size(), windowsBefore);
 }
 
-QTEST_MAIN(TestMusicalMainController)
+CORVANE_TEST_CLASS(TestMusicalMainController)
 #include "tst_musical_main_controller.moc"

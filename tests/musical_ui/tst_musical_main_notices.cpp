@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include "TestRegistry.h"
 
 #include <atomic>
 #include <stdexcept>
@@ -458,5 +459,5 @@ void TestMusicalMainNotices::fadeCompletionsWhileTheControllerIsDestroyed()
     }
 }
 
-QTEST_MAIN(TestMusicalMainNotices)
+CORVANE_TEST_CLASS(TestMusicalMainNotices)
 #include "tst_musical_main_notices.moc"

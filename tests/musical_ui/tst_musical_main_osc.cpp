@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include "TestRegistry.h"
 #include <QUdpSocket>
 #include <QWindow>
 
@@ -90,16 +91,6 @@ void SendOsc(const QString& command, int port)
 {
     zarn::osc::OscUdpClient client;
     QVERIFY(client.send(command, QHostAddress::LocalHost, port));
-}
-
-QString DialogTitle(const zarn::qt::DialogController* dialog)
-{
-    return dialog && dialog->GetQmlObject() ? dialog->GetQmlObject()->property("title").toString() : QString();
-}
-
-QString DialogText(const zarn::qt::DialogController* dialog)
-{
-    return dialog && dialog->GetQmlObject() ? dialog->GetQmlObject()->property("text").toString() : QString();
 }
 
 std::string Path(const QString& path)
@@ -645,5 +636,5 @@ void TestMusicalMainOsc::fadeCommandsReachTheFadesTruncated()
     QVERIFY2(LogHasPrefix(*f->log, "FadeTo 0.001 0.501"), f->log->Calls().back().c_str());
 }
 
-QTEST_MAIN(TestMusicalMainOsc)
+CORVANE_TEST_CLASS(TestMusicalMainOsc)
 #include "tst_musical_main_osc.moc"

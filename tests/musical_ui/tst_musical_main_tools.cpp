@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include "TestRegistry.h"
 #include <QWindow>
 
 #include <algorithm>
@@ -676,5 +677,5 @@ void TestMusicalMainTools::attaccaUpdateRefreshesTheSongList()
              zarn::qt::SongListModel::StatusText(0));
 }
 
-QTEST_MAIN(TestMusicalMainTools)
+CORVANE_TEST_CLASS(TestMusicalMainTools)
 #include "tst_musical_main_tools.moc"

@@ -5,6 +5,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <memory>
 
@@ -205,5 +206,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNetworkListModel)
+CORVANE_GUILESS_TEST_CLASS(TestNetworkListModel)
 #include "tst_network_list_model.moc"

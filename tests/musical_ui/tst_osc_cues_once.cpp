@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include "TestRegistry.h"
 #include <QUdpSocket>
 
 #include <map>
@@ -245,5 +246,5 @@ void TestOscCuesOnce::eachCueOncePerPass()
 
 
 
-QTEST_MAIN(TestOscCuesOnce)
+CORVANE_TEST_CLASS(TestOscCuesOnce)
 #include "tst_osc_cues_once.moc"

@@ -12,6 +12,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <iostream>
 #include <memory>
@@ -35,7 +36,7 @@ public:
     int updates = 0;
 };
 
-CL::NetworkPathVectorT TwoNetworks()
+CL::NetworkPathVectorT TwoOscNetworks()
 {
     return {CL::NetworkPath("NETWORK0", "Lighting desk", "10.0.0.5", 53000, 0),
             CL::NetworkPath("NETWORK1", "Sound desk", "192.168.1.20", 9000, 1)};
@@ -101,7 +102,7 @@ void TestOscManager::init()
     mainWindow_->resize(600, 400);
     mainWindow_->show();
     engine_ = std::make_shared<NetworksEngine>();
-    engine_->networkList = TwoNetworks();
+    engine_->networkList = TwoOscNetworks();
     updates_.clear();
 }
 
@@ -329,7 +330,7 @@ void TestOscManager::editChangesTheSelectedRowAndKeepsItsMode()
 
     Click(Part(*manager, "managerOkButton"));
     QCOMPARE(updates_.size(), std::size_t(1));
-    CL::NetworkPathVectorT expected = TwoNetworks();
+    CL::NetworkPathVectorT expected = TwoOscNetworks();
     expected[1] = CL::NetworkPath("NETWORK1", "Monitor desk", "::1", 9000, 1);
     QVERIFY(updates_[0].networks == expected);
 }
@@ -369,7 +370,7 @@ void TestOscManager::closingDropsTheEdits()
     QCOMPARE(Window(*next)->property("oscListenPortString").toString(), QStringLiteral("55037"));
     Click(Part(*next, "managerOkButton"));
     QCOMPARE(updates_.size(), std::size_t(1));
-    QVERIFY(updates_[0].networks == TwoNetworks());
+    QVERIFY(updates_[0].networks == TwoOscNetworks());
 }
 
 void TestOscManager::editAndDeleteNeedASelection()
@@ -415,7 +416,7 @@ void TestOscManager::anEditIndexThatNamesNoRowChangesNothing()
                               Q_ARG(int, 1), Q_ARG(QString, "udp"), Q_ARG(QString, "x"), Q_ARG(QString, "X"));
     QCOMPARE(changed.count(), 0);
     QCOMPARE(errors.count(), 0);
-    QVERIFY(manager->GetNetworkModel()->ToNetworkPaths() == TwoNetworks());
+    QVERIFY(manager->GetNetworkModel()->ToNetworkPaths() == TwoOscNetworks());
 }
 
 void TestOscManager::exportHandsOnTheFolderAndReportsFailures()
@@ -465,5 +466,5 @@ void TestOscManager::aWindowThatCannotLoadThrows()
     QCOMPARE(manager.GetNetworkModel()->rowCount(), 0);
 }
 
-QTEST_MAIN(TestOscManager)
+CORVANE_TEST_CLASS(TestOscManager)
 #include "tst_osc_manager.moc"

@@ -19,6 +19,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include "TestRegistry.h"
 #include <QUdpSocket>
 
 #include <iostream>
@@ -183,5 +184,5 @@ void TestOscManagerMain::everyOpeningAndShowLoadReplacesTheWindow()
     QVERIFY(!second);
 }
 
-QTEST_MAIN(TestOscManagerMain)
+CORVANE_TEST_CLASS(TestOscManagerMain)
 #include "tst_osc_manager_main.moc"

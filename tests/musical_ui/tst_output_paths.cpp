@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <filesystem>
 #include <iostream>
@@ -660,5 +661,5 @@ void TestOutputPaths::twoDevicesOfOneNameStayApart()
     QCOMPARE(manager->GetModel()->GetOutputPath(2).GetDeviceId(), std::string("null-b"));
 }
 
-QTEST_MAIN(TestOutputPaths)
+CORVANE_TEST_CLASS(TestOutputPaths)
 #include "tst_output_paths.moc"

@@ -15,6 +15,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include "TestRegistry.h"
 
 using zarn::audio::AudioDevice;
 using zarn::audio::DeviceControlWin32;
@@ -189,5 +190,5 @@ void TestOutputPathsMain::aDeletedPathStaysDeleted()
     QCOMPARE(f->controller->GetEngine()->GetOutputPathMap().size(), std::size_t(1));
 }
 
-QTEST_MAIN(TestOutputPathsMain)
+CORVANE_TEST_CLASS(TestOutputPathsMain)
 #include "tst_output_paths_main.moc"

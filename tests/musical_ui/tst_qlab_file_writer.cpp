@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <rapidjson/document.h>
 
@@ -513,5 +514,5 @@ void TestQLabFileWriter::exportFailures()
         QCOMPARE(result.reason, QStringLiteral("QLab File Writer has no data to write."));
 }
 
-QTEST_GUILESS_MAIN(TestQLabFileWriter)
+CORVANE_GUILESS_TEST_CLASS(TestQLabFileWriter)
 #include "tst_qlab_file_writer.moc"

@@ -4,7 +4,7 @@
 // tried on the demo song that holds one: the cut and the repeat in song 2 (3/4), the skip in
 // song 3 (3/8, then 6/8, bars from 0), the vamp in song 1 (4/4).
 // Over 800 lines on purpose: every case is one data table over the four kinds and one page
-// fixture (Kind, Page); a file per tool would repeat the fixture and lose the side-by-side rows.
+// fixture (Kind, RangePage); a file per tool would repeat the fixture and lose the side-by-side rows.
 #include "CutToolController.h"
 #include "DemoShowEngine.h"
 #include "EditController.h"
@@ -27,6 +27,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <algorithm>
 #include <memory>
@@ -131,9 +132,9 @@ std::shared_ptr<Interface> EngineOnEditedDemo(const QTemporaryDir& dir,
 }
 
 // The editing page on a kind's demo song with the range tool the harness last opened.
-struct Page
+struct RangePage
 {
-    explicit Page(const Kind& k, const std::vector<std::pair<QByteArray, QByteArray>>& logEdits = {})
+    explicit RangePage(const Kind& k, const std::vector<std::pair<QByteArray, QByteArray>>& logEdits = {})
         : kind(k)
     {
         fixture = logEdits.empty() ? std::make_unique<TimelineFixture>()
@@ -141,7 +142,7 @@ struct Page
         f().LoadSong(kind.song);
         edit = f().editController.get();
     }
-    ~Page()
+    ~RangePage()
     {
         delete tool.data();
         TimelineFixture::FlushDeletes();
@@ -311,7 +312,7 @@ private slots:
         QFETCH(uint, end);
         QFETCH(QString, suggestedId);
         const Kind& kind = KindOf(char(code));
-        Page page(kind);
+        RangePage page(kind);
         const std::vector<Logged> before = page.Log();
 
         page.OpenCreate(start, end);
@@ -360,7 +361,7 @@ private slots:
     {
         QFETCH(int, code);
         const Kind& kind = KindOf(char(code));
-        Page page(kind);
+        RangePage page(kind);
         page.Editor().AddEvent(CL::Cut(0, 700, "B1.1-9", 0));
         page.f().engine->LoadNewChangeLog();
         QCOMPARE(page.f().engine->GetCurrentStartTickIndex(), 700u);
@@ -400,7 +401,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(bool, nothingSelected);
         const Kind& kind = KindOf(char(code));
-        Page page(kind);
+        RangePage page(kind);
         const std::vector<Logged> before = page.Log();
         const std::uint64_t revision = page.Editor().GetRevision();
         page.OpenCreate(5760, nothingSelected ? 5760 : 2880);
@@ -434,7 +435,7 @@ private slots:
         QFETCH(QString, how);
         QFETCH(bool, editing);
         const Kind& kind = KindOf(char(code));
-        Page page(kind);
+        RangePage page(kind);
         const std::vector<Logged> before = page.Log();
         const std::uint64_t revision = page.Editor().GetRevision();
         if (editing)
@@ -493,7 +494,7 @@ private slots:
         QFETCH(QString, typedCount);
         QFETCH(int, count);
         const Kind& kind = KindOf(char(code));
-        Page page(kind);
+        RangePage page(kind);
         const Logged demo = *page.Find(kind.demoId);
         page.OpenEdit();
         QQuickWindow* window = page.Window();
@@ -551,7 +552,7 @@ private slots:
         QFETCH(QString, typedCount);
         QFETCH(int, count);
         const Kind& kind = KindOf(char(code));
-        Page page(kind);
+        RangePage page(kind);
         const Logged demo = *page.Find(kind.demoId);
         page.OpenEdit();
         QSignalSpy updated(page.tool.data(), &EditToolController::valuesUpdated);
@@ -592,7 +593,7 @@ private slots:
         if (!storedVamp.isEmpty())
             edits.push_back({R"("id":"V3.1","start":3840,"end":7680,"int":2})",
                              R"("id":"V3.1","start":3840,"end":7680,"int":)" + storedVamp + "}"});
-        Page page(kind, edits);
+        RangePage page(kind, edits);
         const std::vector<Logged> before = page.Log();
         const std::uint64_t revision = page.Editor().GetRevision();
         page.OpenEdit();
@@ -637,7 +638,7 @@ private slots:
         const Kind& kind = KindOf(char(code));
         const QByteArray line = kind.code == codes::Vamp ? R"("id":"V3.1","start":3840,"end":7680,"int":)"
                                                          : R"("id":"A1.1","start":0,"end":2880,"int":)";
-        Page page(kind, {{line + "2}", line + QByteArray::number(stored) + "}"}});
+        RangePage page(kind, {{line + "2}", line + QByteArray::number(stored) + "}"}});
         const Logged demo = *page.Find(kind.demoId);
         QCOMPARE(demo.count, stored);
         page.OpenEdit();
@@ -720,7 +721,7 @@ private slots:
         QFETCH(bool, plus);
         QFETCH(int, sent);
         const Kind& kind = KindOf(char(code));
-        Page page(kind);
+        RangePage page(kind);
         page.OpenCreate(9600, 11520);
         QObject* window = page.Window();
         QSignalSpy requests(window, QByteArray("2") + kind.createSignal);
@@ -776,7 +777,7 @@ private slots:
     {
         QFETCH(int, code);
         const Kind& kind = KindOf(char(code));
-        Page page(kind);
+        RangePage page(kind);
         page.OpenCreate(0, 1440);
         const auto check = [&](EditToolController& copy) {
             QVERIFY(copy.GetQmlObject());
@@ -799,5 +800,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestRangeTools)
+CORVANE_TEST_CLASS(TestRangeTools)
 #include "tst_range_tools.moc"

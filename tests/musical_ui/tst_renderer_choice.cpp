@@ -1,6 +1,7 @@
 #include "RendererChoice.h"
 
 #include <QtTest>
+#include "TestRegistry.h"
 
 using zarn::qt::RendererChoice;
 using Renderer = RendererChoice::Renderer;
@@ -65,5 +66,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRendererChoice)
+CORVANE_GUILESS_TEST_CLASS(TestRendererChoice)
 #include "tst_renderer_choice.moc"

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QQuickItem>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <filesystem>
 #include <memory>
@@ -222,5 +223,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestScoreMain)
+CORVANE_TEST_CLASS(TestScoreMain)
 #include "tst_score_main.moc"

@@ -8,6 +8,7 @@
 
 #include <QQmlEngine>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <memory>
 #include <thread>
@@ -209,5 +210,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestScorePageStore)
+CORVANE_TEST_CLASS(TestScorePageStore)
 #include "tst_score_page_store.moc"

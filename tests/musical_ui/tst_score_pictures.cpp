@@ -10,6 +10,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <filesystem>
 #include <memory>
@@ -107,5 +108,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestScorePictures)
+CORVANE_TEST_CLASS(TestScorePictures)
 #include "tst_score_pictures.moc"

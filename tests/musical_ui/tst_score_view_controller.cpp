@@ -16,6 +16,7 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -470,5 +471,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestScoreViewController)
+CORVANE_TEST_CLASS(TestScoreViewController)
 #include "tst_score_view_controller.moc"

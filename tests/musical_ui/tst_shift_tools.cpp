@@ -32,6 +32,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <cmath>
 #include <memory>
@@ -694,5 +695,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestShiftTools)
+CORVANE_TEST_CLASS(TestShiftTools)
 #include "tst_shift_tools.moc"

@@ -13,6 +13,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <chrono>
 #include <limits>
@@ -357,5 +358,5 @@ private:
     std::unique_ptr<QQmlApplicationEngine> qml_;
 };
 
-QTEST_MAIN(TestShowDownloader)
+CORVANE_TEST_CLASS(TestShowDownloader)
 #include "tst_show_downloader.moc"

@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <algorithm>
 #include <memory>
@@ -270,5 +271,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestShowManager)
+CORVANE_TEST_CLASS(TestShowManager)
 #include "tst_show_manager.moc"

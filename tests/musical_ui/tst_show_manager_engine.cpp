@@ -5,6 +5,7 @@
 #include "zarn_core/ZarnEventCode.h"
 
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <algorithm>
 #include <memory>
@@ -59,5 +60,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestShowManagerOnEngine)
+CORVANE_TEST_CLASS(TestShowManagerOnEngine)
 #include "tst_show_manager_engine.moc"

@@ -8,6 +8,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <atomic>
 #include <iostream>
@@ -136,5 +137,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestShowUpdateCheck)
+CORVANE_GUILESS_TEST_CLASS(TestShowUpdateCheck)
 #include "tst_show_update_check.moc"

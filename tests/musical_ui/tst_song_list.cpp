@@ -12,6 +12,7 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <iostream>
 #include <memory>
@@ -499,5 +500,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSongList)
+CORVANE_TEST_CLASS(TestSongList)
 #include "tst_song_list.moc"

@@ -2,6 +2,7 @@
 #include "TimelineStartEndSelectorController.h"
 
 #include <QtTest>
+#include "TestRegistry.h"
 
 class TestStartEndSelectorController : public QObject
 {
@@ -21,5 +22,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStartEndSelectorController)
+CORVANE_TEST_CLASS(TestStartEndSelectorController)
 #include "tst_start_end_selector_controller.moc"

@@ -5,6 +5,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtTest>
+#include "TestRegistry.h"
 
 namespace {
 
@@ -15,9 +16,9 @@ public:
     QModelIndex at(int row) const { return createIndex(row, 0); }
 };
 
-struct Tested
+struct TestedModel
 {
-    Tested() : tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest) {}
+    TestedModel() : tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest) {}
     Probe model;
     QAbstractItemModelTester tester;
 };
@@ -58,7 +59,7 @@ void TestStringValueListModel::roles()
     QFETCH(int, role);
     QFETCH(QVariant, expected);
 
-    Tested t;
+    TestedModel t;
     t.model.append({QStringLiteral("A"), 144});
     t.model.append({QStringLiteral("B"), 176});
 
@@ -75,7 +76,7 @@ void TestStringValueListModel::roles()
 
 void TestStringValueListModel::outOfRangeRows()
 {
-    Tested t;
+    TestedModel t;
     for (int role : {0, 257, 258})
         QVERIFY(!t.model.data(t.model.at(0), role).isValid());
 
@@ -90,7 +91,7 @@ void TestStringValueListModel::outOfRangeRows()
 
 void TestStringValueListModel::duplicatesKeptInOrder()
 {
-    Tested t;
+    TestedModel t;
     t.model.append({QStringLiteral("Note On"), 144});
     t.model.append({QStringLiteral("Also Note On"), 144});
     t.model.append({QStringLiteral("Note On"), 128});
@@ -105,7 +106,7 @@ void TestStringValueListModel::duplicatesKeptInOrder()
 
 void TestStringValueListModel::oneInsertNoticePerAppend()
 {
-    Tested t;
+    TestedModel t;
     QSignalSpy inserted(&t.model, &QAbstractItemModel::rowsInserted);
     const int extremes[] = {0, -1, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()};
     int row = 0;
@@ -131,5 +132,5 @@ void TestStringValueListModel::pointerTravelsInAVariant()
     QCOMPARE(qobject_cast<QAbstractItemModel*>(v.value<QObject*>()), &model);
 }
 
-QTEST_GUILESS_MAIN(TestStringValueListModel)
+CORVANE_GUILESS_TEST_CLASS(TestStringValueListModel)
 #include "tst_string_value_list_model.moc"

@@ -37,6 +37,7 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <filesystem>
 #include <functional>
@@ -614,5 +615,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTextsFitPictures)
+CORVANE_TEST_CLASS(TestTextsFitPictures)
 #include "tst_texts_fit_pictures.moc"

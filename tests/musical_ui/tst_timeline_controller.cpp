@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <algorithm>
 #include <memory>
@@ -538,5 +539,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTimelineController)
+CORVANE_TEST_CLASS(TestTimelineController)
 #include "tst_timeline_controller.moc"

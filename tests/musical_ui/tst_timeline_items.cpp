@@ -13,6 +13,7 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <memory>
 
@@ -193,5 +194,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTimelineItems)
+CORVANE_TEST_CLASS(TestTimelineItems)
 #include "tst_timeline_items.moc"

@@ -9,6 +9,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <algorithm>
 #include <memory>
@@ -121,5 +122,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTimelinePictures)
+CORVANE_TEST_CLASS(TestTimelinePictures)
 #include "tst_timeline_pictures.moc"

@@ -23,6 +23,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <cstdint>
 #include <memory>
@@ -35,8 +36,8 @@ using zarn::qt::EditToolController;
 
 namespace {
 
-constexpr std::uint32_t kBar = 1920; // 4/4
-constexpr std::uint32_t kBeat = 480;
+constexpr std::uint32_t kValueBar = 1920; // 4/4
+constexpr std::uint32_t kValueBeat = 480;
 constexpr std::uint32_t kWaltzBar = 1440; // 3/4, song 2
 
 // The real engine, its click values watched: every question is recorded, and the answer can
@@ -231,7 +232,7 @@ private slots:
         QFETCH(QString, eventId);
         QFETCH(double, value);
         f().LoadSong("1");
-        const std::uint32_t start = 2 * kBar, end = 4 * kBar + kBeat; // bar 3 to bar 5, beat 2
+        const std::uint32_t start = 2 * kValueBar, end = 4 * kValueBar + kValueBeat; // bar 3 to bar 5, beat 2
 
         QPointer<EditToolController> tool = f().OpenCreateTool(kind, int(start), int(end));
         QVERIFY(tool);
@@ -282,17 +283,17 @@ private slots:
         CutTheFront();
         if (QTest::currentTestFailed())
             return;
-        QPointer<EditToolController> tool = f().OpenCreateTool(kind, 700, int(2 * kBar));
+        QPointer<EditToolController> tool = f().OpenCreateTool(kind, 700, int(2 * kValueBar));
         QQuickWindow* window = WindowOf(tool);
         QVERIFY(window);
         QCOMPARE(Child(window, "inBarInput")->property("displayText").toString(), QStringLiteral("1"));
         QCOMPARE(Child(window, "inBeatInput")->property("displayText").toString(), QStringLiteral("2"));
-        QCOMPARE(window->property("eventId").toString().toStdString(), Editor().GetSuggestedEventIdAtTick(kBeat, kind));
+        QCOMPARE(window->property("eventId").toString().toStdString(), Editor().GetSuggestedEventIdAtTick(kValueBeat, kind));
         PressOk(window);
         QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join('\n')));
         const cmn::ZarnEvent made = Only("1", kind);
         QCOMPARE(made.start(), 700u);
-        QCOMPARE(made.end(), 2 * kBar);
+        QCOMPARE(made.end(), 2 * kValueBar);
     }
 
     void createWithTheEndBeforeTheStartIsRefused_data()
@@ -306,7 +307,7 @@ private slots:
         QFETCH(char, kind);
         f().LoadSong("1");
         const std::uint64_t revision = Editor().GetRevision();
-        QQuickWindow* window = WindowOf(f().OpenCreateTool(kind, int(4 * kBar), int(kBar)));
+        QQuickWindow* window = WindowOf(f().OpenCreateTool(kind, int(4 * kValueBar), int(kValueBar)));
         QVERIFY(window);
         PressOk(window);
         QCOMPARE(errors_.size(), 1);
@@ -333,7 +334,7 @@ private slots:
         QFETCH(QString, how);
         f().LoadSong("1");
         const std::uint64_t revision = Editor().GetRevision();
-        QPointer<EditToolController> tool = f().OpenCreateTool(kind, int(2 * kBar), int(4 * kBar));
+        QPointer<EditToolController> tool = f().OpenCreateTool(kind, int(2 * kValueBar), int(4 * kValueBar));
         QQuickWindow* window = WindowOf(tool);
         QVERIFY(window);
         QSignalSpy updated(tool.data(), &EditToolController::valuesUpdated);
@@ -368,7 +369,7 @@ private slots:
         QFETCH(QStringList, beats);
         QFETCH(QString, inBeat);
         f().LoadSong("2");
-        const std::uint32_t beat2OfBar6 = 5 * kWaltzBar + kBeat;
+        const std::uint32_t beat2OfBar6 = 5 * kWaltzBar + kValueBeat;
         QQuickWindow* window = WindowOf(f().OpenCreateTool(kind, int(beat2OfBar6), int(7 * kWaltzBar)));
         QVERIFY(window);
         QObject* beatPicker = Child(window, "inBeatInput");
@@ -396,8 +397,8 @@ private slots:
         QTest::newRow("click, end before start") << codes::Click << "2" << kWaltzBar << "16" << 16.0 << true;
         QTest::newRow("transposition") << codes::Transpose << "3" << 10800u << "-3" << -3.0 << false;
         QTest::newRow("transposition, end before start") << codes::Transpose << "3" << 720u << "-3" << -3.0 << true;
-        QTest::newRow("tempo scale") << codes::TempoScale << "4" << 8 * kBar << "150" << 1.5 << false;
-        QTest::newRow("tempo scale, end before start") << codes::TempoScale << "4" << kBar << "150" << 1.5 << true;
+        QTest::newRow("tempo scale") << codes::TempoScale << "4" << 8 * kValueBar << "150" << 1.5 << false;
+        QTest::newRow("tempo scale, end before start") << codes::TempoScale << "4" << kValueBar << "150" << 1.5 << true;
     }
 
     void changeMovesTheRangeThenSetsTheValue()
@@ -472,7 +473,7 @@ private slots:
         QFETCH(QString, shown);
         f().LoadSong(song.toStdString());
         if (kind == codes::Transpose)
-            f().editController->onZarnMakeEvent(CL::Transpose(2 * kBar, 4 * kBar, "C3.1", -3));
+            f().editController->onZarnMakeEvent(CL::Transpose(2 * kValueBar, 4 * kValueBar, "C3.1", -3));
         const cmn::ZarnEvent stored = Only(song.toStdString(), kind);
         if (kind == codes::TempoScale)
             QVERIFY(stored.double_value() == 1.1);
@@ -541,7 +542,7 @@ private slots:
         QFETCH(bool, minus);
         QFETCH(double, sent);
         f().LoadSong("1");
-        QQuickWindow* window = WindowOf(f().OpenCreateTool(kind, int(2 * kBar), int(4 * kBar)));
+        QQuickWindow* window = WindowOf(f().OpenCreateTool(kind, int(2 * kValueBar), int(4 * kValueBar)));
         QVERIFY(window);
         QObject* box = CountBox(window, kind);
         Type(window, typed);
@@ -579,7 +580,7 @@ private slots:
         QFETCH(int, presses);
         QFETCH(QString, shown);
         f().LoadSong("1");
-        QQuickWindow* window = WindowOf(f().OpenCreateTool(kind, int(2 * kBar), int(4 * kBar)));
+        QQuickWindow* window = WindowOf(f().OpenCreateTool(kind, int(2 * kValueBar), int(4 * kValueBar)));
         QVERIFY(window);
         QObject* box = CountBox(window, kind);
         auto* pressed = box->property(up ? "incrementButton" : "decrementButton").value<QObject*>();
@@ -604,7 +605,7 @@ private slots:
         QTest::addColumn<std::uint32_t>("start");
         QTest::addColumn<std::uint32_t>("end");
         QTest::addColumn<QList<int>>("values");
-        QTest::newRow("4/4: every value") << "1" << 2 * kBar << 4 * kBar << QList<int>{1, 2, 4, 8, 16, 32, 3, 6, 12, 24};
+        QTest::newRow("4/4: every value") << "1" << 2 * kValueBar << 4 * kValueBar << QList<int>{1, 2, 4, 8, 16, 32, 3, 6, 12, 24};
         QTest::newRow("3/4") << "2" << kWaltzBar << 3 * kWaltzBar << QList<int>{4, 8, 16, 32, 12, 24};
         QTest::newRow("the 3/8 bar") << "3" << 0u << 720u << QList<int>{8, 16, 32, 24};
     }
@@ -709,10 +710,10 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         watched_->clickQuestions.clear();
-        QQuickWindow* window = WindowOf(f().OpenCreateTool(codes::Click, 700, int(2 * kBar)));
+        QQuickWindow* window = WindowOf(f().OpenCreateTool(codes::Click, 700, int(2 * kValueBar)));
         QVERIFY(window);
         QVERIFY(!watched_->clickQuestions.empty());
-        QCOMPARE(watched_->clickQuestions.back(), std::make_pair(kBeat, 2 * kBar));
+        QCOMPARE(watched_->clickQuestions.back(), std::make_pair(kValueBeat, 2 * kValueBar));
         PressOk(window);
         const cmn::ZarnEvent made = Only("1", codes::Click);
         QCOMPARE(made.start(), 700u);
@@ -724,7 +725,7 @@ private slots:
     {
         UseWatchedEngine();
         f().LoadSong("1");
-        QQuickWindow* window = WindowOf(f().OpenCreateTool(codes::Click, int(2 * kBar), int(4 * kBar)));
+        QQuickWindow* window = WindowOf(f().OpenCreateTool(codes::Click, int(2 * kValueBar), int(4 * kValueBar)));
         QVERIFY(window);
         QVERIFY(!Numbers(window->property("clickCountModel")).isEmpty());
         watched_->clickQuestions.clear();
@@ -779,5 +780,5 @@ private slots:
 
 } // namespace
 
-QTEST_MAIN(TestValueTools)
+CORVANE_TEST_CLASS(TestValueTools)
 #include "tst_value_tools.moc"

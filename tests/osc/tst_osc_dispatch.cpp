@@ -4,6 +4,7 @@
 #include "RecordingHandler.h"
 
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <cmath>
 
@@ -196,5 +197,5 @@ void TestOscDispatch::defaultErrorGoesToStandardError()
              QString("Unable to process OSC command: OSC commands to ZARN software must start with /zarn/\n\n"));
 }
 
-QTEST_GUILESS_MAIN(TestOscDispatch)
+CORVANE_GUILESS_TEST_CLASS(TestOscDispatch)
 #include "tst_osc_dispatch.moc"

@@ -3,6 +3,7 @@
 #include "OscErrorLines.h"
 
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <sstream>
 #include <string>
@@ -82,5 +83,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOscErrorLines)
+CORVANE_GUILESS_TEST_CLASS(TestOscErrorLines)
 #include "tst_osc_error_lines.moc"

@@ -5,6 +5,7 @@
 #include "MalformedDatagrams.h"
 
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <cmath>
 #include <limits>
@@ -221,5 +222,5 @@ void TestOscMessage::conversions()
     QCOMPARE(OscFloat32(std::numeric_limits<float>::max()).toString().size(), std::size_t(46));
 }
 
-QTEST_GUILESS_MAIN(TestOscMessage)
+CORVANE_GUILESS_TEST_CLASS(TestOscMessage)
 #include "tst_osc_message.moc"

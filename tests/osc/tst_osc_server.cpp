@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QUdpSocket>
 #include <QtTest>
+#include "TestRegistry.h"
 
 using namespace zarn::osc;
 
@@ -291,5 +292,5 @@ void TestOscServer::oscdumpReadsWhatWeSend()
     QVERIFY2(errors.isEmpty(), errors.constData());
 }
 
-QTEST_GUILESS_MAIN(TestOscServer)
+CORVANE_GUILESS_TEST_CLASS(TestOscServer)
 #include "tst_osc_server.moc"

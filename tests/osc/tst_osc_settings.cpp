@@ -1,6 +1,7 @@
 #include "OscSettings.h"
 
 #include <QtTest>
+#include "TestRegistry.h"
 
 using namespace zarn::osc;
 
@@ -148,5 +149,5 @@ void TestOscSettings::failedWriteKeepsOldFileAndIsReported()
     QCOMPARE(readRaw(path), kDefaultFile);
 }
 
-QTEST_GUILESS_MAIN(TestOscSettings)
+CORVANE_GUILESS_TEST_CLASS(TestOscSettings)
 #include "tst_osc_settings.moc"

@@ -7,6 +7,7 @@
 
 #include <QSignalSpy>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <cmath>
 
@@ -234,5 +235,5 @@ void TestZarnOscCallbacks::fadeTimeReachesAnIntSlotTruncated()
     QCOMPARE(receiver.received, 1234);
 }
 
-QTEST_GUILESS_MAIN(TestZarnOscCallbacks)
+CORVANE_GUILESS_TEST_CLASS(TestZarnOscCallbacks)
 #include "tst_zarn_osc_callbacks.moc"

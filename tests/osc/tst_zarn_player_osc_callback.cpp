@@ -6,6 +6,7 @@
 #include "zarn_core/Osc.h"
 
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <chrono>
 #include <thread>
@@ -289,5 +290,5 @@ void TestZarnPlayerOscCallback::setAndClearPlayerRaceExecuteEvent()
     QVERIFY(ownServer.count() <= std::size_t(800));
 }
 
-QTEST_GUILESS_MAIN(TestZarnPlayerOscCallback)
+CORVANE_GUILESS_TEST_CLASS(TestZarnPlayerOscCallback)
 #include "tst_zarn_player_osc_callback.moc"

@@ -25,6 +25,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <unistd.h>
 
@@ -597,5 +598,5 @@ void TestJsonReaders::aFileThatCannotBeKeptIsNotWrittenOver()
     QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
 }
 
-QTEST_GUILESS_MAIN(TestJsonReaders)
+CORVANE_GUILESS_TEST_CLASS(TestJsonReaders)
 #include "tst_json_readers.moc"

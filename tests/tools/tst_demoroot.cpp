@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "TestRegistry.h"
 
 using zarn::networking::NetworkApiInterface;
 
@@ -118,5 +119,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(DemoRootTest)
+CORVANE_GUILESS_TEST_CLASS(DemoRootTest)
 #include "tst_demoroot.moc"

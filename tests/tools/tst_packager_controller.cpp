@@ -31,6 +31,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <filesystem>
 
@@ -478,5 +479,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPackagerController)
+CORVANE_GUILESS_TEST_CLASS(TestPackagerController)
 #include "tst_packager_controller.moc"

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTcpSocket>
 #include <QtTest>
+#include "TestRegistry.h"
 
 namespace {
 
@@ -107,5 +108,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ReferenceServerTest)
+CORVANE_GUILESS_TEST_CLASS(ReferenceServerTest)
 #include "tst_referenceserver.moc"

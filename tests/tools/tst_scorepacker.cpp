@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <fstream>
 
@@ -211,5 +212,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ScorePackerTest)
+CORVANE_GUILESS_TEST_CLASS(ScorePackerTest)
 #include "tst_scorepacker.moc"

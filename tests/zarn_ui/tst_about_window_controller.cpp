@@ -9,6 +9,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <memory>
 
@@ -18,7 +19,7 @@ using zarn::qt::AcknowledgementsWindowController;
 namespace {
 
 template <typename T = QObject>
-T* Child(QObject* object, const char* name)
+T* AboutChild(QObject* object, const char* name)
 {
     return object ? object->findChild<T*>(QString::fromLatin1(name)) : nullptr;
 }
@@ -101,33 +102,33 @@ private slots:
                                     QStringLiteral("qrc:/images/corvane_logo_light_long.png"), QStringLiteral(":/none"),
                                     QStringLiteral("build 7f3a"));
         QCOMPARE(about.GetQmlObject(), static_cast<QObject*>(aboutItem_));
-        QCOMPARE(Child(aboutItem_, "versionText")->property("text").toString(), QStringLiteral("Version 2.4.1"));
-        QCOMPARE(Child(aboutItem_, "versionIdentifierText")->property("text").toString(), QStringLiteral("build 7f3a"));
+        QCOMPARE(AboutChild(aboutItem_, "versionText")->property("text").toString(), QStringLiteral("Version 2.4.1"));
+        QCOMPARE(AboutChild(aboutItem_, "versionIdentifierText")->property("text").toString(), QStringLiteral("build 7f3a"));
         QCOMPARE(aboutItem_->property("logoSource").toUrl(), QUrl(QStringLiteral("qrc:/images/corvane_logo_light_long.png")));
         // The logo is decoded only while the popup is up.
-        QCOMPARE(Child(aboutItem_, "logo")->property("status").toInt(), 0); // Image.Null
+        QCOMPARE(AboutChild(aboutItem_, "logo")->property("status").toInt(), 0); // Image.Null
         QVERIFY(QMetaObject::invokeMethod(aboutItem_, "open"));
         QObject* popup = aboutItem_->property("popup").value<QObject*>();
         QTRY_VERIFY(popup->property("opened").toBool());
-        QCOMPARE(Child(aboutItem_, "logo")->property("source").toUrl(),
+        QCOMPARE(AboutChild(aboutItem_, "logo")->property("source").toUrl(),
                  QUrl(QStringLiteral("qrc:/images/corvane_logo_light_long.png")));
-        QCOMPARE(Child(aboutItem_, "logo")->property("status").toInt(), 1); // Image.Ready
+        QCOMPARE(AboutChild(aboutItem_, "logo")->property("status").toInt(), 1); // Image.Ready
         QVERIFY(QMetaObject::invokeMethod(popup, "close"));
         QTRY_VERIFY(!popup->property("visible").toBool());
-        QCOMPARE(Child(aboutItem_, "logo")->property("status").toInt(), 0);
-        const QString copyright = Child(aboutItem_, "copyrightText")->property("text").toString();
+        QCOMPARE(AboutChild(aboutItem_, "logo")->property("status").toInt(), 0);
+        const QString copyright = AboutChild(aboutItem_, "copyrightText")->property("text").toString();
         QVERIFY(copyright.contains(QStringLiteral("Lantern Hill Studios")));
         QVERIFY(aboutItem_->property("linkUrl").toUrl().isValid());
-        QCOMPARE(Child(aboutItem_, "acknowledgementsButton")->property("text").toString(), QStringLiteral("Acknowledgments"));
-        QCOMPARE(Child(aboutItem_, "licenseButton")->property("text").toString(), QStringLiteral("License Agreement"));
-        QCOMPARE(Child(aboutItem_, "closeButton")->property("text").toString(), QStringLiteral("Close"));
+        QCOMPARE(AboutChild(aboutItem_, "acknowledgementsButton")->property("text").toString(), QStringLiteral("Acknowledgments"));
+        QCOMPARE(AboutChild(aboutItem_, "licenseButton")->property("text").toString(), QStringLiteral("License Agreement"));
+        QCOMPARE(AboutChild(aboutItem_, "closeButton")->property("text").toString(), QStringLiteral("Close"));
     }
 
     void emptyIdentifierKeepsItsLine()
     {
         AboutWindowController about(aboutItem_, engine_.get(), QStringLiteral("2.4.1"), QString(), QStringLiteral(":/none"),
                                     QString());
-        auto* identifier = Child<QQuickItem>(aboutItem_, "versionIdentifierText");
+        auto* identifier = AboutChild<QQuickItem>(aboutItem_, "versionIdentifierText");
         QCOMPARE(identifier->property("text").toString(), QString());
         QVERIFY(identifier->height() > 10);
     }
@@ -138,7 +139,7 @@ private slots:
                                     QString());
         QVERIFY(QTest::qWaitForWindowExposed(qobject_cast<QWindow*>(mainWindow_.get())));
         QMetaObject::invokeMethod(aboutItem_, "open");
-        QObject* popup = Child(aboutItem_, "aboutPopup");
+        QObject* popup = AboutChild(aboutItem_, "aboutPopup");
         QVERIFY(popup);
         QTRY_VERIFY(popup->property("opened").toBool());
         QVERIFY(popup->property("modal").toBool());
@@ -153,7 +154,7 @@ private slots:
         QTRY_COMPARE(popup->property("x").toReal(), (1200 - width) * 0.5);
         QTRY_COMPARE(popup->property("y").toReal(), (900 - popup->property("height").toReal()) * 0.5);
 
-        QMetaObject::invokeMethod(Child(aboutItem_, "closeButton"), "clicked");
+        QMetaObject::invokeMethod(AboutChild(aboutItem_, "closeButton"), "clicked");
         QTRY_VERIFY(!popup->property("visible").toBool());
     }
 
@@ -163,7 +164,7 @@ private slots:
         AboutWindowController about(aboutItem_, engine_.get(), QStringLiteral("1.0"), QString(),
                                     WriteAcknowledgements(content), QString());
         QVERIFY(!about.GetAcknowledgementsWindow());
-        QMetaObject::invokeMethod(Child(aboutItem_, "acknowledgementsButton"), "clicked");
+        QMetaObject::invokeMethod(AboutChild(aboutItem_, "acknowledgementsButton"), "clicked");
         AcknowledgementsWindowController* acknowledgements = about.GetAcknowledgementsWindow();
         QVERIFY(acknowledgements);
         auto* window = qobject_cast<QQuickWindow*>(acknowledgements->GetQmlObject());
@@ -173,10 +174,10 @@ private slots:
         QCOMPARE(window->size(), QSize(640, 480));
         QCOMPARE(window->transientParent(), qobject_cast<QWindow*>(mainWindow_.get()));
         QCOMPARE(window->property("acknowledgementText").toString(), QString::fromUtf8(content));
-        QVERIFY(Child(window, "introText")->property("text").toString().startsWith(
+        QVERIFY(AboutChild(window, "introText")->property("text").toString().startsWith(
             QStringLiteral("Lantern Hill Studios uses a variety of software components")));
 
-        QMetaObject::invokeMethod(Child(window, "closeButton"), "clicked");
+        QMetaObject::invokeMethod(AboutChild(window, "closeButton"), "clicked");
         QVERIFY(!window->isVisible());
         QCOMPARE(LiveAcknowledgementsWindows(), 1); // closed, not deleted
     }
@@ -229,5 +230,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAboutWindowController)
+CORVANE_TEST_CLASS(TestAboutWindowController)
 #include "tst_about_window_controller.moc"

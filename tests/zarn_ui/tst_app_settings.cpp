@@ -1,6 +1,7 @@
 #include "AppSettings.h"
 
 #include <QtTest>
+#include "TestRegistry.h"
 
 namespace {
 
@@ -129,5 +130,5 @@ private:
     QString path_;
 };
 
-QTEST_GUILESS_MAIN(TestAppSettings)
+CORVANE_GUILESS_TEST_CLASS(TestAppSettings)
 #include "tst_app_settings.moc"

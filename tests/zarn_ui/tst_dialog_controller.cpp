@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <memory>
 
@@ -403,5 +404,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDialogController)
+CORVANE_TEST_CLASS(TestDialogController)
 #include "tst_dialog_controller.moc"

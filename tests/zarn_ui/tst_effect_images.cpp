@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QtTest>
+#include "TestRegistry.h"
 
 using zarn::qt::EffectImageProvider;
 using zarn::qt::EffectImages;
@@ -257,5 +258,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEffectImages)
+CORVANE_TEST_CLASS(TestEffectImages)
 #include "tst_effect_images.moc"

@@ -5,6 +5,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <memory>
 #include <optional>
@@ -15,7 +16,7 @@ using zarn::qt::InputDialogController;
 namespace {
 
 template <typename T = QObject>
-T* Child(QObject* window, const char* name)
+T* InputChild(QObject* window, const char* name)
 {
     return window ? window->findChild<T*>(QString::fromLatin1(name)) : nullptr;
 }
@@ -94,10 +95,10 @@ private slots:
         QCOMPARE(window->width(), 425);
         QCOMPARE(window->minimumSize(), window->size());
         QCOMPARE(window->maximumSize(), window->size());
-        QCOMPARE(Child(window, "acceptButton")->property("text").toString(), QStringLiteral("OK"));
-        QCOMPARE(Child(window, "cancelButton")->property("text").toString(), QStringLiteral("Cancel"));
-        QVERIFY(!Child<QQuickItem>(window, "negateButton")->isVisible());
-        QVERIFY(Child<QQuickItem>(window, "inputField")->isVisible());
+        QCOMPARE(InputChild(window, "acceptButton")->property("text").toString(), QStringLiteral("OK"));
+        QCOMPARE(InputChild(window, "cancelButton")->property("text").toString(), QStringLiteral("Cancel"));
+        QVERIFY(!InputChild<QQuickItem>(window, "negateButton")->isVisible());
+        QVERIFY(InputChild<QQuickItem>(window, "inputField")->isVisible());
         QCOMPARE(window->QWindow::title(), QString());
     }
 
@@ -117,8 +118,8 @@ private slots:
         QFETCH(QString, icon);
         QFETCH(QColor, colour);
         QQuickWindow* window = MakePrompt(type);
-        QCOMPARE(Child(window, "icon")->property("source").toUrl(), QUrl(icon));
-        QCOMPARE(Child(window, "icon")->property("color").value<QColor>(), colour);
+        QCOMPARE(InputChild(window, "icon")->property("source").toUrl(), QUrl(icon));
+        QCOMPARE(InputChild(window, "icon")->property("color").value<QColor>(), colour);
     }
 
     void okEnablement_data()
@@ -149,9 +150,9 @@ private slots:
         QQuickWindow* window = MakePrompt(2, true, showConfirmation);
         prompt_->SetProperty(QStringLiteral("showInputField"), showInputField);
         prompt_->SetProperty(QStringLiteral("value"), value);
-        Child(window, "confirmationBox")->setProperty("checked", ticked);
-        QCOMPARE(Child<QQuickItem>(window, "acceptButton")->isEnabled(), enabled);
-        QCOMPARE(Child<QQuickItem>(window, "confirmationBox")->isVisible(), showConfirmation);
+        InputChild(window, "confirmationBox")->setProperty("checked", ticked);
+        QCOMPARE(InputChild<QQuickItem>(window, "acceptButton")->isEnabled(), enabled);
+        QCOMPARE(InputChild<QQuickItem>(window, "confirmationBox")->isVisible(), showConfirmation);
 
         // Return does nothing while OK is disabled, and accepts otherwise.
         QVERIFY(Activate(window));
@@ -168,11 +169,11 @@ private slots:
     {
         QQuickWindow* window = MakePrompt();
         QVERIFY(Activate(window));
-        auto* field = Child<QQuickItem>(window, "inputField")->property("field").value<QQuickItem*>();
+        auto* field = InputChild<QQuickItem>(window, "inputField")->property("field").value<QQuickItem*>();
         QVERIFY(field->hasActiveFocus());
         for (char c : std::string(" Tour 2 "))
             QTest::keyClick(window, c);
-        QVERIFY(Child<QQuickItem>(window, "acceptButton")->isEnabled());
+        QVERIFY(InputChild<QQuickItem>(window, "acceptButton")->isEnabled());
         QSignalSpy accepted(window, SIGNAL(accepted()));
         QTest::keyClick(window, Qt::Key_Enter);
         QCOMPARE(accepted.count(), 1);
@@ -185,14 +186,14 @@ private slots:
         QQuickWindow* window = MakePrompt(2, true, false);
         prompt_->SetConfirmationPreamble(QStringLiteral("Read <a href='x:y'>this</a> first."));
         QCOMPARE(window->property("confirmationPreamble").toString(), QStringLiteral("Read <a href='x:y'>this</a> first."));
-        QVERIFY(!Child<QQuickItem>(window, "preambleText")->isVisible());
+        QVERIFY(!InputChild<QQuickItem>(window, "preambleText")->isVisible());
 
         QQuickWindow* confirming = MakePrompt(2, true, true);
         prompt_->SetConfirmationPreamble(QStringLiteral("Read this first."));
-        QVERIFY(Child<QQuickItem>(confirming, "preambleText")->isVisible());
-        QVERIFY(Child<QQuickItem>(confirming, "confirmationBox")->isVisible());
+        QVERIFY(InputChild<QQuickItem>(confirming, "preambleText")->isVisible());
+        QVERIFY(InputChild<QQuickItem>(confirming, "confirmationBox")->isVisible());
         prompt_->SetConfirmationPreamble(QString());
-        QVERIFY(!Child<QQuickItem>(confirming, "preambleText")->isVisible());
+        QVERIFY(!InputChild<QQuickItem>(confirming, "preambleText")->isVisible());
     }
 
     // Escape takes the harmless answer: the negate button where one is offered (in the
@@ -238,11 +239,11 @@ private slots:
     {
         QQuickWindow* window = MakeUnsavedChangesPrompt();
         QVERIFY(window->isVisible());
-        QVERIFY(!Child<QQuickItem>(window, "inputField")->isVisible());
-        QVERIFY(!Child<QQuickItem>(window, "preambleText")->isVisible());
-        auto* cancel = Child<QQuickItem>(window, "cancelButton");
-        auto* accept = Child<QQuickItem>(window, "acceptButton");
-        auto* negate = Child<QQuickItem>(window, "negateButton");
+        QVERIFY(!InputChild<QQuickItem>(window, "inputField")->isVisible());
+        QVERIFY(!InputChild<QQuickItem>(window, "preambleText")->isVisible());
+        auto* cancel = InputChild<QQuickItem>(window, "cancelButton");
+        auto* accept = InputChild<QQuickItem>(window, "acceptButton");
+        auto* negate = InputChild<QQuickItem>(window, "negateButton");
         QVERIFY(negate->isVisible());
         QVERIFY(accept->isEnabled());
         QCOMPARE(cancel->property("text").toString(), QStringLiteral("Close Without Saving"));
@@ -311,7 +312,7 @@ private slots:
         QQuickWindow* window = MakePrompt(2, false);
         prompt_->SetProperty(QStringLiteral("value"), QStringLiteral("x"));
         QSignalSpy acceptedSpy(window, SIGNAL(accepted()));
-        QMetaObject::invokeMethod(Child(window, "acceptButton"), "clicked");
+        QMetaObject::invokeMethod(InputChild(window, "acceptButton"), "clicked");
         QCOMPARE(acceptedSpy.count(), 1);
         QVERIFY(!window->isVisible());
         QVERIFY(!received_);
@@ -339,5 +340,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestInputDialogController)
+CORVANE_TEST_CLASS(TestInputDialogController)
 #include "tst_input_dialog_controller.moc"

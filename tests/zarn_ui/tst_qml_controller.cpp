@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <stdexcept>
 
@@ -209,5 +210,5 @@ private:
     std::unique_ptr<QQuickItem> parentItem_;
 };
 
-QTEST_MAIN(TestQmlController)
+CORVANE_TEST_CLASS(TestQmlController)
 #include "tst_qml_controller.moc"

@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <memory>
 
@@ -155,5 +156,5 @@ private:
     QTemporaryDir settingsHome_;
 };
 
-QTEST_MAIN(TestQmlLoadAll)
+CORVANE_WIDGETS_TEST_CLASS(TestQmlLoadAll)
 #include "tst_qml_load_all.moc"

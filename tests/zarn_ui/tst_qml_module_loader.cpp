@@ -3,6 +3,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QtTest>
+#include "TestRegistry.h"
 
 class TestQmlModuleLoader : public QObject
 {
@@ -59,5 +60,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestQmlModuleLoader)
+CORVANE_TEST_CLASS(TestQmlModuleLoader)
 #include "tst_qml_module_loader.moc"

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "TestRegistry.h"
 
 using zarn::testing::SfxSourceModel;
 using zarn::testing::SfxTestHost;
@@ -112,5 +113,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSfxTestHost)
+CORVANE_GUILESS_TEST_CLASS(TestSfxTestHost)
 #include "tst_sfx_test_host.moc"

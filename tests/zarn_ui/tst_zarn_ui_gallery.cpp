@@ -2,6 +2,7 @@
 
 #include <QQuickItem>
 #include <QtTest>
+#include "TestRegistry.h"
 
 // Renders the control gallery (with OpenGL, or with the software renderer when the run asks for
 // it), saves the picture for looking at, and checks the bevels' pixels and that the tints,
@@ -46,7 +47,8 @@ private:
 private slots:
     void initTestCase()
     {
-        gallery_.Render(QStringLiteral(CORVANE_GALLERY_QML), QStringLiteral(CORVANE_GALLERY_PNG));
+        gallery_.Render(QStringLiteral(CORVANE_GALLERY_QML_DIR "/ControlGallery.qml"),
+                       QStringLiteral(CORVANE_PICTURES_DIR "/zarn_ui_gallery.png"));
     }
 
     void basicBevelIn100x30()
@@ -120,5 +122,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestZarnUiGallery)
+CORVANE_TEST_CLASS(TestZarnUiGallery)
 #include "tst_zarn_ui_gallery.moc"

@@ -2,6 +2,7 @@
 
 #include <QQuickItem>
 #include <QtTest>
+#include "TestRegistry.h"
 
 // Renders the gallery page of the lists, sliders, dial and indicators (with OpenGL, or with the
 // software renderer when the run asks for it), saves the picture for looking at, and checks a
@@ -34,7 +35,8 @@ private:
 private slots:
     void initTestCase()
     {
-        gallery_.Render(QStringLiteral(CORVANE_GALLERY_QML), QStringLiteral(CORVANE_GALLERY_PNG));
+        gallery_.Render(QStringLiteral(CORVANE_GALLERY_QML_DIR "/ControlGalleryLists.qml"),
+                       QStringLiteral(CORVANE_PICTURES_DIR "/zarn_ui_gallery_lists.png"));
     }
 
     void meterSegments()
@@ -95,5 +97,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestZarnUiGalleryLists)
+CORVANE_TEST_CLASS(TestZarnUiGalleryLists)
 #include "tst_zarn_ui_gallery_lists.moc"

@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QStringList>
 #include <QtTest>
+#include "TestRegistry.h"
 
 namespace {
 
@@ -90,5 +91,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestZarnUiModule)
+CORVANE_TEST_CLASS(TestZarnUiModule)
 #include "tst_zarn_ui_module.moc"

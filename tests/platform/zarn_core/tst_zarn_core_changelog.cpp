@@ -17,6 +17,7 @@
 #include "zarn_core/Vamp.h"
 
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <filesystem>
 #include <fstream>
@@ -441,5 +442,5 @@ void TestZarnCoreChangeLog::recordTimeFromTheTopLevel()
     }
 }
 
-QTEST_GUILESS_MAIN(TestZarnCoreChangeLog)
+CORVANE_GUILESS_TEST_CLASS(TestZarnCoreChangeLog)
 #include "tst_zarn_core_changelog.moc"

@@ -11,6 +11,7 @@
 #include "zarn_core/Vamp.h"
 
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <random>
 
@@ -161,5 +162,5 @@ void TestZarnCoreChangeLogFuzz::malformedInputNeverCrashes()
     QVERIFY(read > 50);
 }
 
-QTEST_GUILESS_MAIN(TestZarnCoreChangeLogFuzz)
+CORVANE_GUILESS_TEST_CLASS(TestZarnCoreChangeLogFuzz)
 #include "tst_zarn_core_changelog_fuzz.moc"

@@ -16,6 +16,7 @@
 #include "zarn_core/Vamp.h"
 
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <functional>
 #include <limits>
@@ -616,5 +617,5 @@ void TestZarnCoreEditor::networksAttaccaOutputPaths()
     QVERIFY(editor.GetRemovedOutputPaths().empty());
 }
 
-QTEST_GUILESS_MAIN(TestZarnCoreEditor)
+CORVANE_GUILESS_TEST_CLASS(TestZarnCoreEditor)
 #include "tst_zarn_core_editor.moc"

@@ -22,6 +22,7 @@
 #include "zarn_core/ZARNVersion.h"
 
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <algorithm>
 #include <functional>
@@ -397,5 +398,5 @@ void TestZarnCoreEvents::tempoAndTimeline()
     QCOMPARE(TL::BarsBeats().tick(), 0u);
 }
 
-QTEST_GUILESS_MAIN(TestZarnCoreEvents)
+CORVANE_GUILESS_TEST_CLASS(TestZarnCoreEvents)
 #include "tst_zarn_core_events.moc"

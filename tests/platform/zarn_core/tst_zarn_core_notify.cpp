@@ -4,6 +4,7 @@
 #include "zarn_core/NotifyNames.h"
 
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <atomic>
 #include <chrono>
@@ -402,5 +403,5 @@ void TestZarnCoreNotify::teardownDuringDelivery()
     QCOMPARE(lateCalls.load(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestZarnCoreNotify)
+CORVANE_GUILESS_TEST_CLASS(TestZarnCoreNotify)
 #include "tst_zarn_core_notify.moc"

@@ -4,6 +4,7 @@
 #include "zarn_core/ShowStore.h"
 
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <filesystem>
 #include <fstream>
@@ -38,7 +39,7 @@ private:
 
 namespace {
 
-void WriteAll(const fs::path& file, const std::string& bytes)
+void WriteStoreFile(const fs::path& file, const std::string& bytes)
 {
     std::ofstream out(file, std::ios::binary);
     out << bytes;
@@ -133,7 +134,7 @@ void TestZarnCoreShowStore::brokenStores()
     QTemporaryDir dir;
     const fs::path data = dir.path().toStdString();
     if (json != "-")
-        WriteAll(data / "shows.json", json.toStdString());
+        WriteStoreFile(data / "shows.json", json.toStdString());
     try {
         cmn::ShowStore store(data);
         QFAIL("accepted");
@@ -178,7 +179,7 @@ void TestZarnCoreShowStore::brokenCredential()
     const fs::path data = dir.path().toStdString();
     fs::create_directories(data / "a");
     cmn::ShowStore::Write(data, "a", {{"a", "a", "A", "C", "h", ""}});
-    WriteAll(data / "a" / "credential.json", json.toStdString());
+    WriteStoreFile(data / "a" / "credential.json", json.toStdString());
     try {
         cmn::ShowCredential::TryReadFromFolder(data / "a");
         QFAIL("a broken credential file was accepted");
@@ -287,7 +288,7 @@ void TestZarnCoreShowStore::makeDirectoryIfNeeded()
     zarn::MakeDirectoryIfNeeded(nested.string());
     QVERIFY(fs::is_directory(nested));
     zarn::MakeDirectoryIfNeeded(nested.string()); // already there
-    WriteAll(base / "file", "x");
+    WriteStoreFile(base / "file", "x");
     QVERIFY_THROWS_EXCEPTION(fs::filesystem_error, zarn::MakeDirectoryIfNeeded((base / "file").string()));
     QVERIFY_THROWS_EXCEPTION(fs::filesystem_error, zarn::MakeDirectoryIfNeeded((base / "file" / "sub").string()));
 }
@@ -299,5 +300,5 @@ void TestZarnCoreShowStore::showDirectory()
     ::directories.SetShowDirectory("");
 }
 
-QTEST_GUILESS_MAIN(TestZarnCoreShowStore)
+CORVANE_GUILESS_TEST_CLASS(TestZarnCoreShowStore)
 #include "tst_zarn_core_showstore.moc"

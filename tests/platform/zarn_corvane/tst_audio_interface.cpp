@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <atomic>
 #include <filesystem>
@@ -663,5 +664,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAudioInterface)
+CORVANE_GUILESS_TEST_CLASS(TestAudioInterface)
 #include "tst_audio_interface.moc"

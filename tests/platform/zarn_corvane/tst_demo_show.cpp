@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <algorithm>
 #include <atomic>
@@ -76,6 +77,16 @@ class TestDemoShow : public QObject
 {
     Q_OBJECT
 
+public:
+    // The private sound server starts before the application object, which connects to
+    // it; it stops when the program ends, after the application object is gone.
+    static void initMain()
+    {
+        static PulseNullSink sink;
+        g_sink = &sink;
+    }
+
+private:
     QTemporaryDir dir_;
     QString show_;
     QString data_;
@@ -450,13 +461,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    PulseNullSink sink;
-    g_sink = &sink;
-    QCoreApplication app(argc, argv);
-    TestDemoShow test;
-    return QTest::qExec(&test, argc, argv);
-}
+CORVANE_GUILESS_TEST_CLASS(TestDemoShow)
 
 #include "tst_demo_show.moc"

@@ -6,6 +6,7 @@
 #include "zarn_core/EventObserver.h"
 
 #include <QtTest>
+#include "TestRegistry.h"
 #include <sndfile.h>
 
 #include <algorithm>
@@ -696,5 +697,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEngineSound)
+CORVANE_GUILESS_TEST_CLASS(TestEngineSound)
 #include "tst_engine_sound.moc"

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <filesystem>
 
@@ -243,5 +244,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestKilledSaves)
+CORVANE_GUILESS_TEST_CLASS(TestKilledSaves)
 #include "tst_killed_saves.moc"

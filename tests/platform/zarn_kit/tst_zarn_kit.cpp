@@ -2,6 +2,7 @@
 #include "zarn_kit/PathSplit.h"
 
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <algorithm>
 #include <map>
@@ -133,5 +134,5 @@ void TestZarnKit::split()
     QCOMPARE(QString::fromStdString(t), tail);
 }
 
-QTEST_GUILESS_MAIN(TestZarnKit)
+CORVANE_GUILESS_TEST_CLASS(TestZarnKit)
 #include "tst_zarn_kit.moc"

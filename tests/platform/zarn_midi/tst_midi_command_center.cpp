@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <fstream>
 
@@ -156,5 +157,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMidiCommandCenter)
+CORVANE_GUILESS_TEST_CLASS(TestMidiCommandCenter)
 #include "tst_midi_command_center.moc"

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <atomic>
 
@@ -327,5 +328,5 @@ private:
     TestCertificates certificates_;
 };
 
-QTEST_GUILESS_MAIN(HttpsTest)
+CORVANE_GUILESS_TEST_CLASS(HttpsTest)
 #include "tst_https.moc"

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <memory>
 
@@ -417,5 +418,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(NetworkApiTest)
+CORVANE_GUILESS_TEST_CLASS(NetworkApiTest)
 #include "tst_networkapi.moc"

@@ -1,6 +1,7 @@
 #include "SafePath.h"
 
 #include <QtTest>
+#include "TestRegistry.h"
 
 using namespace zarn::networking;
 
@@ -45,5 +46,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(SafePathTest)
+CORVANE_GUILESS_TEST_CLASS(SafePathTest)
 #include "tst_safepath.moc"

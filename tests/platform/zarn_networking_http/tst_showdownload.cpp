@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <atomic>
 #include <csignal>
@@ -356,5 +357,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ShowDownloadTest)
+CORVANE_GUILESS_TEST_CLASS(ShowDownloadTest)
 #include "tst_showdownload.moc"

@@ -3,6 +3,7 @@
 #include "FadeCompletions.h"
 
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <atomic>
 #include <chrono>
@@ -15,7 +16,7 @@
 using namespace zarn::player;
 using Kind = EngineEventKind;
 using Item = EngineOutputItem;
-using Clock = std::chrono::steady_clock;
+using QueueClock = std::chrono::steady_clock;
 
 namespace {
 
@@ -75,16 +76,16 @@ QStringList Drain(EngineOutputQueue& q)
 template<class Condition>
 bool WaitUntil(Condition condition, std::chrono::seconds limit = std::chrono::seconds(60))
 {
-    const auto deadline = Clock::now() + limit;
+    const auto deadline = QueueClock::now() + limit;
     while (!condition()) {
-        if (Clock::now() > deadline)
+        if (QueueClock::now() > deadline)
             return false;
         std::this_thread::yield();
     }
     return true;
 }
 
-double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+double Micros(QueueClock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
 } // namespace
 
@@ -313,13 +314,13 @@ void TestEngineOutputQueue::stalledConsumerGetsTheLatestAndEveryItemThatMatters(
     QVERIFY(WaitUntil([&] { return stalled.load(); }));
 
     QStringList mustArrive;
-    Clock::duration worst{};
+    QueueClock::duration worst{};
     std::promise<void> done;
     std::future<void> finishedPushing = done.get_future();
     std::thread producer([&] {
         const std::string title = "A title of some length, to take a few slots of the ring";
         for (int i = 0; i < 10000; ++i) {
-            const auto start = Clock::now();
+            const auto start = QueueClock::now();
             if (i % 100 == 0) {
                 const std::string number = std::to_string(i / 100);
                 q.PushNotice(Kind::SongTitle, 0, title);
@@ -327,7 +328,7 @@ void TestEngineOutputQueue::stalledConsumerGetsTheLatestAndEveryItemThatMatters(
                 q.PushNotice(Kind::StatusFlowControl, 0, "ClearPickupBeat");
             }
             q.PushNotice(Kind::Playhead, i);
-            worst = std::max(worst, Clock::now() - start);
+            worst = std::max(worst, QueueClock::now() - start);
         }
         done.set_value();
     });
@@ -369,7 +370,7 @@ void TestEngineOutputQueue::wakeUpIsNeverLost()
             answered.store(i, std::memory_order_release);
         }
     });
-    const auto start = Clock::now();
+    const auto start = QueueClock::now();
     bool inStep = true;
     for (int i = 0; i < kRounds && inStep; ++i) {
         if (i % 2)
@@ -378,7 +379,7 @@ void TestEngineOutputQueue::wakeUpIsNeverLost()
             q.PushNotice(Kind::Playhead, i);
         inStep = WaitUntil([&] { return answered.load(std::memory_order_acquire) == i; }, std::chrono::seconds(5));
     }
-    const auto elapsed = Clock::now() - start;
+    const auto elapsed = QueueClock::now() - start;
     if (!inStep) {
         abandon = true;
         q.Interrupt();
@@ -475,12 +476,12 @@ void TestEngineOutputQueue::threadedStress()
             }
         }
     });
-    Clock::duration worst{};
+    QueueClock::duration worst{};
     for (int i = 0; i < kItems; ++i) {
-        const auto start = Clock::now();
+        const auto start = QueueClock::now();
         q.PushNotice(Kind::Marker, i, texts[static_cast<size_t>(i)]);
         q.PushNotice(Kind::Playhead, i);
-        worst = std::max(worst, Clock::now() - start);
+        worst = std::max(worst, QueueClock::now() - start);
         if (i % 40 == 39) // a render thread's pace: a burst, then a wait for the device
             std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
@@ -588,5 +589,5 @@ void TestEngineOutputQueue::fadeCompletionRunsOnlyIfStillInForce()
     QCOMPARE(ran.last(), QStringLiteral("fifth"));
 }
 
-QTEST_GUILESS_MAIN(TestEngineOutputQueue)
+CORVANE_GUILESS_TEST_CLASS(TestEngineOutputQueue)
 #include "tst_engine_output_queue.moc"

@@ -2,6 +2,7 @@
 #include "SteadyClock.h"
 
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <atomic>
 #include <thread>
@@ -54,5 +55,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestManualClock)
+CORVANE_GUILESS_TEST_CLASS(TestManualClock)
 #include "tst_manual_clock.moc"

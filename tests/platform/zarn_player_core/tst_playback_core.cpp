@@ -1,6 +1,7 @@
 #include "PlaybackCore.h"
 
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <cmath>
 
@@ -594,5 +595,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPlaybackCore)
+CORVANE_GUILESS_TEST_CLASS(TestPlaybackCore)
 #include "tst_playback_core.moc"

@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <fstream>
 
@@ -149,5 +150,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestShowDefinition)
+CORVANE_GUILESS_TEST_CLASS(TestShowDefinition)
 #include "tst_show_definition.moc"

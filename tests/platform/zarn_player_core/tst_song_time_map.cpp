@@ -1,6 +1,7 @@
 #include "SongTimeMap.h"
 
 #include <QtTest>
+#include "TestRegistry.h"
 
 using namespace zarn::player;
 
@@ -101,5 +102,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSongTimeMap)
+CORVANE_GUILESS_TEST_CLASS(TestSongTimeMap)
 #include "tst_song_time_map.moc"

@@ -5,6 +5,7 @@
 
 #include <QMessageAuthenticationCode>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <random>
 
@@ -215,5 +216,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TwoFishCipherTest)
+CORVANE_GUILESS_TEST_CLASS(TwoFishCipherTest)
 #include "tst_twofishcipher.moc"

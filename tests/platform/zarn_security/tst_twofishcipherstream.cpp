@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <fstream>
 
@@ -203,5 +204,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TwoFishCipherStreamTest)
+CORVANE_GUILESS_TEST_CLASS(TwoFishCipherStreamTest)
 #include "tst_twofishcipherstream.moc"

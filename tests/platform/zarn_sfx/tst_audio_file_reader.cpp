@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <cmath>
 #include <filesystem>
@@ -288,5 +289,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAudioFileReader)
+CORVANE_GUILESS_TEST_CLASS(TestAudioFileReader)
 #include "tst_audio_file_reader.moc"

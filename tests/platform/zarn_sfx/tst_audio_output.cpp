@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <algorithm>
 #include <array>
@@ -121,6 +122,15 @@ uint32_t Le32(const QByteArray& bytes, int at)
 class TestAudioOutput : public QObject
 {
     Q_OBJECT
+
+public:
+    // The private sound server starts before the application object, which connects to
+    // it; it stops when the program ends, after the application object is gone.
+    static void initMain()
+    {
+        static PulseNullSink sink;
+        g_sink = &sink;
+    }
 
 private slots:
     // First, before anything in the process talks to PulseAudio, since it changes the server
@@ -572,13 +582,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    PulseNullSink sink;
-    g_sink = &sink;
-    QCoreApplication app(argc, argv);
-    TestAudioOutput test;
-    return QTest::qExec(&test, argc, argv);
-}
+CORVANE_GUILESS_TEST_CLASS(TestAudioOutput)
 
 #include "tst_audio_output.moc"

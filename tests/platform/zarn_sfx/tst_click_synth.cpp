@@ -3,6 +3,7 @@
 #include "SongTimeMap.h"
 
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <atomic>
 #include <cmath>
@@ -346,5 +347,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestClickSynth)
+CORVANE_GUILESS_TEST_CLASS(TestClickSynth)
 #include "tst_click_synth.moc"

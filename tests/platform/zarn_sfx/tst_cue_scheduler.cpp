@@ -6,6 +6,7 @@
 
 #include <QHostAddress>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <pthread.h>
 #include <time.h>
@@ -466,5 +467,5 @@ void TestCueScheduler::cueLatenessOnLoopback()
     QCOMPARE(scheduler.Count().overflowed, uint64_t(0));
 }
 
-QTEST_GUILESS_MAIN(TestCueScheduler)
+CORVANE_GUILESS_TEST_CLASS(TestCueScheduler)
 #include "tst_cue_scheduler.moc"

@@ -2,6 +2,7 @@
 #include "FrameRing.h"
 
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <atomic>
 #include <thread>
@@ -79,5 +80,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFrameRing)
+CORVANE_GUILESS_TEST_CLASS(TestFrameRing)
 #include "tst_frame_ring.moc"

@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <cmath>
 
@@ -13,7 +14,7 @@ using namespace zarn::player;
 
 namespace {
 
-constexpr int kRate = 48000;
+constexpr int kRenderRate = 48000;
 
 FlowEvent Ev(char code, uint32_t start, uint32_t end = 0, int i = 0, double f = 0.0)
 {
@@ -49,7 +50,7 @@ struct Rig
 
     // Files go into dir first: the render opens them as it prepares.
     void Start(const std::string& json, const Flow& flow = {}, std::map<std::string, uint8_t> attacca = {},
-               int rate = kRate)
+               int rate = kRenderRate)
     {
         show = std::make_shared<const ShowDefinition>(ShowDefinition::Parse(json, "test show"));
         core = std::make_unique<PlaybackCore>(show);
@@ -119,9 +120,9 @@ std::string OneSong(const std::string& fields)
     return R"({"format":"1.0","showId":"render","songs":[{"number":"1","title":"One","startTick":0,)" + fields + "}]}";
 }
 
-// Power of the left channel at `hz` over a Hann window (Goertzel), and the strongest
+// TonePower of the left channel at `hz` over a Hann window (Goertzel), and the strongest
 // frequency within 15% of `around`.
-double Power(const std::vector<float>& stereo, int64_t from, int64_t frames, double hz, int rate)
+double TonePower(const std::vector<float>& stereo, int64_t from, int64_t frames, double hz, int rate)
 {
     const double coeff = 2.0 * std::cos(2.0 * M_PI * hz / rate);
     double s1 = 0.0, s2 = 0.0;
@@ -133,11 +134,11 @@ double Power(const std::vector<float>& stereo, int64_t from, int64_t frames, dou
     }
     return s1 * s1 + s2 * s2 - coeff * s1 * s2;
 }
-double PeakHz(const std::vector<float>& stereo, int64_t from, int64_t frames, double around, int rate = kRate)
+double ToneHz(const std::vector<float>& stereo, int64_t from, int64_t frames, double around, int rate = kRenderRate)
 {
     double best = 0.0, bestPower = -1.0;
     for (double hz = around * 0.85; hz <= around * 1.15; hz += 0.25) {
-        const double p = Power(stereo, from, frames, hz, rate);
+        const double p = TonePower(stereo, from, frames, hz, rate);
         if (p > bestPower) {
             bestPower = p;
             best = hz;
@@ -154,7 +155,7 @@ float LargestStep(const std::vector<float>& stereo)
     return step;
 }
 
-float Peak(const std::vector<float>& stereo, int64_t from, int64_t to)
+float PeakBetween(const std::vector<float>& stereo, int64_t from, int64_t to)
 {
     float peak = 0.0f;
     for (int64_t i = from; i < to; ++i)
@@ -166,10 +167,10 @@ float Peak(const std::vector<float>& stereo, int64_t from, int64_t to)
 std::vector<int64_t> ClickOnsets(const std::vector<float>& stereo, float threshold)
 {
     std::vector<int64_t> onsets;
-    int64_t quiet = kRate;
+    int64_t quiet = kRenderRate;
     for (size_t i = 0; i < stereo.size() / 2; ++i) {
         if (std::abs(stereo[2 * i]) > threshold) {
-            if (quiet >= kRate / 100)
+            if (quiet >= kRenderRate / 100)
                 onsets.push_back(int64_t(i));
             quiet = 0;
         } else {
@@ -194,8 +195,8 @@ private slots:
     void vampLoopsToTheFrame()
     {
         Rig rig;
-        WriteIndexWav(rig.Path("index.wav"), kRate, 12 * kRate);
-        WriteAudioFile(rig.Path("sine.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRate, 2, 12 * kRate, Sine(kRate, {300.25}));
+        WriteIndexWav(rig.Path("index.wav"), kRenderRate, 12 * kRenderRate);
+        WriteAudioFile(rig.Path("sine.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRenderRate, 2, 12 * kRenderRate, Sine(kRenderRate, {300.25}));
         rig.Start(R"({"format":"1.0","showId":"render","songs":[
             {"number":"1","title":"Index","startTick":0,"lengthTicks":9600,"audio":"index.wav"},
             {"number":"2","title":"Sine","startTick":0,"lengthTicks":9600,"audio":"sine.wav"}]})",
@@ -212,8 +213,8 @@ private slots:
             p->ends.push_back(p->rig->callStart + frame);
         }, &pieces);
         rig.Command([&] { rig.core->Play(); });
-        rig.Play(5 * kRate, 441);
-        for (const int64_t seam : {2 * kRate, 3 * kRate, 4 * kRate})
+        rig.Play(5 * kRenderRate, 441);
+        for (const int64_t seam : {2 * kRenderRate, 3 * kRenderRate, 4 * kRenderRate})
             QVERIFY(std::count(pieces.ends.begin(), pieces.ends.end(), seam) == 1);
         rig.render->SetPieceHook(nullptr, nullptr);
         const int64_t fade = rig.render->CrossfadeFrames();
@@ -221,8 +222,8 @@ private slots:
         {
             int64_t output, file, frames;
         };
-        for (const Span& span : {Span{0, 0, 2 * kRate}, Span{2 * kRate, kRate, kRate}, Span{3 * kRate, kRate, kRate},
-                                 Span{4 * kRate, 2 * kRate, kRate}}) {
+        for (const Span& span : {Span{0, 0, 2 * kRenderRate}, Span{2 * kRenderRate, kRenderRate, kRenderRate}, Span{3 * kRenderRate, kRenderRate, kRenderRate},
+                                 Span{4 * kRenderRate, 2 * kRenderRate, kRenderRate}}) {
             for (int64_t k = fade; k < span.frames; ++k) {
                 if (rig.IndexAt(span.output + k) != span.file + k)
                     QFAIL(qPrintable(QString("output frame %1 plays file frame %2, not %3")
@@ -235,11 +236,11 @@ private slots:
         QVERIFY(rig.WaitReady());
         rig.Clear();
         rig.Command([&] { rig.core->Play(); });
-        rig.Play(5 * kRate, 441);
-        const float sineStep = float(0.5 * 2 * M_PI * 300.25 / kRate);
+        rig.Play(5 * kRenderRate, 441);
+        const float sineStep = float(0.5 * 2 * M_PI * 300.25 / kRenderRate);
         QVERIFY2(LargestStep(rig.stems) < 2.0f * sineStep,
                  qPrintable(QString("a step of %1 (the sine's own: %2)").arg(LargestStep(rig.stems)).arg(sineStep)));
-        QVERIFY(Peak(rig.stems, 2 * kRate - 100, 2 * kRate + 100) > 0.45f); // the seam is not a dip
+        QVERIFY(PeakBetween(rig.stems, 2 * kRenderRate - 100, 2 * kRenderRate + 100) > 0.45f); // the seam is not a dip
         QCOMPARE(rig.render->UnreadyJumps(), int64_t(0));
     }
 
@@ -254,9 +255,9 @@ private slots:
         QTest::addColumn<int64_t>("leaveAt"); // output frame of the Continue that leaves a skip; -1: none
         QTest::addColumn<int64_t>("jumpAt");  // first output frame of the new place
         QTest::addColumn<int64_t>("lands");   // the file frame it plays
-        QTest::newRow("cut") << 120.0 << 'B' << 1920 << 2880 << int64_t(-1) << int64_t(2 * kRate) << int64_t(3 * kRate);
-        QTest::newRow("skip left") << 120.0 << 'M' << 1920 << 3840 << int64_t(100000) << int64_t(100000) << int64_t(4 * kRate);
-        QTest::newRow("skip played through") << 120.0 << 'M' << 1920 << 3840 << int64_t(-1) << int64_t(4 * kRate) << int64_t(4 * kRate);
+        QTest::newRow("cut") << 120.0 << 'B' << 1920 << 2880 << int64_t(-1) << int64_t(2 * kRenderRate) << int64_t(3 * kRenderRate);
+        QTest::newRow("skip left") << 120.0 << 'M' << 1920 << 3840 << int64_t(100000) << int64_t(100000) << int64_t(4 * kRenderRate);
+        QTest::newRow("skip played through") << 120.0 << 'M' << 1920 << 3840 << int64_t(-1) << int64_t(4 * kRenderRate) << int64_t(4 * kRenderRate);
         // The cut starts at 66666.67 and ends at 133333.33: frame 66667 plays 133333.67.
         QTest::newRow("cut between frames") << 90.0 << 'B' << 1000 << 2000 << int64_t(-1) << int64_t(66667) << int64_t(133334);
     }
@@ -270,7 +271,7 @@ private slots:
         QFETCH(int64_t, jumpAt);
         QFETCH(int64_t, lands);
         Rig rig;
-        WriteIndexWav(rig.Path("index.wav"), kRate, 10 * kRate);
+        WriteIndexWav(rig.Path("index.wav"), kRenderRate, 10 * kRenderRate);
         rig.Start(OneSong(R"("lengthTicks":9600,"audio":"index.wav","tempos":[{"tick":0,"bpm":)" + std::to_string(bpm) + "}]"),
                   {{"1", {Ev(code, uint32_t(start), uint32_t(end))}}});
         QVERIFY(rig.WaitReady());
@@ -279,10 +280,10 @@ private slots:
             rig.Play(leaveAt);
             rig.Command([&] { rig.core->Continue(); });
         }
-        rig.Play(jumpAt + kRate - rig.Rendered(), 500);
+        rig.Play(jumpAt + kRenderRate - rig.Rendered(), 500);
         for (int64_t k = jumpAt - 2000; k < jumpAt; ++k)
             QCOMPARE(rig.IndexAt(k), k);
-        for (int64_t k = jumpAt + rig.render->CrossfadeFrames(); k < jumpAt + kRate; ++k) {
+        for (int64_t k = jumpAt + rig.render->CrossfadeFrames(); k < jumpAt + kRenderRate; ++k) {
             if (rig.IndexAt(k) != lands + k - jumpAt)
                 QFAIL(qPrintable(QString("frame %1 plays %2, not %3").arg(k).arg(rig.IndexAt(k)).arg(lands + k - jumpAt)));
         }
@@ -302,7 +303,7 @@ private slots:
         QTest::addColumn<int64_t>("editAt"); // output frame where the range is added; -1: there from the start
         QTest::newRow("tempo scale 0.8") << 'D' << 0 << 0.8 << 440.0 << int64_t(-1);
         QTest::newRow("transposition +12") << 'C' << 12 << 1.0 << 880.0 << int64_t(-1);
-        QTest::newRow("tempo scale 0.8 edited in") << 'D' << 0 << 0.8 << 440.0 << int64_t(2 * kRate);
+        QTest::newRow("tempo scale 0.8 edited in") << 'D' << 0 << 0.8 << 440.0 << int64_t(2 * kRenderRate);
     }
     void scaleAndTranspositionInTheSound()
     {
@@ -313,24 +314,24 @@ private slots:
         QFETCH(int64_t, editAt);
         Rig rig;
         // Silence for 1 s, the tone from tick 960 to 4800, silence again.
-        const auto sine = Sine(kRate, {440.0});
-        WriteAudioFile(rig.Path("tone.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRate, 2, 8 * kRate,
-                       [&](int64_t f, int c) { return f >= kRate && f < 5 * kRate ? sine(f, c) : 0.0; });
+        const auto sine = Sine(kRenderRate, {440.0});
+        WriteAudioFile(rig.Path("tone.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRenderRate, 2, 8 * kRenderRate,
+                       [&](int64_t f, int c) { return f >= kRenderRate && f < 5 * kRenderRate ? sine(f, c) : 0.0; });
         const Flow range{{"1", {Ev(code, 960, 4800, semitones, code == 'D' ? scale : 0.0)}}};
         rig.Start(OneSong(R"("lengthTicks":9600,"audio":"tone.wav")"), editAt < 0 ? range : Flow{});
         QVERIFY(rig.WaitReady());
         rig.Command([&] { rig.core->Play(); });
-        const auto toneFrames = editAt < 0 ? int64_t(std::llround(4 * kRate / scale))
-                                           : editAt - kRate + int64_t(std::llround((5 * kRate - editAt) / scale));
+        const auto toneFrames = editAt < 0 ? int64_t(std::llround(4 * kRenderRate / scale))
+                                           : editAt - kRenderRate + int64_t(std::llround((5 * kRenderRate - editAt) / scale));
         if (editAt >= 0) {
             rig.Play(editAt);
             rig.Command([&] { rig.core->SetFlow(FlowSnapshot::Build(*rig.show, range, {})); });
         }
-        rig.Play(kRate + toneFrames - rig.Rendered(), 480);
+        rig.Play(kRenderRate + toneFrames - rig.Rendered(), 480);
         QVERIFY2(std::abs(rig.core->Position() - 4800.0) < 1e-6, qPrintable(QString::number(rig.core->Position(), 'f', 9)));
-        rig.Play(kRate);
+        rig.Play(kRenderRate);
 
-        const float level = Peak(rig.stems, 2 * kRate, 3 * kRate);
+        const float level = PeakBetween(rig.stems, 2 * kRenderRate, 3 * kRenderRate);
         QVERIFY2(level > 0.005f, qPrintable(QString("level %1").arg(level)));
         int64_t first = -1, last = -1;
         for (int64_t i = 0; i < rig.Rendered(); ++i) {
@@ -339,10 +340,10 @@ private slots:
                 last = i;
             }
         }
-        QVERIFY2(std::abs(first - kRate) <= kRate / 200, qPrintable(QString("the tone starts at %1").arg(first)));
+        QVERIFY2(std::abs(first - kRenderRate) <= kRenderRate / 200, qPrintable(QString("the tone starts at %1").arg(first)));
         QVERIFY2(std::abs((last - first) - toneFrames) <= toneFrames / 100,
                  qPrintable(QString("the tone lasts %1 frames, not %2").arg(last - first).arg(toneFrames)));
-        const double peak = PeakHz(rig.stems, kRate + toneFrames / 2 - kRate / 2, kRate, hz);
+        const double peak = ToneHz(rig.stems, kRenderRate + toneFrames / 2 - kRenderRate / 2, kRenderRate, hz);
         QVERIFY2(std::abs(peak - hz) <= hz * 0.01, qPrintable(QString("peak at %1 Hz, not %2").arg(peak).arg(hz)));
     }
 
@@ -370,7 +371,7 @@ private slots:
         const SongTimeMap& map = rig.core->TimeMapOf("1");
         const auto scales = rig.core->CurrentScales();
         const double seconds = map.SecondsBetween(0, 10080, scales);
-        rig.Play(int64_t((seconds - 0.1) * kRate), 512);
+        rig.Play(int64_t((seconds - 0.1) * kRenderRate), 512);
 
         auto grid = rig.core->GridOf("1", true);
         std::erase_if(grid, [&](const GridEntry& g) { return map.SecondsBetween(0, g.tick, scales) >= seconds - 0.1; });
@@ -378,14 +379,14 @@ private slots:
         QCOMPARE(onsets.size(), grid.size());
         QCOMPARE(int(std::count_if(grid.begin(), grid.end(), [](const GridEntry& g) { return g.tick < 5760; })), beatsBeforeBar4);
         for (size_t i = 0; i < grid.size(); ++i) {
-            const double expected = map.SecondsBetween(0, grid[i].tick, scales) * kRate;
-            QVERIFY2(std::abs(double(onsets[i]) - expected) <= kRate / 1000.0,
+            const double expected = map.SecondsBetween(0, grid[i].tick, scales) * kRenderRate;
+            QVERIFY2(std::abs(double(onsets[i]) - expected) <= kRenderRate / 1000.0,
                      qPrintable(QString("beat %1 at frame %2, not %3").arg(i).arg(onsets[i]).arg(expected)));
-            const float level = Peak(rig.click, onsets[i], onsets[i] + kRate / 500);
+            const float level = PeakBetween(rig.click, onsets[i], onsets[i] + kRenderRate / 500);
             QVERIFY2(grid[i].beat == 1 ? level > 0.7f : level < 0.6f,
                      qPrintable(QString("beat %1 of bar %2 at level %3").arg(grid[i].beat).arg(QString::fromStdString(grid[i].bar)).arg(level)));
         }
-        QVERIFY(Peak(rig.stems, 0, rig.Rendered()) == 0.0f); // no stems: nothing but the click
+        QVERIFY(PeakBetween(rig.stems, 0, rig.Rendered()) == 0.0f); // no stems: nothing but the click
     }
 
     // Through a vamp of three passes ending on a tempo and key change, a repeat ending on a
@@ -412,7 +413,7 @@ private slots:
         const auto grid = rig.core->GridOf("1", true);
         std::vector<double> expected; // the frames the beats are heard at
         int64_t at = 0;               // the output frame where the stretch under way began
-        auto frameOf = [&](uint32_t from, double tick) { return double(at) + map.SecondsBetween(from, tick, {}) * kRate; };
+        auto frameOf = [&](uint32_t from, double tick) { return double(at) + map.SecondsBetween(from, tick, {}) * kRenderRate; };
         auto bannerIsTrue = [&](const char* where) {
             const uint32_t tick = rig.core->Tick();
             const QString place = QString("%1, tick %2").arg(where).arg(tick);
@@ -446,8 +447,8 @@ private slots:
         // Held at the caesura for 0.6 s: silence, then its beat with the release.
         QVERIFY(rig.core->IsHolding());
         const int64_t held = rig.Rendered();
-        rig.PlayTo(held + kRate * 6 / 10);
-        QCOMPARE(Peak(rig.click, held + kRate / 100, rig.Rendered()), 0.0f);
+        rig.PlayTo(held + kRenderRate * 6 / 10);
+        QCOMPARE(PeakBetween(rig.click, held + kRenderRate / 100, rig.Rendered()), 0.0f);
         at = rig.Rendered();
         rig.Command([&] { rig.core->Continue(); });
         stretch(20160, 21600, "after the caesura");
@@ -455,7 +456,7 @@ private slots:
         const auto onsets = ClickOnsets(rig.click, 0.01f);
         QCOMPARE(onsets.size(), expected.size());
         for (size_t i = 0; i < onsets.size(); ++i) {
-            QVERIFY2(std::abs(double(onsets[i]) - expected[i]) <= kRate / 1000.0,
+            QVERIFY2(std::abs(double(onsets[i]) - expected[i]) <= kRenderRate / 1000.0,
                      qPrintable(QString("beat %1 at frame %2, not %3").arg(i).arg(onsets[i]).arg(expected[i])));
         }
     }
@@ -523,18 +524,18 @@ private slots:
     {
         Rig rig;
         WriteAudioFile(rig.Path("low.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 1, 3 * 44100, Sine(44100, {440.0}));
-        WriteAudioFile(rig.Path("high.ogg"), SF_FORMAT_OGG | SF_FORMAT_VORBIS, kRate, 2, 3 * kRate, Sine(kRate, {660.0}));
+        WriteAudioFile(rig.Path("high.ogg"), SF_FORMAT_OGG | SF_FORMAT_VORBIS, kRenderRate, 2, 3 * kRenderRate, Sine(kRenderRate, {660.0}));
         rig.Start(OneSong(R"("lengthTicks":3840,"stems":[{"file":"low.flac"},{"file":"high.ogg"}])"));
         QVERIFY(rig.WaitReady());
         rig.Command([&] { rig.core->Play(); });
-        std::vector<float> low(size_t(2 * kRate) * 2), high(low.size());
+        std::vector<float> low(size_t(2 * kRenderRate) * 2), high(low.size());
         RenderTargets targets;
         targets.stems[0] = low.data();
         targets.stems[1] = high.data();
-        rig.render->Render(2 * kRate, targets);
-        const auto from = [](const std::vector<float>& v) { return std::vector<float>(v.begin() + kRate / 10, v.end()); };
-        QVERIFY2(std::abs(Frequency(from(low), 1, kRate) - 440.0) < 1.0, qPrintable(QString::number(Frequency(from(low), 1, kRate))));
-        QVERIFY2(std::abs(Frequency(from(high), 0, kRate) - 660.0) < 1.0, qPrintable(QString::number(Frequency(from(high), 0, kRate))));
+        rig.render->Render(2 * kRenderRate, targets);
+        const auto from = [](const std::vector<float>& v) { return std::vector<float>(v.begin() + kRenderRate / 10, v.end()); };
+        QVERIFY2(std::abs(Frequency(from(low), 1, kRenderRate) - 440.0) < 1.0, qPrintable(QString::number(Frequency(from(low), 1, kRenderRate))));
+        QVERIFY2(std::abs(Frequency(from(high), 0, kRenderRate) - 660.0) < 1.0, qPrintable(QString::number(Frequency(from(high), 0, kRenderRate))));
         QVERIFY(rig.render->TakeProblems().empty());
     }
 
@@ -557,7 +558,7 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(content);
         }
-        WriteAudioFile(rig.Path("good.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_24, kRate, 2, 4 * kRate, Sine(kRate, {440.0}));
+        WriteAudioFile(rig.Path("good.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_24, kRenderRate, 2, 4 * kRenderRate, Sine(kRenderRate, {440.0}));
         rig.Start(R"({"format":"1.0","showId":"render","songs":[
             {"number":"1","title":"Bad","startTick":0,"lengthTicks":1920,"audio":"bad.wav"},
             {"number":"2","title":"Good","startTick":0,"lengthTicks":3840,"audio":"good.wav"}]})",
@@ -572,11 +573,11 @@ private slots:
         QVERIFY2(QString::fromStdString(problems[0]).contains(says) && QString::fromStdString(problems[0]).contains("bad.wav"),
                  problems[0].c_str());
         rig.Command([&] { rig.core->Play(); });
-        rig.Play(4 * kRate);
+        rig.Play(4 * kRenderRate);
         QCOMPARE(rig.core->CurrentSong(), std::string("2"));
-        QCOMPARE(Peak(rig.stems, 0, 2 * kRate), 0.0f);
-        QVERIFY(Peak(rig.click, 0, 2 * kRate) > 0.5f);
-        QVERIFY(std::abs(Frequency(std::vector<float>(rig.stems.begin() + 2 * (2 * kRate + 480), rig.stems.end()), 0, kRate) - 440.0) < 4.4);
+        QCOMPARE(PeakBetween(rig.stems, 0, 2 * kRenderRate), 0.0f);
+        QVERIFY(PeakBetween(rig.click, 0, 2 * kRenderRate) > 0.5f);
+        QVERIFY(std::abs(Frequency(std::vector<float>(rig.stems.begin() + 2 * (2 * kRenderRate + 480), rig.stems.end()), 0, kRenderRate) - 440.0) < 4.4);
         QVERIFY(rig.render->TakeProblems().empty()); // each problem once
     }
 
@@ -586,35 +587,35 @@ private slots:
     void startsStopsAndSeeksWithoutAStep()
     {
         Rig rig;
-        WriteAudioFile(rig.Path("sine.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRate, 2, 10 * kRate, Sine(kRate, {500.0}));
+        WriteAudioFile(rig.Path("sine.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRenderRate, 2, 10 * kRenderRate, Sine(kRenderRate, {500.0}));
         rig.Start(OneSong(R"("lengthTicks":9600,"audio":"sine.wav")"));
         QVERIFY(rig.WaitReady());
         const int64_t fade = rig.render->CrossfadeFrames();
         rig.Command([&] { rig.core->Play(); });
-        rig.Play(kRate / 2);
+        rig.Play(kRenderRate / 2);
         QVERIFY(std::abs(rig.stems[0]) < 0.01f);
         rig.Command([&] { rig.core->Pause(); });
         const int64_t paused = rig.Rendered();
-        rig.Play(kRate / 5);
-        QCOMPARE(Peak(rig.stems, paused + fade, rig.Rendered()), 0.0f);
+        rig.Play(kRenderRate / 5);
+        QCOMPARE(PeakBetween(rig.stems, paused + fade, rig.Rendered()), 0.0f);
         rig.Command([&] { rig.core->Continue(); });
         const int64_t resumed = rig.Rendered();
-        rig.Play(kRate / 2);
+        rig.Play(kRenderRate / 2);
         rig.Command([&] { rig.core->Seek(5000); });
-        rig.Play(kRate / 2);
+        rig.Play(kRenderRate / 2);
         rig.Command([&] { rig.core->SetVolume(0.25); });
-        rig.Play(kRate / 2);
-        QVERIFY(std::abs(Peak(rig.stems, rig.Rendered() - kRate / 4, rig.Rendered()) - 0.125f) < 0.005f);
+        rig.Play(kRenderRate / 2);
+        QVERIFY(std::abs(PeakBetween(rig.stems, rig.Rendered() - kRenderRate / 4, rig.Rendered()) - 0.125f) < 0.005f);
         rig.Command([&] { rig.core->Stop(); });
         const int64_t stopped = rig.Rendered();
-        rig.Play(kRate / 5);
-        QCOMPARE(Peak(rig.stems, stopped + fade, rig.Rendered()), 0.0f);
+        rig.Play(kRenderRate / 5);
+        QCOMPARE(PeakBetween(rig.stems, stopped + fade, rig.Rendered()), 0.0f);
 
         // The pause lost nothing: the sine goes on in phase, 0.5 s in.
-        const auto sine = Sine(kRate, {500.0});
+        const auto sine = Sine(kRenderRate, {500.0});
         for (int64_t k = resumed + fade; k < resumed + fade + 100; ++k)
-            QVERIFY(std::abs(rig.stems[size_t(k * 2)] - float(sine(k - resumed + kRate / 2, 0))) < 1e-6f);
-        const float sineStep = float(0.5 * 2 * M_PI * 500.0 / kRate);
+            QVERIFY(std::abs(rig.stems[size_t(k * 2)] - float(sine(k - resumed + kRenderRate / 2, 0))) < 1e-6f);
+        const float sineStep = float(0.5 * 2 * M_PI * 500.0 / kRenderRate);
         QVERIFY2(LargestStep(rig.stems) < 2.0f * sineStep,
                  qPrintable(QString("a step of %1 (the sine's own: %2)").arg(LargestStep(rig.stems)).arg(sineStep)));
     }
@@ -638,7 +639,7 @@ private slots:
         QFETCH(double, scale);
         QFETCH(int, semitones);
         Rig rig;
-        WriteAudioFile(rig.Path("sine.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, kRate, 2, 20 * kRate, Sine(kRate, {440.0}));
+        WriteAudioFile(rig.Path("sine.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, kRenderRate, 2, 20 * kRenderRate, Sine(kRenderRate, {440.0}));
         rig.Start(OneSong(R"("lengthTicks":19200,"audio":"sine.wav")"), {{"1", {Ev(code, 960, 19000, semitones, scale)}}});
         QVERIFY(rig.WaitReady());
         rig.Command([&] { rig.core->Play(); });
@@ -646,14 +647,14 @@ private slots:
         RenderTargets targets;
         targets.click = click.data();
         targets.stems[0] = stems.data();
-        for (int i = 0; i < 10 * kRate / 512; ++i)
+        for (int i = 0; i < 10 * kRenderRate / 512; ++i)
             rig.render->Render(512, targets);
         CountAllocations count;
-        for (int i = 0; i < kRate / 512; ++i)
+        for (int i = 0; i < kRenderRate / 512; ++i)
             rig.render->Render(i % 2 ? 256 : 1024, targets);
         QCOMPARE(count.Count(), 0L);
     }
 };
 
-QTEST_GUILESS_MAIN(TestShowRender)
+CORVANE_GUILESS_TEST_CLASS(TestShowRender)
 #include "tst_show_render.moc"

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <atomic>
 #include <chrono>
@@ -22,11 +23,11 @@ using namespace zarn::audio::test;
 
 namespace {
 
-constexpr int kRate = 48000;
+constexpr int kStemRate = 48000;
 
 // Polls a condition until it holds or the deadline passes.
 template <typename Condition>
-bool WaitFor(Condition condition, int milliseconds = 10000)
+bool WaitUntil(Condition condition, int milliseconds = 10000)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (!condition()) {
@@ -45,7 +46,7 @@ std::vector<float> PullReady(StemStream& stream, int64_t frames, int64_t* underr
     std::vector<float> out(size_t(frames) * kChannels);
     for (int64_t at = 0, i = 0; at < frames; ++i) {
         const int64_t n = std::min(sizes[i % std::size(sizes)], frames - at);
-        WaitFor([&] {
+        WaitUntil([&] {
             const int64_t left = std::max<int64_t>(stream.Length() - stream.Position(), 0);
             return stream.Length() >= 0 && stream.ReadyFrames() >= std::min(n, left);
         });
@@ -164,8 +165,8 @@ class TestStemStream : public QObject
 
     std::shared_ptr<StemStream> OpenReady(const std::string& path)
     {
-        auto stream = reader_->Open(path, kRate);
-        [&] { QVERIFY(WaitFor([&] { return stream->Length() >= 0; })); }();
+        auto stream = reader_->Open(path, kStemRate);
+        [&] { QVERIFY(WaitUntil([&] { return stream->Length() >= 0; })); }();
         return stream;
     }
 
@@ -173,7 +174,7 @@ private slots:
     void initTestCase()
     {
         indexWav_ = PathOf("index.wav");
-        WriteIndexWav(indexWav_, kRate, 6 * kRate + 123);
+        WriteIndexWav(indexWav_, kStemRate, 6 * kStemRate + 123);
     }
     void init() { reader_.emplace(); }
     void cleanup() { reader_.reset(); }
@@ -184,9 +185,9 @@ private slots:
     {
         QTest::addColumn<int>("format");
         QTest::addColumn<int>("rate");
-        QTest::newRow("WAV at the output rate") << 0 << kRate;
+        QTest::newRow("WAV at the output rate") << 0 << kStemRate;
         QTest::newRow("FLAC at 44.1 kHz") << (SF_FORMAT_FLAC | SF_FORMAT_PCM_16) << 44100;
-        QTest::newRow("Ogg Vorbis") << (SF_FORMAT_OGG | SF_FORMAT_VORBIS) << kRate;
+        QTest::newRow("Ogg Vorbis") << (SF_FORMAT_OGG | SF_FORMAT_VORBIS) << kStemRate;
         QTest::newRow("WAV mono at 96 kHz") << (SF_FORMAT_WAV | SF_FORMAT_PCM_24) << 96000;
     }
     void pullsTheWholeFile()
@@ -194,7 +195,7 @@ private slots:
         QFETCH(int, format);
         QFETCH(int, rate);
         std::string path = indexWav_;
-        int64_t fileFrames = 6 * kRate + 123;
+        int64_t fileFrames = 6 * kStemRate + 123;
         if (format != 0) {
             path = PathOf(QString::number(format) + "-" + QString::number(rate))
                    + ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC ? ".flac"
@@ -205,7 +206,7 @@ private slots:
                            Sine(rate, {440, 660}));
         }
         auto stream = OpenReady(path);
-        const int64_t expected = (fileFrames * kRate + rate / 2) / rate;
+        const int64_t expected = (fileFrames * kStemRate + rate / 2) / rate;
         QCOMPARE(stream->Length(), expected);
         int64_t underrun = 0;
         const std::vector<float> pulled = PullReady(*stream, expected + 3000, &underrun);
@@ -218,9 +219,9 @@ private slots:
             return;
         }
         const std::vector<float> sound(pulled.begin(), pulled.begin() + expected * kChannels);
-        QVERIFY2(std::fabs(Frequency(sound, 0, kRate) - 440) < 440 * 0.01, qPrintable(QString::number(Frequency(sound, 0, kRate))));
+        QVERIFY2(std::fabs(Frequency(sound, 0, kStemRate) - 440) < 440 * 0.01, qPrintable(QString::number(Frequency(sound, 0, kStemRate))));
         const double right = (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV ? 440 : 660;
-        QVERIFY2(std::fabs(Frequency(sound, 1, kRate) - right) < right * 0.01, qPrintable(QString::number(Frequency(sound, 1, kRate))));
+        QVERIFY2(std::fabs(Frequency(sound, 1, kStemRate) - right) < right * 0.01, qPrintable(QString::number(Frequency(sound, 1, kStemRate))));
         // Sound to the last few frames: nothing lost at the end of the ring or the file.
         double tail = 0;
         for (int64_t i = expected - 200; i < expected; ++i)
@@ -244,7 +245,7 @@ private slots:
         QFETCH(int, frames);
         const std::string path = PathOf("mono-" + QString::number(rate) + "-" + QString::number(frames) + ".wav");
         WriteAudioFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, rate, 1, frames, Sine(rate, {440}));
-        const std::vector<float> reference = Reference(path, kRate);
+        const std::vector<float> reference = Reference(path, kStemRate);
         auto stream = OpenReady(path);
         QCOMPARE(stream->Length(), int64_t(reference.size() / kChannels));
         int64_t underrun = 0;
@@ -260,33 +261,33 @@ private slots:
     void jumpToACuePointIsSeamless_data()
     {
         QTest::addColumn<int>("rate");
-        QTest::newRow("WAV at the output rate") << kRate;
+        QTest::newRow("WAV at the output rate") << kStemRate;
         QTest::newRow("FLAC at 44.1 kHz") << 44100;
     }
     void jumpToACuePointIsSeamless()
     {
         QFETCH(int, rate);
         std::string path = indexWav_;
-        if (rate != kRate) {
+        if (rate != kStemRate) {
             path = PathOf("cue.flac");
             WriteAudioFile(path, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, rate, 2, 6 * rate, Sine(rate, {440, 660}));
         }
-        const std::vector<float> reference = Reference(path, kRate);
+        const std::vector<float> reference = Reference(path, kStemRate);
         // Sample-exact at the output rate; converted, the restart agrees to float rounding.
         auto expect = [&](const std::vector<float>& pulled, int64_t from) {
-            if (rate == kRate)
+            if (rate == kStemRate)
                 return FirstWrongIndex(pulled, from) == -1;
             return LargestDifference(pulled, reference, from, int64_t(pulled.size() / kChannels)) < 1e-5;
         };
         auto stream = OpenReady(path);
-        const int64_t cueA = 2 * kRate + 1001;
-        const int64_t cueB = 4 * kRate + 77;
-        const int64_t cache = kRate / 2;
+        const int64_t cueA = 2 * kStemRate + 1001;
+        const int64_t cueB = 4 * kStemRate + 77;
+        const int64_t cache = kStemRate / 2;
         stream->SetCuePoints({cueB, cueA});
-        QVERIFY(WaitFor([&] { return stream->IsCueReady(cueA) && stream->IsCueReady(cueB); }));
+        QVERIFY(WaitUntil([&] { return stream->IsCueReady(cueA) && stream->IsCueReady(cueB); }));
         QVERIFY(!stream->IsCueReady(cueA + 1));
         int64_t underrun = 0;
-        QVERIFY(expect(PullReady(*stream, kRate / 3, &underrun), 0));
+        QVERIFY(expect(PullReady(*stream, kStemRate / 3, &underrun), 0));
 
         reader_->SetPausedForTesting(true);
         QVERIFY(stream->Jump(cueA));
@@ -305,7 +306,7 @@ private slots:
         for (int pass = 0; pass < 2; ++pass) {
             QVERIFY(stream->Jump(cueA));
             QVERIFY(expect(PullNow(*stream, cache - 100, &result), cueA));
-            QVERIFY(expect(PullReady(*stream, kRate, &underrun), cueA + cache - 100));
+            QVERIFY(expect(PullReady(*stream, kStemRate, &underrun), cueA + cache - 100));
         }
         QCOMPARE(result.underrunFrames, int64_t(0));
         QCOMPARE(underrun, int64_t(0));
@@ -317,46 +318,46 @@ private slots:
     {
         auto stream = OpenReady(indexWav_);
         reader_->SetPausedForTesting(true);
-        stream->SetCuePoints({kRate});
-        const int64_t target = 3 * kRate + 5;
+        stream->SetCuePoints({kStemRate});
+        const int64_t target = 3 * kStemRate + 5;
         QVERIFY(!stream->Jump(target));
         PullResult result;
         QVERIFY(AllSilent(PullNow(*stream, 1000, &result)));
         QCOMPARE(result.underrunFrames, int64_t(1000));
         QCOMPARE(result.resumeAt, int64_t(-1));
         // A cue point whose cache is not filled yet is no different.
-        QVERIFY(!stream->IsCueReady(kRate));
-        QVERIFY(!stream->Jump(kRate));
+        QVERIFY(!stream->IsCueReady(kStemRate));
+        QVERIFY(!stream->Jump(kStemRate));
         reader_->SetPausedForTesting(false);
-        QVERIFY(WaitFor([&] { return stream->ReadyFrames() >= 2000; }));
+        QVERIFY(WaitUntil([&] { return stream->ReadyFrames() >= 2000; }));
         PullResult resumed;
         const std::vector<float> pulled = PullNow(*stream, 1500, &resumed);
         QCOMPARE(resumed.underrunFrames, int64_t(0));
         QCOMPARE(resumed.resumeAt, int64_t(0));
-        QCOMPARE(FirstWrongIndex(pulled, kRate), int64_t(-1));
+        QCOMPARE(FirstWrongIndex(pulled, kStemRate), int64_t(-1));
 
         // The cache runs out within a block while the ring has nothing behind it: sound,
         // then silence, and the sound comes back at the frame the position has reached.
-        QVERIFY(WaitFor([&] { return stream->IsCueReady(kRate); }));
+        QVERIFY(WaitUntil([&] { return stream->IsCueReady(kStemRate); }));
         reader_->SetPausedForTesting(true);
-        QVERIFY(stream->Jump(kRate));
-        const int64_t cache = kRate / 2;
+        QVERIFY(stream->Jump(kStemRate));
+        const int64_t cache = kStemRate / 2;
         std::vector<float> block(size_t(cache + 300) * kChannels);
         const PullResult straddle = stream->Pull(block.data(), cache + 300);
         QCOMPARE(straddle.underrunFrames, int64_t(300));
         QCOMPARE(straddle.resumeAt, int64_t(-1));
-        QCOMPARE(FirstWrongIndex(std::vector<float>(block.begin(), block.begin() + cache * kChannels), kRate), int64_t(-1));
+        QCOMPARE(FirstWrongIndex(std::vector<float>(block.begin(), block.begin() + cache * kChannels), kStemRate), int64_t(-1));
         QVERIFY(AllSilent(block, size_t(cache)));
         reader_->SetPausedForTesting(false);
-        QVERIFY(WaitFor([&] { return stream->ReadyFrames() >= 500; }));
+        QVERIFY(WaitUntil([&] { return stream->ReadyFrames() >= 500; }));
         PullResult after;
-        QCOMPARE(FirstWrongIndex(PullNow(*stream, 500, &after), kRate + cache + 300), int64_t(-1));
+        QCOMPARE(FirstWrongIndex(PullNow(*stream, 500, &after), kStemRate + cache + 300), int64_t(-1));
         QCOMPARE(after.resumeAt, int64_t(0));
         QCOMPARE(after.underrunFrames, int64_t(0));
 
         // Before the file's first frame and past its last: silence that is not an underrun.
         QVERIFY(!stream->Jump(-700));
-        QVERIFY(WaitFor([&] { return stream->ReadyFrames() >= 1700; }));
+        QVERIFY(WaitUntil([&] { return stream->ReadyFrames() >= 1700; }));
         PullResult early;
         const std::vector<float> start = PullNow(*stream, 1700, &early);
         QCOMPARE(early.underrunFrames, int64_t(0));
@@ -372,9 +373,9 @@ private slots:
     // their rings and caches, a few MB, not the 4 GB of sound each.
     void memoryStaysBounded()
     {
-        const int64_t frames = int64_t(3) * 3600 * kRate;
+        const int64_t frames = int64_t(3) * 3600 * kStemRate;
         const std::string path = PathOf("long.wav");
-        WriteSparseWav(path, kRate, frames);
+        WriteSparseWav(path, kStemRate, frames);
         const int64_t before = ResidentKiB();
         std::vector<std::shared_ptr<StemStream>> streams;
         std::vector<int64_t> cues;
@@ -387,13 +388,13 @@ private slots:
         }
         int64_t underrun = 0;
         for (auto& stream : streams) {
-            PullReady(*stream, 3 * kRate, &underrun);
-            QVERIFY(WaitFor([&] { return stream->IsCueReady(cues.back()); }));
-            stream->Jump(frames - 2 * kRate);
-            PullReady(*stream, 3 * kRate, &underrun);
+            PullReady(*stream, 3 * kStemRate, &underrun);
+            QVERIFY(WaitUntil([&] { return stream->IsCueReady(cues.back()); }));
+            stream->Jump(frames - 2 * kStemRate);
+            PullReady(*stream, 3 * kStemRate, &underrun);
         }
         QCOMPARE(underrun, int64_t(0));
-        QVERIFY(WaitFor([&] { return streams.back()->ReadyFrames() == 0 && streams.front()->Position() > frames; }));
+        QVERIFY(WaitUntil([&] { return streams.back()->ReadyFrames() == 0 && streams.front()->Position() > frames; }));
         const int64_t grown = ResidentKiB() - before;
         qInfo("resident growth for 4 streams of 3 h with 8 cue points each: %lld KiB", (long long)grown);
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
@@ -426,7 +427,7 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("not sound\n");
         } else if (kind == "cut") {
-            WriteIndexWav(path, kRate, kRate);
+            WriteIndexWav(path, kStemRate, kStemRate);
             std::filesystem::resize_file(path, 44 + 4 * 30000 + 2); // a frame cut in half at the end
         }
         auto stream = OpenReady(path);
@@ -436,7 +437,7 @@ private slots:
         QVERIFY2(problem.contains(QString::fromStdString(path)) && problem.contains(says), qPrintable(problem));
         QCOMPARE(stream->Length(), failed ? int64_t(0) : int64_t(30000));
         int64_t underrun = 0;
-        const std::vector<float> pulled = PullReady(*stream, kRate, &underrun);
+        const std::vector<float> pulled = PullReady(*stream, kStemRate, &underrun);
         QCOMPARE(underrun, int64_t(0));
         if (!failed)
             QCOMPARE(FirstWrongIndex(std::vector<float>(pulled.begin(), pulled.begin() + 30000 * kChannels), 0), int64_t(-1));
@@ -451,11 +452,11 @@ private slots:
     {
         auto stream = OpenReady(indexWav_);
         const int64_t length = stream->Length();
-        const std::vector<int64_t> cuesA{kRate, 2 * kRate, 3 * kRate + 7};
-        const std::vector<int64_t> cuesB{2 * kRate, 4 * kRate + 1, 5 * kRate};
+        const std::vector<int64_t> cuesA{kStemRate, 2 * kStemRate, 3 * kStemRate + 7};
+        const std::vector<int64_t> cuesB{2 * kStemRate, 4 * kStemRate + 1, 5 * kStemRate};
         stream->SetCuePoints(cuesA);
         // The cue point both sets share stays cached throughout: the first jump lands on it.
-        QVERIFY(WaitFor([&] { return stream->IsCueReady(2 * kRate); }));
+        QVERIFY(WaitUntil([&] { return stream->IsCueReady(2 * kStemRate); }));
         std::atomic<int64_t> wrong{0};
         std::atomic<int64_t> unexplainedSilence{0};
         std::atomic<int64_t> cueLandings{0};
@@ -465,7 +466,7 @@ private slots:
             std::vector<float> block(256 * kChannels);
             for (int i = 0; i < 6000; ++i) {
                 if (i % 9 == 0) {
-                    const int64_t cue = i == 0 ? 2 * kRate : (i % 2 ? cuesA : cuesB)[size_t(random() % 3)];
+                    const int64_t cue = i == 0 ? 2 * kStemRate : (i % 2 ? cuesA : cuesB)[size_t(random() % 3)];
                     if (i > 0 && random() % 3 == 0)
                         stream->Jump(int64_t(random() % uint64_t(length)));
                     else if (stream->Jump(cue))
@@ -488,7 +489,7 @@ private slots:
         });
         for (int i = 0; !done; ++i) {
             stream->SetCuePoints(i % 2 ? cuesA : cuesB);
-            WaitFor([&] { return done.load() || stream->IsCueReady(i % 2 ? cuesA.back() : cuesB.back()); });
+            WaitUntil([&] { return done.load() || stream->IsCueReady(i % 2 ? cuesA.back() : cuesB.back()); });
         }
         render.join();
         QCOMPARE(wrong.load(), int64_t(0));
@@ -497,5 +498,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStemStream)
+CORVANE_GUILESS_TEST_CLASS(TestStemStream)
 #include "tst_stem_stream.moc"

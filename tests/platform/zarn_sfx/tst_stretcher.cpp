@@ -2,6 +2,7 @@
 #include "Stretcher.h"
 
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <cmath>
 #include <cstring>
@@ -10,11 +11,11 @@ using namespace zarn::audio;
 
 namespace {
 
-constexpr int kRate = 48000;
+constexpr int kStretchRate = 48000;
 
 // A stereo sine for `frames` frames (all of it when negative), then silence; the right
 // channel a little quieter, so a swapped or mixed channel would show.
-struct Sine
+struct StretchSine
 {
     double hz = 440.0;
     int64_t frames = -1;
@@ -24,7 +25,7 @@ struct Sine
     {
         for (int i = 0; i < n; ++i, ++position) {
             const bool on = frames < 0 || position < frames;
-            const float s = on ? static_cast<float>(0.5 * std::sin(2.0 * M_PI * hz * static_cast<double>(position) / kRate)) : 0.0f;
+            const float s = on ? static_cast<float>(0.5 * std::sin(2.0 * M_PI * hz * static_cast<double>(position) / kStretchRate)) : 0.0f;
             out[2 * i] = s;
             out[2 * i + 1] = 0.8f * s;
         }
@@ -53,7 +54,7 @@ struct Noise
 // 10 ms bursts of 1 kHz every `period` frames, from frame `first` on, silence between.
 struct Bursts
 {
-    int64_t period = kRate / 2;
+    int64_t period = kStretchRate / 2;
     int64_t first = 0;
     int64_t position = 0;
 
@@ -61,8 +62,8 @@ struct Bursts
     {
         for (int i = 0; i < n; ++i, ++position) {
             float s = 0.0f;
-            if (position >= first && (position - first) % period < kRate / 100)
-                s = static_cast<float>(0.5 * std::sin(2.0 * M_PI * 1000.0 * static_cast<double>((position - first) % period) / kRate));
+            if (position >= first && (position - first) % period < kStretchRate / 100)
+                s = static_cast<float>(0.5 * std::sin(2.0 * M_PI * 1000.0 * static_cast<double>((position - first) % period) / kStretchRate));
             out[2 * i] = out[2 * i + 1] = s;
         }
     }
@@ -79,7 +80,7 @@ template <typename Source> std::vector<float> Run(Stretcher& stretcher, Source& 
 // Power of the left channel at `hz` over a Hann window (Goertzel).
 double Power(const std::vector<float>& stereo, int64_t from, int64_t frames, double hz)
 {
-    const double w = 2.0 * M_PI * hz / kRate;
+    const double w = 2.0 * M_PI * hz / kStretchRate;
     const double coeff = 2.0 * std::cos(w);
     double s1 = 0.0, s2 = 0.0;
     for (int64_t i = 0; i < frames; ++i) {
@@ -115,13 +116,13 @@ int64_t LastAbove(const std::vector<float>& stereo, float threshold)
 }
 
 // Frames where a burst starts: above `threshold` after at least 50 ms below it.
-std::vector<int64_t> Onsets(const std::vector<float>& stereo, float threshold)
+std::vector<int64_t> StretchOnsets(const std::vector<float>& stereo, float threshold)
 {
     std::vector<int64_t> onsets;
-    int64_t quiet = kRate;
+    int64_t quiet = kStretchRate;
     for (size_t i = 0; i < stereo.size() / 2; ++i) {
         if (std::abs(stereo[2 * i]) > threshold) {
-            if (quiet >= kRate / 20)
+            if (quiet >= kStretchRate / 20)
                 onsets.push_back(static_cast<int64_t>(i));
             quiet = 0;
         } else {
@@ -141,7 +142,7 @@ float LargestStep(const std::vector<float>& stereo, int64_t from, int64_t to)
     return step;
 }
 
-std::vector<float> Input(int64_t frames, Sine sine = {})
+std::vector<float> Input(int64_t frames, StretchSine sine = {})
 {
     std::vector<float> in(static_cast<size_t>(frames * 2));
     sine(in.data(), static_cast<int>(frames));
@@ -164,16 +165,16 @@ private slots:
     // stretcher reads no further than it plays.
     void bypassIsBitExact()
     {
-        Stretcher stretcher(kRate);
+        Stretcher stretcher(kStretchRate);
         Noise noise;
-        const auto out = Run(stretcher, noise, 5 * kRate, 441);
+        const auto out = Run(stretcher, noise, 5 * kStretchRate, 441);
         Noise again;
-        std::vector<float> in(static_cast<size_t>(5 * kRate * 2));
-        again(in.data(), 5 * kRate);
+        std::vector<float> in(static_cast<size_t>(5 * kStretchRate * 2));
+        again(in.data(), 5 * kStretchRate);
         QVERIFY(out == in);
         QVERIFY(stretcher.Bypassed());
-        QCOMPARE(stretcher.InputPulled(), int64_t(5 * kRate));
-        QCOMPARE(stretcher.InputPosition(), double(5 * kRate));
+        QCOMPARE(stretcher.InputPulled(), int64_t(5 * kStretchRate));
+        QCOMPARE(stretcher.InputPosition(), double(5 * kStretchRate));
     }
 
     // A 4 s tone of 440 Hz stretched and transposed: it lasts 1/tempo as long, starts on
@@ -194,22 +195,22 @@ private slots:
     {
         QFETCH(double, tempo);
         QFETCH(double, semitones);
-        const int64_t toneFrames = 4 * kRate;
+        const int64_t toneFrames = 4 * kStretchRate;
         const double expectedHz = 440.0 * std::pow(2.0, semitones / 12.0);
         const double expectedLength = toneFrames / tempo;
 
-        Stretcher stretcher(kRate);
+        Stretcher stretcher(kStretchRate);
         stretcher.SetTempo(tempo);
         stretcher.SetPitch(semitones);
-        Sine tone{440.0, toneFrames};
-        const auto out = Run(stretcher, tone, static_cast<int64_t>(expectedLength) + kRate);
+        StretchSine tone{440.0, toneFrames};
+        const auto out = Run(stretcher, tone, static_cast<int64_t>(expectedLength) + kStretchRate);
         QCOMPARE(stretcher.Tempo(), tempo);
         QCOMPARE(stretcher.Pitch(), semitones);
         QVERIFY(!stretcher.Bypassed());
 
         // Where the tone has fallen to half its level: the window blurs its end both ways.
         float level = 0.0f;
-        for (int64_t i = kRate / 2; i < kRate; ++i)
+        for (int64_t i = kStretchRate / 2; i < kStretchRate; ++i)
             level = std::max(level, std::abs(out[static_cast<size_t>(i * 2)]));
         // (Formants preserved, a lone sine shifted away from its own spectral envelope comes
         // out much quieter; music, with broad envelopes, keeps its level.)
@@ -217,14 +218,14 @@ private slots:
         const int64_t last = LastAbove(out, level / 2);
         QVERIFY2(std::abs(last - expectedLength) <= expectedLength * 0.01,
                  qPrintable(QString("the tone ends at frame %1, not %2").arg(last).arg(expectedLength)));
-        const auto onsets = Onsets(out, level / 2);
+        const auto onsets = StretchOnsets(out, level / 2);
         QVERIFY(!onsets.empty());
-        QVERIFY2(onsets.front() <= kRate / 200, qPrintable(QString("the tone starts at frame %1").arg(onsets.front())));
-        const double hz = PeakHz(out, static_cast<int64_t>(expectedLength / 2) - kRate / 2, kRate, expectedHz);
+        QVERIFY2(onsets.front() <= kStretchRate / 200, qPrintable(QString("the tone starts at frame %1").arg(onsets.front())));
+        const double hz = PeakHz(out, static_cast<int64_t>(expectedLength / 2) - kStretchRate / 2, kStretchRate, expectedHz);
         QVERIFY2(std::abs(hz - expectedHz) <= expectedHz * 0.01, qPrintable(QString("peak at %1 Hz, not %2").arg(hz).arg(expectedHz)));
         // Stereo stays stereo: the right channel keeps its own level.
         double left = 0.0, right = 0.0;
-        for (int64_t i = kRate / 2; i < static_cast<int64_t>(expectedLength) - kRate / 2; ++i) {
+        for (int64_t i = kStretchRate / 2; i < static_cast<int64_t>(expectedLength) - kStretchRate / 2; ++i) {
             left += std::abs(out[static_cast<size_t>(i * 2)]);
             right += std::abs(out[static_cast<size_t>(i * 2 + 1)]);
         }
@@ -237,10 +238,10 @@ private slots:
     void noDriftOverAMinute()
     {
         const double tempo = 0.8;
-        Stretcher stretcher(kRate);
+        Stretcher stretcher(kStretchRate);
         stretcher.SetTempo(tempo);
-        Bursts bursts{kRate / 2, kRate / 4};
-        const int64_t frames = static_cast<int64_t>(60 * kRate / tempo);
+        Bursts bursts{kStretchRate / 2, kStretchRate / 4};
+        const int64_t frames = static_cast<int64_t>(60 * kStretchRate / tempo);
         std::vector<float> out(static_cast<size_t>(frames * 2), 0.0f);
         int64_t minAhead = INT64_MAX, maxAhead = 0;
         for (int64_t at = 0; at < frames; at += 512) {
@@ -254,18 +255,18 @@ private slots:
         }
         QVERIFY2(minAhead >= 0 && maxAhead < 8192, qPrintable(QString("read-ahead %1..%2").arg(minAhead).arg(maxAhead)));
 
-        const auto onsets = Onsets(out, 0.1f);
+        const auto onsets = StretchOnsets(out, 0.1f);
         QCOMPARE(onsets.size(), size_t(120));
         // A phase vocoder's window blurs an onset by some milliseconds, hop by hop; the drift
         // is the slope of the errors over the minute, fitted through that jitter.
         std::vector<double> errors;
         for (size_t k = 0; k < onsets.size(); ++k)
-            errors.push_back(static_cast<double>(onsets[k]) - (kRate / 4 + static_cast<double>(k) * kRate / 2) / tempo);
+            errors.push_back(static_cast<double>(onsets[k]) - (kStretchRate / 4 + static_cast<double>(k) * kStretchRate / 2) / tempo);
         QString all;
         for (double e : errors)
             all += QString::number(e) + " ";
         const auto [least, most] = std::minmax_element(errors.begin(), errors.end());
-        QVERIFY2(*least >= -kRate * 0.01 && *most <= kRate * 0.01, qPrintable("bursts off by " + all));
+        QVERIFY2(*least >= -kStretchRate * 0.01 && *most <= kStretchRate * 0.01, qPrintable("bursts off by " + all));
         double meanK = (errors.size() - 1) / 2.0, meanE = 0.0;
         for (double e : errors)
             meanE += e / static_cast<double>(errors.size());
@@ -275,7 +276,7 @@ private slots:
             den += (k - meanK) * (k - meanK);
         }
         const double drift = num / den * static_cast<double>(errors.size() - 1);
-        QVERIFY2(std::abs(drift) <= kRate * 0.001, qPrintable(QString("drift of %1 frames: %2").arg(drift).arg(all)));
+        QVERIFY2(std::abs(drift) <= kStretchRate * 0.001, qPrintable(QString("drift of %1 frames: %2").arg(drift).arg(all)));
     }
 
     // Into and out of a range: the bypassed stretches are the input bit for bit and on time
@@ -297,15 +298,15 @@ private slots:
         QFETCH(bool, scheduled);
         QFETCH(double, tempo);
         QFETCH(double, semitones);
-        const int64_t in = kRate, out = 3 * kRate, total = 6 * kRate;
+        const int64_t in = kStretchRate, out = 3 * kStretchRate, total = 6 * kStretchRate;
         const auto input = Input(2 * total);
 
-        Stretcher stretcher(kRate);
+        Stretcher stretcher(kStretchRate);
         if (scheduled) {
             QVERIFY(stretcher.ScheduleChange(in, tempo, semitones));
             QVERIFY(stretcher.ScheduleChange(out, 1.0, 0.0));
         }
-        Sine sine;
+        StretchSine sine;
         std::vector<float> output(static_cast<size_t>(total * 2), 0.0f);
         bool entered = false, left = false;
         double primedAt = -1.0; // the play position when the stretcher first read past the range's start
@@ -326,20 +327,20 @@ private slots:
         }
         QVERIFY(stretcher.Bypassed());
         if (scheduled)
-            QVERIFY2(primedAt < in && primedAt >= in - kRate / 10, qPrintable(QString("primed at %1").arg(primedAt)));
+            QVERIFY2(primedAt < in && primedAt >= in - kStretchRate / 10, qPrintable(QString("primed at %1").arg(primedAt)));
 
         QVERIFY(SameFrames(output, 0, input, 0, in));
         // Back to the input, bit for bit, shifted by what the range added.
         const auto offset = total - static_cast<int64_t>(stretcher.InputPosition());
         if (scheduled)
             QCOMPARE(offset, static_cast<int64_t>(std::llround((out - in) / tempo)) - (out - in));
-        QVERIFY(SameFrames(output, total - kRate / 2, input, total - kRate / 2 - offset, kRate / 2));
+        QVERIFY(SameFrames(output, total - kStretchRate / 2, input, total - kStretchRate / 2 - offset, kStretchRate / 2));
 
         const double expectedHz = 440.0 * std::pow(2.0, semitones / 12.0);
         const int64_t middle = in + static_cast<int64_t>((out - in) / tempo / 2);
-        const double hz = PeakHz(output, middle - kRate / 2, kRate, expectedHz);
+        const double hz = PeakHz(output, middle - kStretchRate / 2, kStretchRate, expectedHz);
         QVERIFY2(std::abs(hz - expectedHz) <= expectedHz * 0.01, qPrintable(QString("peak at %1 Hz").arg(hz)));
-        const float sineStep = static_cast<float>(0.5 * 2.0 * M_PI * std::max(440.0, expectedHz) / kRate);
+        const float sineStep = static_cast<float>(0.5 * 2.0 * M_PI * std::max(440.0, expectedHz) / kStretchRate);
         const float step = LargestStep(output, 0, total);
         QVERIFY2(step < 1.5f * sineStep, qPrintable(QString("a step of %1 (the sine's own: %2)").arg(step).arg(sineStep)));
     }
@@ -354,13 +355,13 @@ private slots:
             double tempo;
             double semitones;
         };
-        const std::vector<Step> steps{{kRate / 2, 0.8, 0.0}, {kRate, 0.9, 0.0}, {3 * kRate / 2, 0.9, 2.0},
-                                      {2 * kRate, 0.9, -2.0}, {5 * kRate / 2, 1.25, -2.0}, {3 * kRate, 1.0, 0.0}};
-        Stretcher stretcher(kRate);
+        const std::vector<Step> steps{{kStretchRate / 2, 0.8, 0.0}, {kStretchRate, 0.9, 0.0}, {3 * kStretchRate / 2, 0.9, 2.0},
+                                      {2 * kStretchRate, 0.9, -2.0}, {5 * kStretchRate / 2, 1.25, -2.0}, {3 * kStretchRate, 1.0, 0.0}};
+        Stretcher stretcher(kStretchRate);
         for (const auto& step : steps)
             QVERIFY(stretcher.ScheduleChange(step.at, step.tempo, step.semitones));
-        Sine sine;
-        const int64_t total = 5 * kRate;
+        StretchSine sine;
+        const int64_t total = 5 * kStretchRate;
         const auto output = Run(stretcher, sine, total, 300);
         QVERIFY(stretcher.Bypassed());
 
@@ -368,11 +369,11 @@ private slots:
         for (size_t i = 0; i + 1 < steps.size(); ++i)
             expected += (steps[i + 1].at - steps[i].at) / steps[i].tempo;
         const int64_t offset = total - static_cast<int64_t>(stretcher.InputPosition());
-        QVERIFY2(std::abs(offset - (expected + kRate / 2 - 3 * kRate)) <= steps.size(),
-                 qPrintable(QString("the input comes back %1 frames late, not %2").arg(offset).arg(expected + kRate / 2 - 3 * kRate)));
+        QVERIFY2(std::abs(offset - (expected + kStretchRate / 2 - 3 * kStretchRate)) <= steps.size(),
+                 qPrintable(QString("the input comes back %1 frames late, not %2").arg(offset).arg(expected + kStretchRate / 2 - 3 * kStretchRate)));
         const auto input = Input(2 * total);
-        QVERIFY(SameFrames(output, total - kRate / 4, input, total - kRate / 4 - offset, kRate / 4));
-        const float sineStep = static_cast<float>(0.5 * 2.0 * M_PI * 440.0 * std::pow(2.0, 2.0 / 12.0) / kRate);
+        QVERIFY(SameFrames(output, total - kStretchRate / 4, input, total - kStretchRate / 4 - offset, kStretchRate / 4));
+        const float sineStep = static_cast<float>(0.5 * 2.0 * M_PI * 440.0 * std::pow(2.0, 2.0 / 12.0) / kStretchRate);
         const float step = LargestStep(output, 0, total);
         QVERIFY2(step < 1.5f * sineStep, qPrintable(QString("a step of %1 (the sine's own: %2)").arg(step).arg(sineStep)));
     }
@@ -383,21 +384,21 @@ private slots:
     void resetStartsOnTime()
     {
         const double tempo = 0.8;
-        Stretcher stretcher(kRate);
+        Stretcher stretcher(kStretchRate);
         stretcher.SetTempo(tempo);
-        Sine before;
-        Run(stretcher, before, kRate);
+        StretchSine before;
+        Run(stretcher, before, kStretchRate);
 
         stretcher.Reset();
         QCOMPARE(stretcher.InputPulled(), int64_t(0));
-        Bursts after{10 * kRate, kRate / 2};
-        const auto out = Run(stretcher, after, kRate);
+        Bursts after{10 * kStretchRate, kStretchRate / 2};
+        const auto out = Run(stretcher, after, kStretchRate);
         QCOMPARE(stretcher.Tempo(), tempo);
-        const auto onsets = Onsets(out, 0.1f);
+        const auto onsets = StretchOnsets(out, 0.1f);
         QCOMPARE(onsets.size(), size_t(1));
-        QVERIFY2(std::abs(onsets[0] - kRate / 2 / tempo) <= kRate * 0.01, qPrintable(QString("burst at frame %1").arg(onsets[0])));
+        QVERIFY2(std::abs(onsets[0] - kStretchRate / 2 / tempo) <= kStretchRate * 0.01, qPrintable(QString("burst at frame %1").arg(onsets[0])));
         // Before the burst's window reaches back (its pre-echo), silence.
-        for (int64_t i = 0; i < onsets[0] - kRate / 20; ++i)
+        for (int64_t i = 0; i < onsets[0] - kStretchRate / 20; ++i)
             QVERIFY2(std::abs(out[static_cast<size_t>(i * 2)]) < 0.01f, qPrintable(QString("old sound at frame %1").arg(i)));
     }
 
@@ -423,11 +424,11 @@ private slots:
         QFETCH(double, semitones);
         QFETCH(double, heardTempo);
         QFETCH(double, heardSemitones);
-        Stretcher stretcher(kRate);
+        Stretcher stretcher(kStretchRate);
         stretcher.SetTempo(tempo);
         stretcher.SetPitch(semitones);
-        Sine sine;
-        const auto out = Run(stretcher, sine, kRate / 2);
+        StretchSine sine;
+        const auto out = Run(stretcher, sine, kStretchRate / 2);
         QCOMPARE(stretcher.Tempo(), heardTempo);
         QCOMPARE(stretcher.Pitch(), heardSemitones);
         QCOMPARE(stretcher.Bypassed(), heardTempo == 1.0 && heardSemitones == 0.0);
@@ -437,17 +438,17 @@ private slots:
 
     void scheduleIsBounded()
     {
-        Stretcher stretcher(kRate);
+        Stretcher stretcher(kStretchRate);
         for (int i = 0; i < Stretcher::kMaxScheduledChanges; ++i)
             QVERIFY(stretcher.ScheduleChange(1000 * (i + 1), i % 2 ? 1.0 : 0.9, 0.0));
         QVERIFY(!stretcher.ScheduleChange(1000000, 0.9, 0.0));
         // An immediate change still gets through, dropping what was scheduled.
         stretcher.SetTempo(0.7);
-        Sine sine;
-        Run(stretcher, sine, kRate);
+        StretchSine sine;
+        Run(stretcher, sine, kStretchRate);
         QCOMPARE(stretcher.Tempo(), 0.7);
         stretcher.CancelScheduledChanges();
-        QVERIFY(stretcher.ScheduleChange(2 * kRate, 1.0, 0.0));
+        QVERIFY(stretcher.ScheduleChange(2 * kStretchRate, 1.0, 0.0));
     }
 
     // Blocks without a change allocate nothing, stretching or bypassed.
@@ -465,10 +466,10 @@ private slots:
             QSKIP("allocations are not counted under a sanitizer");
         QFETCH(double, tempo);
         QFETCH(double, semitones);
-        Stretcher stretcher(kRate);
+        Stretcher stretcher(kStretchRate);
         stretcher.SetTempo(tempo);
         stretcher.SetPitch(semitones);
-        Sine sine;
+        StretchSine sine;
         std::vector<float> out(4096 * 2);
         for (int i = 0; i < 50; ++i)
             stretcher.Process(out.data(), 512, sine);
@@ -479,5 +480,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStretcher)
+CORVANE_GUILESS_TEST_CLASS(TestStretcher)
 #include "tst_stretcher.moc"

@@ -3,6 +3,7 @@
 #include "ThreadPriority.h"
 
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -141,5 +142,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestThreadPriority)
+CORVANE_GUILESS_TEST_CLASS(TestThreadPriority)
 #include "tst_thread_priority.moc"

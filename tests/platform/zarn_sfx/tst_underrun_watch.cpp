@@ -4,6 +4,7 @@
 #include "UnderrunWatch.h"
 
 #include <QtTest>
+#include "TestRegistry.h"
 
 #include <string>
 #include <vector>
@@ -178,5 +179,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUnderrunWatch)
+CORVANE_GUILESS_TEST_CLASS(TestUnderrunWatch)
 #include "tst_underrun_watch.moc"

@@ -3,6 +3,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include "TestRegistry.h"
 
 using namespace zarn::audio;
 
@@ -73,5 +74,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWavFile)
+CORVANE_GUILESS_TEST_CLASS(TestWavFile)
 #include "tst_wav_file.moc"
