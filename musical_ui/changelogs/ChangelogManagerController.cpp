@@ -107,7 +107,7 @@ ChangelogManagerController::ChangelogManagerController(QQmlApplicationEngine* en
     showFolder_ = showStore_->CurrentShowFolder();
     credentialFile_ = showStore_->CredentialFilePath();
     server_ = std::make_unique<Api>(showStore_->ApiBaseUrl());
-    server_->SetTimeout(kServerTimeout);
+    server_->SetTimeout(serverTimeout_);
     localList_ = std::make_unique<ChangelogListModel>();
     serverList_ = std::make_unique<ChangelogListModel>();
     window->setProperty("localModel", QVariant::fromValue(localList_.get()));
@@ -116,6 +116,12 @@ ChangelogManagerController::ChangelogManagerController(QQmlApplicationEngine* en
     connect(window, SIGNAL(loadSelectedLocal(int)), this, SLOT(LoadSelectedLocal_(int)));
     connect(window, SIGNAL(loadSelectedServer(int)), this, SLOT(LoadSelectedServer_(int)));
     connect(window, SIGNAL(closing(QQuickCloseEvent*)), this, SIGNAL(Closing()));
+}
+
+void ChangelogManagerController::SetServerTimeout(std::chrono::milliseconds timeout)
+{
+    serverTimeout_ = timeout;
+    server_->SetTimeout(timeout);
 }
 
 ChangelogManagerController::~ChangelogManagerController()
@@ -232,7 +238,7 @@ std::string ChangelogManagerController::DownloadLogVersion(std::string versionTe
     if (std::filesystem::is_regular_file(destination, error))
         setAside = SetAside(destination);
     zarn::networking::ZARNDownloader downloader;
-    downloader.SetTimeout(kServerTimeout);
+    downloader.SetTimeout(serverTimeout_);
     try {
         downloader.DownloadForShow(info.link, destination.string(), info.extra, info.keyHex, showFolder_);
     } catch (...) {

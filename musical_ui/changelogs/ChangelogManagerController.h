@@ -74,6 +74,11 @@ public:
     // removed. Every other entry of the folder stays as it is. Files already gone are no error.
     void PruneOldLogs(const std::filesystem::path& keep = {});
 
+    // The bound on each server request and download, kServerTimeout unless set otherwise
+    // (a test of a silent server need not wait out the operator's five seconds).
+    void SetServerTimeout(std::chrono::milliseconds timeout);
+    std::chrono::milliseconds ServerTimeout() const { return serverTimeout_; }
+
     ChangelogListModel* GetLocalList() const { return localList_.get(); }
     ChangelogListModel* GetServerList() const { return serverList_.get(); }
     // Why the last listing of the shared logs failed, in the operator's words; empty after a
@@ -101,6 +106,7 @@ private:
     std::filesystem::path showFolder_;
     std::filesystem::path credentialFile_;
     std::unique_ptr<zarn::networking::NetworkApiInterface> server_;
+    std::chrono::milliseconds serverTimeout_ = kServerTimeout;
     std::string serverProblem_;
     // The last fetch not yet kept or undone, and the local file it replaced (empty: none).
     std::filesystem::path fetched_;

@@ -21,10 +21,31 @@
 #include <stdexcept>
 #include <thread>
 
-MainWindowFixture::MainWindowFixture()
-    : qml(std::make_unique<QQmlApplicationEngine>())
+namespace {
+
+// One for the process, made with the first fixture: the main window's QML is compiled once
+// rather than for every fixture. It goes first thing when the application object does,
+// while the threads of its image loading can still finish.
+QQmlApplicationEngine* g_sharedQmlEngine = nullptr;
+
+QQmlApplicationEngine* SharedQmlEngine()
 {
-    zarn::qt::QmlModuleLoader::PrepareEngine(*qml);
+    if (!g_sharedQmlEngine) {
+        g_sharedQmlEngine = new QQmlApplicationEngine;
+        zarn::qt::QmlModuleLoader::PrepareEngine(*g_sharedQmlEngine);
+        qAddPostRoutine([] {
+            delete g_sharedQmlEngine;
+            g_sharedQmlEngine = nullptr;
+        });
+    }
+    return g_sharedQmlEngine;
+}
+
+} // namespace
+
+MainWindowFixture::MainWindowFixture()
+    : qml(SharedQmlEngine())
+{
     dataFolder = profile.GetDataFolder();
     showFolder = QDir(dataFolder).filePath(QStringLiteral("lanterns"));
     std::filesystem::copy(CORVANE_DEMO_SHOW, showFolder.toStdString(), std::filesystem::copy_options::recursive);
@@ -41,7 +62,6 @@ MainWindowFixture::MainWindowFixture()
 MainWindowFixture::~MainWindowFixture()
 {
     Destroy();
-    qml.reset();
     FlushDeletes();
 }
 
@@ -61,7 +81,7 @@ TransportFakeEngine* MainWindowFixture::UseFakeEngine()
 
 void MainWindowFixture::Create()
 {
-    controller = std::make_unique<zarn::qt::MusicalMainController>(qml.get(), &profile);
+    controller = std::make_unique<zarn::qt::MusicalMainController>(qml, &profile);
 }
 
 void MainWindowFixture::Destroy()

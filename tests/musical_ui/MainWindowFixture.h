@@ -18,7 +18,8 @@ class QQmlApplicationEngine;
 class QWindow;
 
 // The main window as the launcher makes it: a fresh data folder with the demo show installed
-// as "Lanterns" for "Hall Theatre", a QML engine, the test profile, and the controller made
+// as "Lanterns" for "Hall Theatre", a QML engine (the process's one, shared by every fixture
+// and kept until the application object goes), the test profile, and the controller made
 // and destroyed on demand. The profile makes the real engine unless UseFakeEngine was called.
 // The OSC server is stored on a port free at the start (`oscPort`), never on the default one,
 // which the program itself or another test may be using.
@@ -59,7 +60,7 @@ public:
 
     IsolatedDataHome home;
     TestPlayerProfile profile;
-    std::unique_ptr<QQmlApplicationEngine> qml;
+    QQmlApplicationEngine* qml = nullptr;
     QString dataFolder;
     QString showFolder;
     int oscPort = 0;

@@ -14,6 +14,28 @@
 
 #include <stdexcept>
 
+namespace {
+
+// One for the process, made with the first fixture: the harness's QML is compiled once rather
+// than for every fixture. It goes first thing when the application object does, while the
+// threads of its image loading can still finish.
+QQmlEngine* g_sharedQmlEngine = nullptr;
+
+QQmlEngine* SharedQmlEngine()
+{
+    if (!g_sharedQmlEngine) {
+        g_sharedQmlEngine = new QQmlEngine;
+        zarn::qt::QmlModuleLoader::PrepareEngine(*g_sharedQmlEngine);
+        qAddPostRoutine([] {
+            delete g_sharedQmlEngine;
+            g_sharedQmlEngine = nullptr;
+        });
+    }
+    return g_sharedQmlEngine;
+}
+
+} // namespace
+
 TimelineFixture::TimelineFixture()
 {
     CopyDemoShow(dir);
@@ -34,9 +56,8 @@ void TimelineFixture::Build(bool audioTailAsFade, bool enableOsc)
 {
     showManager = std::make_shared<zarn::ShowManager>(engine);
     editModel = std::make_shared<zarn::qt::EditModel>(showManager, enableOsc);
-    qmlEngine = std::make_unique<QQmlEngine>();
-    zarn::qt::QmlModuleLoader::PrepareEngine(*qmlEngine);
-    QQmlComponent component(qmlEngine.get(), QUrl::fromLocalFile(QStringLiteral(CORVANE_TIMELINE_HARNESS)));
+    qmlEngine = SharedQmlEngine();
+    QQmlComponent component(qmlEngine, QUrl::fromLocalFile(QStringLiteral(CORVANE_TIMELINE_HARNESS)));
     QObject* root = component.create();
     if (!root)
         throw std::runtime_error(component.errorString().toStdString());
@@ -50,7 +71,7 @@ void TimelineFixture::Build(bool audioTailAsFade, bool enableOsc)
     // The strip is laid out only once the window has its size: the view's extent depends on it.
     if (!QTest::qWaitForWindowExposed(window.get()))
         throw std::runtime_error("the harness window was not shown");
-    controller = std::make_unique<zarn::qt::TimelineController>(timeline, qmlEngine.get(), engine,
+    controller = std::make_unique<zarn::qt::TimelineController>(timeline, qmlEngine, engine,
                                                                 showManager, editModel,
                                                                 audioTailAsFade, enableOsc);
     editPanel = window->property("editPanelControl").value<QQuickItem*>();
@@ -58,7 +79,7 @@ void TimelineFixture::Build(bool audioTailAsFade, bool enableOsc)
         throw std::runtime_error("the harness has no editPanelControl");
     window->setProperty("oscEnable", enableOsc);
     editController = std::make_unique<zarn::qt::EditController>(
-        qmlEngine.get(), showManager, editModel, engine, editPanel, *controller, enableOsc);
+        qmlEngine, showManager, editModel, engine, editPanel, *controller, enableOsc);
     songList = editController->GetSongListController();
     markerList = editController->GetMarkerListController();
     eventList = editController->GetEventListController();
@@ -76,7 +97,7 @@ TimelineFixture::Open(char kind,
     if (!row)
         return nullptr;
     zarn::qt::EditToolController* tool =
-        tools.Replace(*row, {qmlEngine.get(), engine, editController.get(), window.get()});
+        tools.Replace(*row, {qmlEngine, engine, editController.get(), window.get()});
     open(*row, *tool);
     tool->ConnectToolSignals();
     if (refresh) {

@@ -76,7 +76,7 @@ public:
     AudioInterface* audio = nullptr; // the real engine, when it is the one in use
     std::shared_ptr<zarn::ShowManager> showManager;
     std::shared_ptr<zarn::qt::EditModel> editModel;
-    std::unique_ptr<QQmlEngine> qmlEngine;
+    QQmlEngine* qmlEngine = nullptr; // the process's one, shared by every fixture
     std::unique_ptr<QQuickWindow> window;
     QQuickItem* timeline = nullptr;
     std::unique_ptr<zarn::qt::TimelineController> controller;

@@ -600,11 +600,14 @@ void TestChangelogManager::silentServerCostsAtMostTheTimeout()
     show_->Install(served.base, root_.get());
     Write(show_->File("demo-1.0.logdata"), root_->PlainLog(1, 0));
     const auto manager = MakeManager(*show_);
+    QCOMPARE(manager->ServerTimeout(), ChangelogManagerController::kServerTimeout);
+    // A short bound serves as well as the operator's: the server holds its answer far longer.
+    manager->SetServerTimeout(std::chrono::milliseconds(500));
     CapturedStdout out;
     QElapsedTimer clock;
     clock.start();
     manager->Open();
-    QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 500 + 10000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(manager->GetServerList()->rowCount(), 0);
     QCOMPARE(Versions(*manager->GetLocalList()), QStringList{"1.0"});
     QVERIFY(manager->GetQmlObject()->property("visible").toBool());

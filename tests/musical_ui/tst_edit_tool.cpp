@@ -527,7 +527,7 @@ private slots:
         const CL::Vamp vamp = page.Editor().GetSongLog("1")->GetVamps().at(0);
         QCOMPARE(vamp.EventId(), std::string("V3.1"));
 
-        RangeTool tool(page.f.qmlEngine.get(), standIn_, page.edit, page.f.engine, page.f.window.get());
+        RangeTool tool(page.f.qmlEngine, standIn_, page.edit, page.f.engine, page.f.window.get());
         tool.Edit(vamp);
         tool.ConnectToolSignals();
         QCOMPARE(tool.GetQmlObject()->property("eventId").toString(), QStringLiteral("V3.1"));

@@ -34,16 +34,23 @@ public:
     int Frames() const { return count_->load(); }
 
     // Waits until `quietMs` pass without a frame; false when the window keeps drawing until
-    // `deadlineMs`.
+    // `deadlineMs`. The quiet is counted from the look that found the last frame, which came
+    // before it, so the window has been still for at least that long.
     bool Settle(int quietMs = 500, int deadlineMs = 15000) const
     {
         QElapsedTimer total;
         total.start();
+        QElapsedTimer quiet;
+        quiet.start();
+        int seen = Frames();
         while (total.elapsed() < deadlineMs) {
-            const int before = Frames();
-            QTest::qWait(quietMs);
-            if (Frames() == before)
+            QTest::qWait(20);
+            if (Frames() != seen) {
+                seen = Frames();
+                quiet.restart();
+            } else if (quiet.elapsed() >= quietMs) {
                 return true;
+            }
         }
         return false;
     }

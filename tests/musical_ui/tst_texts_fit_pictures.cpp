@@ -558,7 +558,7 @@ private slots:
 
         // The start-up download's own window. A failed download is told by the launcher's
         // message window, the dialog of the first message above.
-        auto* qml = f_->qml.get();
+        auto* qml = f_->qml;
         zarn::qt::ShowDownloaderController downloader(qml, nullptr, 0);
         auto* window = qobject_cast<QQuickWindow*>(downloader.GetQmlObject());
         QVERIFY(window);

@@ -95,7 +95,7 @@ PulseNullSink::PulseNullSink()
     server_ = Spawn(program,
                     {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=20"), QStringLiteral("-n"),
                      QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
-                     QStringLiteral("--load=module-null-sink sink_name=corvane_null"),
+                     QStringLiteral("--load=module-null-sink sink_name=corvane_null norewinds=1"),
                      QStringLiteral("--load=module-native-protocol-unix socket=") + socket},
                     log);
     const int spawnError = errno;
@@ -179,7 +179,7 @@ bool PulseNullSink::LoadSink(const QString& name, const QString& description)
     if (!started_ || modules_.contains(name))
         return false;
     QStringList args{QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                     QStringLiteral("sink_name=") + name};
+                     QStringLiteral("sink_name=") + name, QStringLiteral("norewinds=1")};
     if (!description.isEmpty())
         args << QStringLiteral("sink_properties=device.description=") + description;
     bool ok = false;

@@ -12,6 +12,9 @@
 // Qt Multimedia. Started() is false (with Problem() saying why) where PulseAudio cannot run.
 // Processes start by fork and exec, which ThreadSanitizer follows (QProcess's vfork-style
 // start is not, and leaves it reporting correctly locked code), so threaded tests can use it.
+// Its null sinks (and PulseProbe's) are made without rewinds: such a sink renders at most
+// 50 ms ahead, as a sound card does, where a rewinding one, idle, renders two seconds ahead
+// and takes a stream that joins or uncorks only after them, which every test would wait out.
 class PulseNullSink
 {
 public:

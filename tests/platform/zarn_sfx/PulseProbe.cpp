@@ -48,7 +48,7 @@ uint32_t PulseProbe::LoadNullSink(const std::string& name, const std::string& de
         const Client* client;
         uint32_t index = PA_INVALID_INDEX;
     } query{&client_};
-    const std::string args = "sink_name=" + name + " rate=" + std::to_string(rate)
+    const std::string args = "sink_name=" + name + " rate=" + std::to_string(rate) + " norewinds=1"
                              + " sink_properties='device.description=\"" + description + "\"'";
     Client::Lock lock(client_);
     const auto onLoaded = [](pa_context*, uint32_t index, void* data) {

@@ -413,9 +413,7 @@ private slots:
         QCOMPARE(output.SampleRate(), 48000);
         QVERIFY2(output.BufferSeconds() > 0.0 && output.BufferSeconds() <= 0.03, qPrintable(QString::number(output.BufferSeconds())));
         QTRY_COMPARE(probe.SinkInputsOn(kSink), 1);
-        // An idle null sink has rendered up to two seconds ahead when a stream joins, and
-        // takes the stream's first frames only after that; its monitor delivers nothing
-        // before. A real device starts at once.
+        // The monitor delivers nothing until the sink has taken the stream's first frames.
         QTRY_VERIFY_WITH_TIMEOUT(output.FramesRendered() > 4800, 5000);
         QVERIFY(probe.Record(kSink + ".monitor", 48000));
 
