@@ -24,7 +24,7 @@ constexpr double kFrameSlack = 1e-6;
 // Offline, how long to wait for the disk reader before playing silence after all.
 constexpr auto kDiskPatience = std::chrono::seconds(10);
 
-void Silence(float* out, int64_t frames)
+void SilenceBlock(float* out, int64_t frames)
 {
     std::memset(out, 0, sizeof(float) * static_cast<size_t>(frames * kChannels));
 }
@@ -353,7 +353,7 @@ void ShowRender::Render(int64_t frames, const RenderTargets& targets)
         RenderStems(n);
         float* click = targets.click ? targets.click + done * kChannels : clickScratch_.data();
         if (!targets.click)
-            Silence(click, n);
+            SilenceBlock(click, n);
         RenderClick(n, click);
 
         const double seconds = double(n) / rate_;
@@ -543,7 +543,7 @@ void ShowRender::RenderStems(int64_t frames)
         if (stemsSounding_ && lane.stream)
             lane.stretcher.Process(buffer, static_cast<int>(frames), lane.source);
         else
-            Silence(buffer, frames);
+            SilenceBlock(buffer, frames);
         for (int64_t k = 0; k < frames && rampPos_ + k < f; ++k) {
             const int64_t j = rampPos_ + k;
             const float in = rampIn_[size_t(j)];
@@ -598,7 +598,7 @@ void ShowRender::RenderClick(int64_t frames, float* out)
 void ShowRender::PullStem(Lane& lane, float* out, int frames)
 {
     if (!lane.stream) {
-        Silence(out, frames);
+        SilenceBlock(out, frames);
         return;
     }
     StemStream& stream = *lane.stream;
