@@ -1,5 +1,7 @@
 #include "BevelLines.h"
 
+#include "SoftwareNodePainter.h"
+
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSGRenderNode>
@@ -23,20 +25,8 @@ public:
 
     void render(const RenderState* state) override
     {
-        auto* painter = static_cast<QPainter*>(
-            window_->rendererInterface()->getResource(window_, QSGRendererInterface::PainterResource));
-        if (!painter)
-            return;
-        // The region handed over is what this frame repaints here: nothing when it is empty.
-        if (const QRegion* clip = state->clipRegion()) {
-            if (clip->isEmpty())
-                return;
-            painter->setClipRegion(*clip, Qt::ReplaceClip);
-        }
-        painter->setTransform(matrix()->toTransform());
-        painter->setOpacity(inheritedOpacity());
-        painter->setRenderHint(QPainter::Antialiasing, false);
-        painter->fillRect(rect_, color_);
+        if (QPainter* painter = SoftwareNodePainter(window_, *this, state))
+            painter->fillRect(rect_, color_);
     }
     StateFlags changedStates() const override { return {}; }
     RenderingFlags flags() const override { return BoundedRectRendering; }

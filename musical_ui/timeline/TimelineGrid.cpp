@@ -1,5 +1,7 @@
 #include "TimelineGrid.h"
 
+#include "SoftwareNodePainter.h"
+
 #include <QAbstractAnimation>
 #include <QGuiApplication>
 #include <QPainter>
@@ -46,20 +48,9 @@ public:
 
     void render(const RenderState* state) override
     {
-        auto* painter = static_cast<QPainter*>(
-            window_->rendererInterface()->getResource(window_, QSGRendererInterface::PainterResource));
+        QPainter* painter = SoftwareNodePainter(window_, *this, state);
         if (!painter)
             return;
-        // The region handed over is what this frame repaints here: nothing when it is empty.
-        if (const QRegion* clip = state->clipRegion()) {
-            if (clip->isEmpty())
-                return;
-            painter->setClipRegion(*clip, Qt::ReplaceClip);
-        }
-        painter->setTransform(matrix()->toTransform());
-        painter->setOpacity(inheritedOpacity());
-        // Hairlines on whole pixels, as the renderer fills a plain rectangle.
-        painter->setRenderHint(QPainter::Antialiasing, false);
         painter->fillRect(stroke, color);
         if (!endStroke.isEmpty())
             painter->fillRect(endStroke, color);

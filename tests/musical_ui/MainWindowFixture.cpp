@@ -3,7 +3,7 @@
 #include "FreeOscPort.h"
 
 #include "OscSettings.h"
-#include "QmlModuleLoader.h"
+#include "ProcessQmlEngine.h"
 #include "zarn_core/EngineEventHub.h"
 #include "zarn_core/ShowStore.h"
 
@@ -21,30 +21,8 @@
 #include <stdexcept>
 #include <thread>
 
-namespace {
-
-// One for the process, made with the first fixture: the main window's QML is compiled once
-// rather than for every fixture. It goes first thing when the application object does,
-// while the threads of its image loading can still finish.
-QQmlApplicationEngine* g_sharedQmlEngine = nullptr;
-
-QQmlApplicationEngine* SharedQmlEngine()
-{
-    if (!g_sharedQmlEngine) {
-        g_sharedQmlEngine = new QQmlApplicationEngine;
-        zarn::qt::QmlModuleLoader::PrepareEngine(*g_sharedQmlEngine);
-        qAddPostRoutine([] {
-            delete g_sharedQmlEngine;
-            g_sharedQmlEngine = nullptr;
-        });
-    }
-    return g_sharedQmlEngine;
-}
-
-} // namespace
-
 MainWindowFixture::MainWindowFixture()
-    : qml(SharedQmlEngine())
+    : qml(ProcessQmlEngine<QQmlApplicationEngine>())
 {
     dataFolder = profile.GetDataFolder();
     showFolder = QDir(dataFolder).filePath(QStringLiteral("lanterns"));

@@ -1,7 +1,7 @@
 #include "TimelineFixture.h"
 
 #include "DemoShowEngine.h"
-#include "QmlModuleLoader.h"
+#include "ProcessQmlEngine.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,28 +13,6 @@
 #include <QTest>
 
 #include <stdexcept>
-
-namespace {
-
-// One for the process, made with the first fixture: the harness's QML is compiled once rather
-// than for every fixture. It goes first thing when the application object does, while the
-// threads of its image loading can still finish.
-QQmlEngine* g_sharedQmlEngine = nullptr;
-
-QQmlEngine* SharedQmlEngine()
-{
-    if (!g_sharedQmlEngine) {
-        g_sharedQmlEngine = new QQmlEngine;
-        zarn::qt::QmlModuleLoader::PrepareEngine(*g_sharedQmlEngine);
-        qAddPostRoutine([] {
-            delete g_sharedQmlEngine;
-            g_sharedQmlEngine = nullptr;
-        });
-    }
-    return g_sharedQmlEngine;
-}
-
-} // namespace
 
 TimelineFixture::TimelineFixture()
 {
@@ -56,7 +34,7 @@ void TimelineFixture::Build(bool audioTailAsFade, bool enableOsc)
 {
     showManager = std::make_shared<zarn::ShowManager>(engine);
     editModel = std::make_shared<zarn::qt::EditModel>(showManager, enableOsc);
-    qmlEngine = SharedQmlEngine();
+    qmlEngine = ProcessQmlEngine<QQmlEngine>();
     QQmlComponent component(qmlEngine, QUrl::fromLocalFile(QStringLiteral(CORVANE_TIMELINE_HARNESS)));
     QObject* root = component.create();
     if (!root)
