@@ -8,8 +8,9 @@
 #
 # Prints the medians, one line per program, on stdout (per-run figures and per-thread shares go
 # to stderr):
-#   corvane start_ms paint_ms rss_mb idle_frames idle_window_cpu idle_cpu play_frames play_cpu play_window_cpu renderer
-#   peer    start_ms paint_ms rss_mb idle_cpu play_cpu
+#   corvane start_ms paint_ms rss_mb idle_frames idle_window_cpu idle_cpu play_frames play_cpu play_window_cpu
+#           play_server_cpu renderer
+#   peer    start_ms paint_ms rss_mb idle_cpu play_cpu play_server_cpu
 # start_ms         process start -> main window mapped (xdotool --onlyvisible)
 # paint_ms         process start -> the window shows more than 20 colours (ImageMagick import)
 # rss_mb           VmRSS (MiB) 5 s after the window was mapped, stopped
@@ -21,6 +22,8 @@
 # idle_cpu         % of one core, whole process, over the same seconds
 # play_frames      frames drawn over WINDOW_PLAY_S (10) s while the demo plays (OSC /zarn/play,
 #                  sound heard on the sink, 1 s more); play_cpu and play_window_cpu as above
+# play_server_cpu  % of one core the private sound server used over the playing seconds: what the
+#                  program hands it to do (resampling a stream not at the sink's rate, its wake-ups)
 # renderer         the render loop Qt used: software, threaded (GL), basic (GL)
 # CPU comes from /proc/PID/task/*/schedstat (nanoseconds; clock ticks from stat where missing).
 # Run it pinned to two cores of an otherwise quiet machine (taskset -c 2,3 bench/window/...),
@@ -30,8 +33,11 @@
 # Environment: CORVANE_BUILD_DIR (default build/) or CORVANE_EXE; WINDOW_IDLE_S, WINDOW_PLAY_S;
 # WINDOW_PEER=no leaves the peer out; WINDOW_SHOTS=DIR saves our window's picture stopped (after
 # the stopped seconds) and playing (after the playing ones) there, run by run, to compare two
-# builds with ImageMagick (compare -metric AE). Needs Xvfb, xdotool, python3 and ImageMagick's import
-# (scripts/setup-deps installs them); without PulseAudio the demo plays silently.
+# builds with ImageMagick (compare -metric AE); WINDOW_PERF=DIR records our playing seconds with
+# `perf record` there (playing-RUN.data; WINDOW_PERF_OPTS, "-g -F 997" by default, e.g.
+# "--call-graph dwarf -F 2999" for stacks through libraries built without frame pointers;
+# perf's own CPU then weighs on the figures). Needs Xvfb, xdotool, python3 and ImageMagick's
+# import (scripts/setup-deps installs them); without PulseAudio the demo plays silently.
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${1:-5}
@@ -70,9 +76,10 @@ median() {  # median of the arguments, "-" skipped
     awk '{ v[NR] = $1 } END { if (!NR) print "-"; else print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-# One line per thread: TID NS NAME; NS is the CPU time the thread used so far, in nanoseconds.
+# One line per thread: TID NS NAME WAKES; NS is the CPU time the thread used so far, in
+# nanoseconds, WAKES its voluntary context switches (its sleeps, so its wake-ups) so far.
 thread_times() {
-  local t ns s name hz
+  local t ns s name hz wakes
   hz=$(getconf CLK_TCK)
   for t in /proc/"$1"/task/*; do
     name=$(tr ' ' '_' <"$t/comm" 2>/dev/null) || continue
@@ -81,30 +88,38 @@ thread_times() {
       s=${s##*) }; set -- $s
       ns=$(( (${12} + ${13}) * 1000000000 / hz ))
     fi
-    echo "${t##*/} $ns $name"
+    wakes=$(awk '/^voluntary_ctxt_switches:/ { print $2 }' "$t/status" 2>/dev/null)
+    echo "${t##*/} $ns $name ${wakes:-0}"
   done
 }
 
-# cpu_over PID SECONDS LABEL: sleeps SECONDS and prints "WHOLE WINDOW" as % of one core; the
-# per-thread shares go to stderr. The window's threads: the GUI thread (TID = PID), the
-# scene-graph render thread, llvmpipe's rasteriser threads and the X event reader.
+# cpu_over PID SECONDS LABEL: sleeps SECONDS and prints "WHOLE WINDOW SERVER" as % of one core
+# (SERVER: the private sound server's, "-" without one); the per-thread shares (% of one core, and
+# wake-ups a second) and the display's X server's share go to stderr. The window's threads: the
+# GUI thread (TID = PID), the scene-graph render thread, llvmpipe's rasteriser threads and the X
+# event reader.
 cpu_over() {
   local a b t0 t1
   a=$(mktemp -p "$work"); b=$(mktemp -p "$work")
+  local sa=- sb=- xa xb
   t0=$(date +%s%N); thread_times "$1" >"$a"
+  [ -n "$server_pid" ] && sa=$(thread_times "$server_pid" | awk '{ s += $2 } END { print s + 0 }')
+  xa=$(thread_times "$x_pid" | awk '{ s += $2 } END { print s + 0 }')
   sleep "$2"
   t1=$(date +%s%N); thread_times "$1" >"$b"
-  awk -v pid="$1" -v ns="$((t1 - t0))" -v label="$3" '
-    NR == FNR { before[$1] = $2; next }
+  [ -n "$server_pid" ] && sb=$(thread_times "$server_pid" | awk '{ s += $2 } END { print s + 0 }')
+  xb=$(thread_times "$x_pid" | awk '{ s += $2 } END { print s + 0 }')
+  awk -v pid="$1" -v ns="$((t1 - t0))" -v label="$3" -v sa="$sa" -v sb="$sb" -v xa="$xa" -v xb="$xb" '
+    NR == FNR { before[$1] = $2; woke[$1] = $4; next }
     { d = $2 - (($1 in before) ? before[$1] : 0); if (d < 0) d = 0
       name = ($1 == pid) ? "gui" : $3
-      all += d; per[name] += d
+      all += d; per[name] += d; wakes[name] += $4 - (($1 in woke) ? woke[$1] : 0)
       if ($1 == pid || $3 == "QSGRenderThread" || $3 ~ /^llvmpipe/ || $3 == "QXcbEventQueue") window += d }
     END {
       line = ""
-      for (k in per) if (per[k] > 0) line = line sprintf(" %s=%.2f", k, 100 * per[k] / ns)
-      printf "window-figures:   %s threads:%s\n", label, line > "/dev/stderr"
-      printf "%.2f %.2f\n", 100 * all / ns, 100 * window / ns
+      for (k in per) if (per[k] > 0) line = line sprintf(" %s=%.2f(%d/s)", k, 100 * per[k] / ns, wakes[k] * 1e9 / ns)
+      printf "window-figures:   %s threads:%s; X server %.2f\n", label, line, 100 * (xb - xa) / ns > "/dev/stderr"
+      printf "%.2f %.2f %s\n", 100 * all / ns, 100 * window / ns, (sa == "-") ? "-" : sprintf("%.2f", 100 * (sb - sa) / ns)
     }' "$a" "$b"
   rm -f "$a" "$b"
 }
@@ -170,21 +185,22 @@ stop_run() {  # stop_run PID...: the program, then the display
 
 # A private PulseAudio server for the whole call, its default sink a 48 kHz stereo null sink.
 audio=no
+server_pid=
 if command -v pulseaudio >/dev/null && command -v pactl >/dev/null; then
   mkdir -p "$work/pa/home" "$work/pa/run"; chmod 700 "$work/pa/run"
   HOME=$work/pa/home XDG_RUNTIME_DIR=$work/pa/run XDG_CONFIG_HOME=$work/pa/home/.config \
     pulseaudio --daemonize=no --exit-idle-time=-1 --system=false -n \
       --load="module-native-protocol-unix auth-anonymous=1 socket=$work/pa/native" \
       --load="module-null-sink sink_name=window_null rate=48000 channels=2" >"$work/pa.log" 2>&1 &
-  pids+=("$!")
+  server_pid=$!; pids+=("$server_pid")
   export PULSE_SERVER=unix:$work/pa/native
   for _ in $(seq 50); do pactl info >/dev/null 2>&1 && { audio=yes; break; }; sleep 0.1; done
   [ "$audio" = yes ] && pactl set-default-sink window_null
 fi
-[ "$audio" = yes ] || { unset PULSE_SERVER; echo "window-figures: no PulseAudio server: the demo plays silently" >&2; }
+[ "$audio" = yes ] || { unset PULSE_SERVER; server_pid=; echo "window-figures: no PulseAudio server: the demo plays silently" >&2; }
 
 # ours RUN: one measured start of the program; appends its figures to the arrays below.
-declare -a S G R IF IW IC PF PC PW
+declare -a S G R IF IW IC PF PC PW PS
 renderer=-
 ours() {
   local d=$work/ours$1 data port p idle play heard_it
@@ -223,7 +239,14 @@ ours() {
   heard_it=no; heard 3 && heard_it=yes
   sleep 1
   f0=$(frames "$d/err.log")
-  read -r play play_window <<<"$(cpu_over "$p" "$play_s" playing)"
+  local perf_pid=
+  if [ -n "${WINDOW_PERF:-}" ]; then
+    mkdir -p "$WINDOW_PERF"
+    perf record -q ${WINDOW_PERF_OPTS:--g -F 997} -p "$p" -o "$WINDOW_PERF/playing-$1.data" >/dev/null 2>&1 &
+    perf_pid=$!
+  fi
+  read -r play play_window play_server <<<"$(cpu_over "$p" "$play_s" playing)"
+  [ -n "$perf_pid" ] && { kill -INT "$perf_pid"; wait "$perf_pid" 2>/dev/null; }
   f1=$(frames "$d/err.log")
   [ -n "${WINDOW_SHOTS:-}" ] && import -window "$win" "$WINDOW_SHOTS/playing-$1.png"
   [ "$heard_it" = yes ] || [ "$audio" = no ] || play=-
@@ -231,19 +254,19 @@ ours() {
     echo "window-figures: the program ended while it played: $(tail -n 2 "$d/err.log" | tr '\n' ' ')" >&2
     play=-; play_window=-
   fi
-  PF+=("$((f1 - f0))"); PC+=("$play"); PW+=("$play_window")
+  PF+=("$((f1 - f0))"); PC+=("$play"); PW+=("$play_window"); PS+=("$play_server")
   S+=("$start_ms"); G+=("$paint_ms")
   if grep -qi "'software' renderloop" "$d/err.log"; then renderer=software
   elif grep -q 'render thread' "$d/err.log"; then renderer=threaded
   elif grep -qi "'basic' renderloop" "$d/err.log"; then renderer=basic; fi
   echo "window-figures: corvane run $1: start_ms=$start_ms paint_ms=$paint_ms rss_mb=${R[-1]} idle_frames=${IF[-1]}" \
        "idle_window_cpu=$idle_window idle_cpu=$idle play_frames=${PF[-1]} play_cpu=$play" \
-       "play_window_cpu=$play_window heard=$heard_it renderer=$renderer" >&2
+       "play_window_cpu=$play_window play_server_cpu=$play_server heard=$heard_it renderer=$renderer" >&2
   stop_run "$p"
 }
 
 # peer RUN: the peer on one cue playing the demo's first song, through its XML-RPC remote.
-declare -a LS LG LR LI LP
+declare -a LS LG LR LI LP LPS
 peer() {
   local d=$work/peer$1 port cfg p idle play
   mkdir -p "$d/home/.linux_show_player" "$d/run"; chmod 700 "$d/run"
@@ -278,11 +301,11 @@ EOF
   done
   local heard_it=no; heard 3 && heard_it=yes
   sleep 1
-  read -r play _ <<<"$(cpu_over "$p" "$play_s" "peer playing")"
+  read -r play _ play_server <<<"$(cpu_over "$p" "$play_s" "peer playing")"
   [ "$heard_it" = yes ] || [ "$audio" = no ] || play=-
-  LS+=("$start_ms"); LG+=("$paint_ms"); LI+=("$idle"); LP+=("$play")
+  LS+=("$start_ms"); LG+=("$paint_ms"); LI+=("$idle"); LP+=("$play"); LPS+=("$play_server")
   echo "window-figures: peer run $1: start_ms=$start_ms paint_ms=$paint_ms rss_mb=${LR[-1]} idle_cpu=$idle" \
-       "play_cpu=$play heard=$heard_it" >&2
+       "play_cpu=$play play_server_cpu=$play_server heard=$heard_it" >&2
   stop_run "$p"
 }
 
@@ -296,8 +319,8 @@ done
 echo "corvane start_ms=$(median "${S[@]}") paint_ms=$(median "${G[@]}") rss_mb=$(median "${R[@]}")" \
      "idle_frames=$(median "${IF[@]}") idle_window_cpu=$(median "${IW[@]}") idle_cpu=$(median "${IC[@]}")" \
      "play_frames=$(median "${PF[@]}") play_cpu=$(median "${PC[@]}") play_window_cpu=$(median "${PW[@]}")" \
-     "renderer=$renderer"
+     "play_server_cpu=$(median "${PS[@]}") renderer=$renderer"
 [ "$peer" = yes ] &&
   echo "peer    start_ms=$(median "${LS[@]}") paint_ms=$(median "${LG[@]}") rss_mb=$(median "${LR[@]}")" \
-       "idle_cpu=$(median "${LI[@]}") play_cpu=$(median "${LP[@]}")"
+       "idle_cpu=$(median "${LI[@]}") play_cpu=$(median "${LP[@]}") play_server_cpu=$(median "${LPS[@]}")"
 exit 0
