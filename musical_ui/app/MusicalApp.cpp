@@ -54,6 +54,7 @@ MusicalApp::MusicalApp(int argc, char** argv, std::unique_ptr<zarn::PlayerFactor
 
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+        RendererChoice::PrepareDisplay();
         application_ = new GuardedGuiApplication(argc_, argv);
         // Before the first window: the download window may be one.
         RendererChoice::Apply();

@@ -86,6 +86,19 @@ RendererChoice::Decision RendererChoice::FromDriver(const QString& glRenderer, d
     return {Renderer::OpenGL, QStringLiteral("OpenGL has a GPU"), glRenderer, probeMs};
 }
 
+void RendererChoice::PrepareDisplay()
+{
+    // A frame of the software renderer while a show plays repaints a playhead's column or a
+    // digit: a few kilobytes. Through shared memory the X server answers every flush with a
+    // completion event, which wakes the X reader and the GUI thread, and the next paint waits
+    // for it: a round trip and two wake-ups a frame, 35 frames a second. Sent in the request
+    // the same pixels cost less on both sides; a whole-window repaint (a song loaded) is one
+    // copy of the window through the socket. Windows that OpenGL draws have no backing store,
+    // so this changes nothing for them.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 RendererChoice::Decision RendererChoice::Apply()
 {
     const QString asked = qEnvironmentVariable("CORVANE_QUICK_BACKEND");

@@ -29,6 +29,12 @@ public:
     // after the QGuiApplication exists and before any QQuickWindow.
     static Decision Apply();
 
+    // What the display connection must know before it is made: call before the
+    // QGuiApplication. On X11, windows the software renderer draws hand each frame's few
+    // changed pixels to the X server in the request instead of through shared memory (see
+    // the .cpp); QT_XCB_NO_MITSHM set by the user is left as it is.
+    static void PrepareDisplay();
+
     // The choice for the environment and, when it comes to that, the driver's name. `probe`
     // is called only when the environment leaves the choice open; it returns the driver's
     // GL_RENDERER, or an empty string where no OpenGL context can be made.

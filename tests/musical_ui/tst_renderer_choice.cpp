@@ -64,6 +64,35 @@ private slots:
             QCOMPARE(decision.probeMs, 4.5);
         }
     }
+
+    // The display's shared-memory switch is the program's default, never over the user's word.
+    void preparesTheDisplayUnlessTheUserChose_data()
+    {
+        QTest::addColumn<QByteArray>("set");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("unset") << QByteArray() << QByteArray("1");
+        QTest::newRow("user's own value") << QByteArray("0") << QByteArray("0");
+        QTest::newRow("user set it empty") << QByteArray("") << QByteArray("");
+    }
+    void preparesTheDisplayUnlessTheUserChose()
+    {
+        QFETCH(QByteArray, set);
+        QFETCH(QByteArray, expected);
+        const bool had = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+        const QByteArray before = qgetenv("QT_XCB_NO_MITSHM");
+        if (set.isNull())
+            qunsetenv("QT_XCB_NO_MITSHM");
+        else
+            qputenv("QT_XCB_NO_MITSHM", set);
+        RendererChoice::PrepareDisplay();
+        QVERIFY(qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"));
+        const QByteArray got = qgetenv("QT_XCB_NO_MITSHM");
+        if (had)
+            qputenv("QT_XCB_NO_MITSHM", before);
+        else
+            qunsetenv("QT_XCB_NO_MITSHM");
+        QCOMPARE(got, expected);
+    }
 };
 
 CORVANE_GUILESS_TEST_CLASS(TestRendererChoice)
