@@ -15,7 +15,8 @@
 # paint_ms         process start -> the window shows more than 20 colours (ImageMagick import)
 # rss_mb           VmRSS (MiB) 5 s after the window was mapped, stopped
 # idle_frames      frames drawn by all of the program's windows over WINDOW_IDLE_S (30) s stopped,
-#                  counted from Qt's render-loop log (qt.scenegraph.time.renderloop)
+#                  counted by uprobes on Qt Quick's renderers where perf may set them (root),
+#                  else from Qt's render-loop log (qt.scenegraph.time.renderloop)
 # idle_window_cpu  % of one core used by the window's own threads over those seconds: the GUI
 #                  thread, the scene-graph render thread, the software rasteriser's threads
 #                  (llvmpipe-*) and the X event reader
@@ -24,16 +25,18 @@
 #                  sound heard on the sink, 1 s more); play_cpu and play_window_cpu as above
 # play_server_cpu  % of one core the private sound server used over the playing seconds: what the
 #                  program hands it to do (resampling a stream not at the sink's rate, its wake-ups)
-# renderer         the render loop Qt used: software, threaded (GL), basic (GL)
+# renderer         the renderer Qt used: software or opengl (the probes), or the render loop:
+#                  software, threaded (GL), basic (GL) (the log)
 # CPU comes from /proc/PID/task/*/schedstat (nanoseconds; clock ticks from stat where missing).
 # Run it pinned to two cores of an otherwise quiet machine (taskset -c 2,3 bench/window/...),
 # and compare ratios within one call, not figures across machines. QT_QUICK_BACKEND and other
 # Qt variables in the environment reach the program.
 #
 # Environment: CORVANE_BUILD_DIR (default build/) or CORVANE_EXE; WINDOW_IDLE_S, WINDOW_PLAY_S;
-# WINDOW_PEER=no leaves the peer out; WINDOW_SHOTS=DIR saves our window's picture stopped (after
-# the stopped seconds) and playing (after the playing ones) there, run by run, to compare two
-# builds with ImageMagick (compare -metric AE); WINDOW_PERF=DIR records our playing seconds with
+# WINDOW_PEER=no leaves the peer out; WINDOW_FRAME_PROBES=no counts frames from the log;
+# WINDOW_SHOTS=DIR saves our window's picture stopped (after the stopped seconds) and playing
+# (after the playing ones) there, run by run, to compare two builds with ImageMagick
+# (compare -metric AE); WINDOW_PERF=DIR records our playing seconds with
 # `perf record` there (playing-RUN.data; WINDOW_PERF_OPTS, "-g -F 997" by default, e.g.
 # "--call-graph dwarf -F 2999" for stacks through libraries built without frame pointers;
 # perf's own CPU then weighs on the figures). Needs Xvfb, xdotool, python3 and ImageMagick's
@@ -61,6 +64,7 @@ cleanup() {
   local p
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
   wait 2>/dev/null
+  [ -n "$probe_group" ] && perf probe -q -d "$probe_group:corvane_wf_*" >/dev/null 2>&1
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -93,11 +97,11 @@ thread_times() {
   done
 }
 
-# cpu_over PID SECONDS LABEL: sleeps SECONDS and prints "WHOLE WINDOW SERVER" as % of one core
+# cpu_over PID SECONDS LABEL [COUNTS]: sleeps SECONDS and prints "WHOLE WINDOW SERVER" as % of one core
 # (SERVER: the private sound server's, "-" without one); the per-thread shares (% of one core, and
 # wake-ups a second) and the display's X server's share go to stderr. The window's threads: the
 # GUI thread (TID = PID), the scene-graph render thread, llvmpipe's rasteriser threads and the X
-# event reader.
+# event reader. COUNTS: where the frame probes' counts go, when they are set.
 cpu_over() {
   local a b t0 t1
   a=$(mktemp -p "$work"); b=$(mktemp -p "$work")
@@ -105,7 +109,12 @@ cpu_over() {
   t0=$(date +%s%N); thread_times "$1" >"$a"
   [ -n "$server_pid" ] && sa=$(thread_times "$server_pid" | awk '{ s += $2 } END { print s + 0 }')
   xa=$(thread_times "$x_pid" | awk '{ s += $2 } END { print s + 0 }')
-  sleep "$2"
+  if [ -n "$probes" ] && [ -n "${4:-}" ]; then
+    # The frames as the renderers' uprobes count them, for the same seconds.
+    perf stat -x, $probes -p "$1" -o "$4" -- sleep "$2" >/dev/null 2>&1
+  else
+    sleep "$2"
+  fi
   t1=$(date +%s%N); thread_times "$1" >"$b"
   [ -n "$server_pid" ] && sb=$(thread_times "$server_pid" | awk '{ s += $2 } END { print s + 0 }')
   xb=$(thread_times "$x_pid" | awk '{ s += $2 } END { print s + 0 }')
@@ -127,6 +136,34 @@ cpu_over() {
 rss_mb() { awk '/^VmRSS:/ { printf "%.1f\n", $2 / 1024; f = 1 } END { if (!f) print "-" }' "/proc/$1/status" 2>/dev/null || echo -; }
 
 frames() { grep -ci 'frame rendered' "$1" 2>/dev/null || true; }
+
+# Frames counted by the uprobes: probe_frames COUNTS sw|gl.
+probe_frames() { awk -F, -v p="corvane_wf_$2" '$3 ~ p { n = $1 } END { print (n ~ /^[0-9]+$/) ? n : 0 }' "$1" 2>/dev/null || echo 0; }
+
+# Frames are counted by uprobes on Qt Quick's two renderers (software and OpenGL) where perf
+# may set them (root, tracefs), so that the measured program runs without the render loop's
+# log: its formatting and the wall-clock reads it makes cost a few per cent of the GUI thread's
+# time in every frame, which the peer does not pay. Elsewhere, or with WINDOW_FRAME_PROBES=no,
+# from that log (qt.scenegraph.time.renderloop).
+probes=
+probe_group=
+set_frame_probes() {
+  local lib sw gl
+  [ "${WINDOW_FRAME_PROBES:-yes}" != no ] && command -v perf >/dev/null && command -v nm >/dev/null &&
+    [ -w /sys/kernel/tracing/uprobe_events ] || return 0
+  lib=$(ldd "$exe" 2>/dev/null | awk '/libQt6Quick\.so/ { print $3; exit }')
+  [ -n "$lib" ] && lib=$(readlink -f "$lib") || return 0
+  sw=$(nm -D --defined-only "$lib" | awk '$3 ~ /^_ZN19QSGSoftwareRenderer6renderEv(@|$)/ { print $1; exit }')
+  gl=$(nm -D --defined-only "$lib" | awk '$3 ~ /^_ZN16QSGBatchRenderer8Renderer6renderEv(@|$)/ { print $1; exit }')
+  [ -n "$sw" ] && [ -n "$gl" ] || return 0
+  probe_group=probe_$(basename "$lib" | sed 's/\.so.*//')
+  perf probe -q -d "$probe_group:corvane_wf_*" >/dev/null 2>&1
+  perf probe -q -x "$lib" -a "corvane_wf_sw=0x$sw" >/dev/null 2>&1 &&
+    perf probe -q -x "$lib" -a "corvane_wf_gl=0x$gl" >/dev/null 2>&1 &&
+    probes="-e $probe_group:corvane_wf_sw -e $probe_group:corvane_wf_gl"
+  [ -n "$probes" ] || perf probe -q -d "$probe_group:corvane_wf_*" >/dev/null 2>&1
+  return 0
+}
 
 heard() {  # heard SECONDS: the null sink's monitor carries sound within SECONDS
   [ "$audio" = yes ] || return 1
@@ -183,6 +220,8 @@ stop_run() {  # stop_run PID...: the program, then the display
   for p in "$@" "$x_pid"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
 }
 
+set_frame_probes
+
 # A private PulseAudio server for the whole call, its default sink a 48 kHz stereo null sink.
 audio=no
 server_pid=
@@ -222,8 +261,9 @@ ours() {
   wait_window "$p" '^Corvane( - .*)?$' || { echo "window-figures: no main window on the first start" >&2; stop_run "$p"; return 1; }
   sleep 2; kill "$p"; wait "$p" 2>/dev/null; sleep 1
   t0=$(date +%s%N)
-  "${env[@]}" QT_LOGGING_RULES="qt.scenegraph.time.renderloop=true${QT_LOGGING_RULES:+;$QT_LOGGING_RULES}" \
-    "$exe" >"$d/out.log" 2>"$d/err.log" &
+  local rules=${QT_LOGGING_RULES:-}
+  [ -n "$probes" ] || rules="qt.scenegraph.time.renderloop=true${rules:+;$rules}"
+  "${env[@]}" ${rules:+QT_LOGGING_RULES="$rules"} "$exe" >"$d/out.log" 2>"$d/err.log" &
   p=$!; pids+=("$p")
   wait_window "$p" '^Corvane( - .*)?$' || { echo "window-figures: no main window" >&2; stop_run "$p"; return 1; }
   wait_paint
@@ -231,8 +271,9 @@ ours() {
   R+=("$(rss_mb "$p")")
   local f0 f1
   f0=$(frames "$d/err.log")
-  read -r idle idle_window <<<"$(cpu_over "$p" "$idle_s" stopped)"
+  read -r idle idle_window _ <<<"$(cpu_over "$p" "$idle_s" stopped "$d/idle.counts")"
   f1=$(frames "$d/err.log")
+  [ -n "$probes" ] && { f0=0; f1=$(( $(probe_frames "$d/idle.counts" sw) + $(probe_frames "$d/idle.counts" gl) )); }
   IF+=("$((f1 - f0))"); IC+=("$idle"); IW+=("$idle_window")
   [ -n "${WINDOW_SHOTS:-}" ] && mkdir -p "$WINDOW_SHOTS" && import -window "$win" "$WINDOW_SHOTS/stopped-$1.png"
   osc_play "$port"
@@ -245,9 +286,14 @@ ours() {
     perf record -q ${WINDOW_PERF_OPTS:--g -F 997} -p "$p" -o "$WINDOW_PERF/playing-$1.data" >/dev/null 2>&1 &
     perf_pid=$!
   fi
-  read -r play play_window play_server <<<"$(cpu_over "$p" "$play_s" playing)"
+  read -r play play_window play_server <<<"$(cpu_over "$p" "$play_s" playing "$d/play.counts")"
   [ -n "$perf_pid" ] && { kill -INT "$perf_pid"; wait "$perf_pid" 2>/dev/null; }
   f1=$(frames "$d/err.log")
+  if [ -n "$probes" ]; then
+    f0=0; f1=$(( $(probe_frames "$d/play.counts" sw) + $(probe_frames "$d/play.counts" gl) ))
+    if [ "$(probe_frames "$d/play.counts" sw)" -gt 0 ]; then renderer=software
+    elif [ "$(probe_frames "$d/play.counts" gl)" -gt 0 ]; then renderer=opengl; fi
+  fi
   [ -n "${WINDOW_SHOTS:-}" ] && import -window "$win" "$WINDOW_SHOTS/playing-$1.png"
   [ "$heard_it" = yes ] || [ "$audio" = no ] || play=-
   if ! kill -0 "$p" 2>/dev/null; then
@@ -256,8 +302,9 @@ ours() {
   fi
   PF+=("$((f1 - f0))"); PC+=("$play"); PW+=("$play_window"); PS+=("$play_server")
   S+=("$start_ms"); G+=("$paint_ms")
-  if grep -qi "'software' renderloop" "$d/err.log"; then renderer=software
-  elif grep -q 'render thread' "$d/err.log"; then renderer=threaded
+  if [ -n "$probes" ]; then :
+  elif grep -qi "'software' renderloop" "$d/err.log"; then renderer=software
+  elif grep -q 'qt.scenegraph.time.renderloop: .*render thread' "$d/err.log"; then renderer=threaded
   elif grep -qi "'basic' renderloop" "$d/err.log"; then renderer=basic; fi
   echo "window-figures: corvane run $1: start_ms=$start_ms paint_ms=$paint_ms rss_mb=${R[-1]} idle_frames=${IF[-1]}" \
        "idle_window_cpu=$idle_window idle_cpu=$idle play_frames=${PF[-1]} play_cpu=$play" \
@@ -309,7 +356,8 @@ EOF
   stop_run "$p"
 }
 
-echo "window-figures: $exe, $runs runs, ${idle_s} s stopped, ${play_s} s playing; peer: $peer; sound: $audio" >&2
+echo "window-figures: $exe, $runs runs, ${idle_s} s stopped, ${play_s} s playing; peer: $peer; sound: $audio;" \
+     "frames counted by $([ -n "$probes" ] && echo uprobes || echo "the render loop's log")" >&2
 for run in $(seq "$runs"); do
   ours "$run"
   [ "$peer" = yes ] && peer "$run"
