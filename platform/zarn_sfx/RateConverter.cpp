@@ -17,7 +17,8 @@
 // The dot products are the whole cost of a conversion: written as eight independent sums so
 // that the vectoriser may take them four or eight at a time without reordering any sum (the
 // samples stay the same with and without it, and a mono conversion stays the left channel of
-// a stereo one), and vectorised whatever the build's optimisation level asks for.
+// a stereo one), and vectorised whatever the build's optimisation level asks for (GCC before
+// 12 and the sanitizer trees' -O1 would not).
 #if defined(__GNUC__) && !defined(__clang__)
 #define ZARN_VECTORISED __attribute__((optimize("tree-vectorize")))
 #else
@@ -123,13 +124,15 @@ ZARN_VECTORISED inline float Total(const float* lanes)
     return ((lanes[0] + lanes[4]) + (lanes[1] + lanes[5])) + ((lanes[2] + lanes[6]) + (lanes[3] + lanes[7]));
 }
 
+// From x[first] (the next output frame's first tap) on, `frames` output frames; first and
+// phase move on past them.
 ZARN_VECTORISED void ConvertMono(const float* table, int64_t phases, int64_t step, int64_t taps, const float* x,
-                                 int64_t& centre, int64_t& phase, float* out, int64_t frames)
+                                 int64_t& first, int64_t& phase, float* out, int64_t frames)
 {
     const int64_t whole = step / phases;
     const int64_t part = step % phases;
     int64_t p = phase;
-    int64_t q = centre;
+    int64_t q = first;
     for (int64_t k = 0; k < frames; ++k) {
         const float* c = table + p * taps;
         const float* a = x + q;
@@ -146,16 +149,16 @@ ZARN_VECTORISED void ConvertMono(const float* table, int64_t phases, int64_t ste
         }
     }
     phase = p;
-    centre = q;
+    first = q;
 }
 
 ZARN_VECTORISED void ConvertStereo(const float* table, int64_t phases, int64_t step, int64_t taps, const float* left,
-                                   const float* right, int64_t& centre, int64_t& phase, float* out, int64_t frames)
+                                   const float* right, int64_t& first, int64_t& phase, float* out, int64_t frames)
 {
     const int64_t whole = step / phases;
     const int64_t part = step % phases;
     int64_t p = phase;
-    int64_t q = centre;
+    int64_t q = first;
     for (int64_t k = 0; k < frames; ++k) {
         const float* c = table + p * taps;
         const float* l = left + q;
@@ -178,7 +181,7 @@ ZARN_VECTORISED void ConvertStereo(const float* table, int64_t phases, int64_t s
         }
     }
     phase = p;
-    centre = q;
+    first = q;
 }
 
 } // namespace

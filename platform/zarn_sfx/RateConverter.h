@@ -10,19 +10,20 @@ struct SRC_STATE_tag;
 namespace zarn::audio {
 
 // Streaming sample-rate conversion of interleaved float, stereo unless told otherwise (a mono
-// file is converted as one channel, for half the work of two equal ones and the very samples
-// of either). Output frame k of a conversion that starts at input frame 0 stands at input
+// file is converted as one channel, for two thirds of the work of two equal ones and the very
+// samples of either). Output frame k of a conversion that starts at input frame 0 stands at input
 // time k * from / to: the converter waits for the input it needs instead of delaying its
 // output, so a converted stem stays in step with one that is not. Equal rates copy,
 // bit-exact. Not thread-safe.
 //
 // Medium quality is a fixed-ratio polyphase windowed-sinc filter of its own: the ratio reduced
 // to L / M, one row of float coefficients for each of the L positions an output frame can
-// take between two input frames, so every output frame is a plain dot product. It is flat
-// within 0.001 dB to 90 % of the lower of the two Nyquist frequencies and keeps everything
-// from that Nyquist frequency up (images, aliases) below -100 dB; the tests measure both. A
-// ratio whose table would be too large (an odd rate such as 44056 Hz), and the other
-// qualities, go through libsamplerate.
+// take between two input frames (Kaiser window), so every output frame is a plain dot
+// product, about a tenth of libsamplerate's medium quality's CPU. It is flat within 0.04 dB
+// to 90 % of the lower of the two Nyquist frequencies and keeps everything from that Nyquist
+// frequency up (images, aliases) below -109 dB; the tests measure both with sines. A ratio
+// whose table would be too large (an odd rate such as 44056 Hz), and the other qualities, go
+// through libsamplerate.
 class RateConverter
 {
 public:
