@@ -124,11 +124,11 @@ public:
     {
         if (file.Info().sampleRate != outputRate) {
             // A mono file is converted as one channel and then spread to two: the same
-            // samples as converting two equal channels, for about three quarters of the work.
+            // samples as converting two equal channels, for half the work.
             mono_ = file.Info().channels == 1;
             converter_.emplace(file.Info().sampleRate, outputRate, RateConverter::Quality::Medium,
                                mono_ ? 1 : kChannels);
-            input_.resize(size_t(kInputChunk + TailFrames()) * kChannels);
+            input_.resize(size_t(kInputChunk) * kChannels);
             scratch_.resize(size_t(kInputChunk) * kChannels);
         }
     }
@@ -194,14 +194,10 @@ private:
                 inputCount_ = mono_ ? file_.ReadMono(input_.data(), kInputChunk) : file_.Read(input_.data(), kInputChunk);
                 inputHead_ = 0;
                 fileNext_ += inputCount_;
+                // The converter, told that this is the rest, ends at exactly the stream's
+                // length (the file's frames converted, rounded to nearest), mono and stereo
+                // alike: the frames after it are the silence after the file.
                 inputEnded_ = inputCount_ < kInputChunk;
-                if (inputEnded_ && mono_) {
-                    // libsamplerate ends a one-channel conversion up to a frame or two before
-                    // the stream's length, where a stereo one goes on over the zeros after the
-                    // end: these zeros let it reach the length with the same samples.
-                    std::fill_n(input_.data() + inputCount_, TailFrames(), 0.0f);
-                    inputCount_ += TailFrames();
-                }
             }
             const int channels = converter_->Channels();
             const bool dropping = discard_ > 0;
@@ -226,13 +222,6 @@ private:
                 break; // drained, or the converter refuses: the rest is silence
         }
         return written;
-    }
-
-    // Zero frames after a mono file's last: enough for libsamplerate to reach the stream's
-    // length at any ratio it takes.
-    int64_t TailFrames() const
-    {
-        return mono_ ? (converter_->FromRate() + converter_->ToRate() - 1) / converter_->ToRate() + 2 : 0;
     }
 
     AudioFileReader& file_;

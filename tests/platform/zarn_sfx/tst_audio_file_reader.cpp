@@ -30,20 +30,54 @@ std::vector<float> ReadAll(AudioFileReader& reader, int64_t chunk)
 // Runs a whole signal through the converter in uneven pieces, as a stream would.
 std::vector<float> ConvertAll(RateConverter& converter, const std::vector<float>& in)
 {
+    const int channels = converter.Channels();
     std::vector<float> out;
-    std::vector<float> block(500 * kChannels);
-    const int64_t inFrames = int64_t(in.size() / kChannels);
+    std::vector<float> block(size_t(500 * channels));
+    const int64_t inFrames = int64_t(in.size()) / channels;
     int64_t used = 0;
     for (int round = 0; round < 1000000; ++round) {
         const int64_t offer = std::min<int64_t>(777, inFrames - used);
         const bool end = used + offer == inFrames;
-        const auto r = converter.Process(in.data() + used * kChannels, offer, block.data(), 500, end);
+        const auto r = converter.Process(in.data() + used * channels, offer, block.data(), 500, end);
         used += r.consumed;
-        out.insert(out.end(), block.begin(), block.begin() + r.produced * kChannels);
+        out.insert(out.end(), block.begin(), block.begin() + r.produced * channels);
         if (end && r.produced == 0 && r.consumed == 0)
             break;
     }
     return out;
+}
+
+// A sine fitted at a known frequency over the middle half of a mono signal (the ends hold
+// the filter's onset and tail): its amplitude, and the RMS of what is left, as an amplitude.
+struct SineFit
+{
+    double amplitude = 0;
+    double rest = 0;
+};
+SineFit FitSine(const std::vector<float>& mono, int rate, double hz)
+{
+    const size_t from = mono.size() / 4;
+    const size_t to = mono.size() * 3 / 4;
+    double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
+    for (size_t i = from; i < to; ++i) {
+        const double w = 2 * M_PI * hz * double(i) / rate;
+        const double s = std::sin(w), c = std::cos(w);
+        ss += s * s;
+        cc += c * c;
+        sc += s * c;
+        ys += mono[i] * s;
+        yc += mono[i] * c;
+    }
+    const double det = ss * cc - sc * sc;
+    const double a = (ys * cc - yc * sc) / det;
+    const double b = (yc * ss - ys * sc) / det;
+    double rest = 0;
+    for (size_t i = from; i < to; ++i) {
+        const double w = 2 * M_PI * hz * double(i) / rate;
+        const double e = mono[i] - a * std::sin(w) - b * std::cos(w);
+        rest += e * e;
+    }
+    return {std::hypot(a, b), std::sqrt(2 * rest / double(to - from))};
 }
 
 } // namespace
@@ -228,38 +262,50 @@ private slots:
     }
 
     // A 440 Hz tone that starts after a quarter second: converted in uneven pieces it keeps
-    // its pitch, its start at the same time, and the length ratio; restarted part way at the
-    // converter's start point it goes on as the run from the beginning did.
+    // its pitch, its start at the same time, and the length ratio, and ends at exactly the
+    // converted length; restarted part way at the converter's start point it goes on to the
+    // end as the run from the beginning did (the polyphase filter to the bit). An odd rate,
+    // whose table would be too large, and the other qualities go through libsamplerate.
     void convertsTheRate_data()
     {
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("to");
-        QTest::newRow("44.1 to 48 kHz") << 44100 << 48000;
-        QTest::newRow("48 to 44.1 kHz") << 48000 << 44100;
-        QTest::newRow("96 to 48 kHz") << 96000 << 48000;
-        QTest::newRow("22.05 to 48 kHz") << 22050 << 48000;
-        QTest::newRow("same rate") << 48000 << 48000;
+        QTest::addColumn<int>("quality");
+        QTest::addColumn<bool>("polyphase");
+        const int medium = int(RateConverter::Quality::Medium);
+        QTest::newRow("44.1 to 48 kHz") << 44100 << 48000 << medium << true;
+        QTest::newRow("48 to 44.1 kHz") << 48000 << 44100 << medium << true;
+        QTest::newRow("96 to 48 kHz") << 96000 << 48000 << medium << true;
+        QTest::newRow("22.05 to 48 kHz") << 22050 << 48000 << medium << true;
+        QTest::newRow("11.025 to 48 kHz") << 11025 << 48000 << medium << true;
+        QTest::newRow("44.056 to 48 kHz") << 44056 << 48000 << medium << false;
+        QTest::newRow("44.1 to 48 kHz, fastest") << 44100 << 48000 << int(RateConverter::Quality::Fastest) << false;
+        QTest::newRow("same rate") << 48000 << 48000 << medium << false;
     }
     void convertsTheRate()
     {
         QFETCH(int, from);
         QFETCH(int, to);
+        QFETCH(int, quality);
+        QFETCH(bool, polyphase);
         const int64_t inFrames = from * 2 + 31;
         const int64_t startsAt = from / 4;
         std::vector<float> in(size_t(inFrames) * kChannels);
         for (int64_t i = startsAt; i < inFrames; ++i)
             in[size_t(i * 2)] = in[size_t(i * 2 + 1)] = float(0.5 * std::sin(2 * M_PI * 440 * double(i - startsAt) / from));
 
-        RateConverter converter(from, to);
+        RateConverter converter(from, to, RateConverter::Quality(quality));
+        QCOMPARE(converter.IsPolyphase(), polyphase);
         const std::vector<float> out = ConvertAll(converter, in);
         const int64_t outFrames = int64_t(out.size() / kChannels);
-        QVERIFY2(std::llabs(outFrames - converter.OutputFrames(inFrames)) <= 2, qPrintable(QString::number(outFrames)));
+        QCOMPARE(outFrames, converter.OutputFrames(inFrames));
         QVERIFY(std::fabs(double(outFrames) / inFrames - double(to) / from) < 1e-3);
         const double hz = Frequency(out, 0, to);
         QVERIFY2(std::fabs(hz - 440) < 440 * 0.01, qPrintable(QString::number(hz)));
         const double onsetIn = double(Onset(in, 0, 0.25)) / from;
         const double onsetOut = double(Onset(out, 0, 0.25)) / to;
         QVERIFY2(std::fabs(onsetOut - onsetIn) < 0.0002, qPrintable(QString("%1 s, not %2 s").arg(onsetOut).arg(onsetIn)));
+        QVERIFY(std::fabs(out[out.size() - 2]) > 0.01); // the tail is flushed, not cut
         if (from == to)
             QCOMPARE(out, in);
 
@@ -269,11 +315,58 @@ private slots:
         converter.Reset();
         std::vector<float> rest(in.begin() + start.inputFrame * kChannels, in.end());
         const std::vector<float> again = ConvertAll(converter, rest);
-        QVERIFY(int64_t(again.size() / kChannels) > start.discard + 1000);
+        QCOMPARE(int64_t(again.size() / kChannels) - start.discard, outFrames - at);
         double worst = 0;
-        for (size_t i = 0; i < 1000 * kChannels; ++i)
+        for (size_t i = 0; i < size_t(outFrames - at) * kChannels; ++i)
             worst = std::max(worst, double(std::fabs(again[size_t(start.discard) * kChannels + i] - out[size_t(at) * kChannels + i])));
+        if (polyphase)
+            QCOMPARE(worst, 0.0);
         QVERIFY2(worst < 1e-5, qPrintable(QString::number(worst)));
+    }
+
+    // The polyphase filter, measured with sines converted as one channel: flat to 90 % of the
+    // lower Nyquist frequency (within 0.1 dB, and nothing else in the output above -100 dB:
+    // no images when raising the rate, no aliases when lowering it), and a sine above the
+    // lower Nyquist frequency gone below -100 dB.
+    void keepsThePassbandAndStopsTheRest_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<double>("hz");
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("22.05 to 48 kHz, 1 kHz") << 22050 << 48000 << 1000.0 << true;
+        QTest::newRow("22.05 to 48 kHz, 90 % of 11.025 kHz") << 22050 << 48000 << 0.9 * 11025 << true;
+        QTest::newRow("44.1 to 48 kHz, 90 % of 22.05 kHz") << 44100 << 48000 << 0.9 * 22050 << true;
+        QTest::newRow("48 to 44.1 kHz, 90 % of 22.05 kHz") << 48000 << 44100 << 0.9 * 22050 << true;
+        QTest::newRow("48 to 44.1 kHz, 22.5 kHz") << 48000 << 44100 << 22500.0 << false;
+        QTest::newRow("48 to 44.1 kHz, 23.9 kHz") << 48000 << 44100 << 23900.0 << false;
+        QTest::newRow("96 to 48 kHz, 90 % of 24 kHz") << 96000 << 48000 << 0.9 * 24000 << true;
+        QTest::newRow("96 to 48 kHz, 24.3 kHz") << 96000 << 48000 << 24300.0 << false;
+        QTest::newRow("96 to 48 kHz, 40 kHz") << 96000 << 48000 << 40000.0 << false;
+    }
+    void keepsThePassbandAndStopsTheRest()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(double, hz);
+        QFETCH(bool, passes);
+        std::vector<float> in(static_cast<size_t>(from));
+        for (size_t i = 0; i < in.size(); ++i)
+            in[i] = float(0.5 * std::sin(2 * M_PI * hz * double(i) / from));
+        RateConverter converter(from, to, RateConverter::Quality::Medium, 1);
+        QVERIFY(converter.IsPolyphase());
+        const std::vector<float> out = ConvertAll(converter, in);
+        const SineFit fit = FitSine(out, to, hz);
+        const double levelDb = 20 * std::log10(fit.amplitude / 0.5);
+        const double restDb = 20 * std::log10(fit.rest / 0.5);
+        if (passes) {
+            QVERIFY2(std::fabs(levelDb) < 0.1, qPrintable(QString("%1 dB").arg(levelDb)));
+            QVERIFY2(restDb < -100, qPrintable(QString("%1 dB").arg(restDb)));
+        } else {
+            // Whatever comes out, at any frequency: the fit's amplitude and what it leaves.
+            const double allDb = 20 * std::log10(std::hypot(fit.amplitude, fit.rest) / 0.5);
+            QVERIFY2(allDb < -100, qPrintable(QString("%1 dB").arg(allDb)));
+        }
     }
 
     void refusesRatesItCannotConvert()
@@ -285,6 +378,12 @@ private slots:
             QFAIL("accepted");
         } catch (const std::invalid_argument& e) {
             QVERIFY2(QString(e.what()).contains("100 Hz to 48000 Hz"), e.what());
+        }
+        try {
+            RateConverter(44100, 48000, RateConverter::Quality::Medium, 3);
+            QFAIL("accepted");
+        } catch (const std::invalid_argument& e) {
+            QVERIFY2(QString(e.what()).contains("44100 Hz to 48000 Hz: 3 channels"), e.what());
         }
     }
 };

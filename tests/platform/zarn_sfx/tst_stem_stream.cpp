@@ -238,6 +238,7 @@ private slots:
         QTest::newRow("22.05 kHz") << 22050 << 3 * 22050 + 1000; // the last frame rounds up
         QTest::newRow("22.05 kHz, another end") << 22050 << 3 * 22050 + 1001;
         QTest::newRow("44.1 kHz, the file ending on a read") << 44100 << 24 * 4096;
+        QTest::newRow("44.056 kHz, through libsamplerate") << 44056 << 3 * 44056 + 7;
     }
     void convertedMonoIsTheStereoConversion()
     {
@@ -273,11 +274,12 @@ private slots:
             WriteAudioFile(path, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, rate, 2, 6 * rate, Sine(rate, {440, 660}));
         }
         const std::vector<float> reference = Reference(path, kStemRate);
-        // Sample-exact at the output rate; converted, the restart agrees to float rounding.
+        // Sample-exact, converted or not: the converter's restart gives the very samples of a
+        // run from the start.
         auto expect = [&](const std::vector<float>& pulled, int64_t from) {
             if (rate == kStemRate)
                 return FirstWrongIndex(pulled, from) == -1;
-            return LargestDifference(pulled, reference, from, int64_t(pulled.size() / kChannels)) < 1e-5;
+            return LargestDifference(pulled, reference, from, int64_t(pulled.size() / kChannels)) == 0;
         };
         auto stream = OpenReady(path);
         const int64_t cueA = 2 * kStemRate + 1001;
