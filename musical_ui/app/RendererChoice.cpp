@@ -97,6 +97,13 @@ void RendererChoice::PrepareDisplay()
     // so this changes nothing for them.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
+    // A window that needs a new frame asks its platform window for an update, which Qt grants
+    // from a timer 5 ms later to gather what else changes meanwhile: while a show plays the
+    // engine's notice that moved the playhead woke the GUI thread, then the timer woke it
+    // again for the frame. Granted at once, the frame is drawn in the same wake-up, after the
+    // notices already queued, which is all the gathering there is to do.
+    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
 }
 
 RendererChoice::Decision RendererChoice::Apply()

@@ -29,10 +29,11 @@ public:
     // after the QGuiApplication exists and before any QQuickWindow.
     static Decision Apply();
 
-    // What the display connection must know before it is made: call before the
-    // QGuiApplication. On X11, windows the software renderer draws hand each frame's few
-    // changed pixels to the X server in the request instead of through shared memory (see
-    // the .cpp); QT_XCB_NO_MITSHM set by the user is left as it is.
+    // What the display connection and the windows' updates must know before they are made:
+    // call before the QGuiApplication. On X11, windows the software renderer draws hand each
+    // frame's few changed pixels to the X server in the request instead of through shared
+    // memory, and a window that needs a frame gets it without Qt's 5 ms wait (see the .cpp).
+    // QT_XCB_NO_MITSHM and QT_QPA_UPDATE_IDLE_TIME set by the user are left as they are.
     static void PrepareDisplay();
 
     // The choice for the environment and, when it comes to that, the driver's name. `probe`

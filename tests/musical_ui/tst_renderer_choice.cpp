@@ -65,32 +65,38 @@ private slots:
         }
     }
 
-    // The display's shared-memory switch is the program's default, never over the user's word.
+    // The display's switches are the program's defaults, never over the user's word.
     void preparesTheDisplayUnlessTheUserChose_data()
     {
+        QTest::addColumn<QByteArray>("variable");
         QTest::addColumn<QByteArray>("set");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("unset") << QByteArray() << QByteArray("1");
-        QTest::newRow("user's own value") << QByteArray("0") << QByteArray("0");
-        QTest::newRow("user set it empty") << QByteArray("") << QByteArray("");
+        for (const auto& [name, ours] : {std::pair{"QT_XCB_NO_MITSHM", "1"}, std::pair{"QT_QPA_UPDATE_IDLE_TIME", "0"}}) {
+            QTest::addRow("%s unset", name) << QByteArray(name) << QByteArray() << QByteArray(ours);
+            QTest::addRow("%s the user's", name) << QByteArray(name) << QByteArray("7") << QByteArray("7");
+            QTest::addRow("%s set empty", name) << QByteArray(name) << QByteArray("") << QByteArray("");
+        }
     }
     void preparesTheDisplayUnlessTheUserChose()
     {
+        QFETCH(QByteArray, variable);
         QFETCH(QByteArray, set);
         QFETCH(QByteArray, expected);
-        const bool had = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
-        const QByteArray before = qgetenv("QT_XCB_NO_MITSHM");
+        const char* name = variable.constData();
+        const bool had = qEnvironmentVariableIsSet(name);
+        const QByteArray before = qgetenv(name);
         if (set.isNull())
-            qunsetenv("QT_XCB_NO_MITSHM");
+            qunsetenv(name);
         else
-            qputenv("QT_XCB_NO_MITSHM", set);
+            qputenv(name, set);
         RendererChoice::PrepareDisplay();
-        QVERIFY(qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"));
-        const QByteArray got = qgetenv("QT_XCB_NO_MITSHM");
+        const bool isSet = qEnvironmentVariableIsSet(name);
+        const QByteArray got = qgetenv(name);
         if (had)
-            qputenv("QT_XCB_NO_MITSHM", before);
+            qputenv(name, before);
         else
-            qunsetenv("QT_XCB_NO_MITSHM");
+            qunsetenv(name);
+        QVERIFY(isSet);
         QCOMPARE(got, expected);
     }
 };
