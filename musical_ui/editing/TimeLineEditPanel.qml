@@ -20,6 +20,8 @@ Item {
         width: root.width
         height: 220
         clip: true
+        // The bevel's top edge lies over the playhead's first row.
+        playheadLineTop: theme.bevel_width
 
         BasicBevel {
             z: 100

@@ -14,6 +14,10 @@ Item {
     property int basePos: 0
     property double viewScale: 1.0
     property Item lineParent: null
+    // Rows at the top of lineParent where the line is never seen (a frame's edge drawn over
+    // it): left out, a move of the line leaves that edge alone, which the software renderer
+    // would otherwise repaint and send to the screen whole in every frame.
+    property int lineTop: 0
     readonly property alias line: line
 
     height: lineParent ? lineParent.height : 0
@@ -27,8 +31,9 @@ Item {
         objectName: "playheadLine"
         parent: control.lineParent
         x: Math.round(control.x)
+        y: control.lineTop
         width: 1
-        height: control.height
+        height: control.height - control.lineTop
         color: "#26A5DE"
     }
 }

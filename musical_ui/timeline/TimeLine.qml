@@ -36,6 +36,8 @@ Rectangle {
     property int viewEnd: Math.trunc((mainFlick.contentX - paddingBeforeTimelineStart + masterRHS.width) / viewScale)
     property bool selectionActive: false
     property int paddingBeforeTimelineStart: 30
+    // Rows at the strip's top that a frame drawn over it covers (see Playhead.lineTop).
+    property int playheadLineTop: 0
 
     // Reached by the tests and the pictures.
     property alias flickable: mainFlick
@@ -377,6 +379,7 @@ Rectangle {
                     id: playhead
                     objectName: "playhead"
                     lineParent: mainTimeBarsContent
+                    lineTop: control.playheadLineTop
                 }
             }
         }
