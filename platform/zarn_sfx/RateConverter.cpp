@@ -124,36 +124,22 @@ ZARN_VECTORISED inline float Total(const float* lanes)
     return ((lanes[0] + lanes[4]) + (lanes[1] + lanes[5])) + ((lanes[2] + lanes[6]) + (lanes[3] + lanes[7]));
 }
 
-// From x[first] (the next output frame's first tap) on, `frames` output frames; first and
-// phase move on past them.
-ZARN_VECTORISED void ConvertMono(const float* table, int64_t phases, int64_t step, int64_t taps, const float* x,
-                                 int64_t& first, int64_t& phase, float* out, int64_t frames)
+// One output sample: a row of the table against the input frames it weighs.
+ZARN_VECTORISED inline float Dot(const float* c, const float* a, int64_t taps)
 {
-    const int64_t whole = step / phases;
-    const int64_t part = step % phases;
-    int64_t p = phase;
-    int64_t q = first;
-    for (int64_t k = 0; k < frames; ++k) {
-        const float* c = table + p * taps;
-        const float* a = x + q;
-        float lanes[kLanes] = {};
-        for (int64_t i = 0; i < taps; i += kLanes)
-            for (int j = 0; j < kLanes; ++j)
-                lanes[j] += c[i + j] * a[i + j];
-        out[k] = Total(lanes);
-        q += whole;
-        p += part;
-        if (p >= phases) {
-            p -= phases;
-            ++q;
-        }
-    }
-    phase = p;
-    first = q;
+    float lanes[kLanes] = {};
+    for (int64_t i = 0; i < taps; i += kLanes)
+        for (int j = 0; j < kLanes; ++j)
+            lanes[j] += c[i + j] * a[i + j];
+    return Total(lanes);
 }
 
-ZARN_VECTORISED void ConvertStereo(const float* table, int64_t phases, int64_t step, int64_t taps, const float* left,
-                                   const float* right, int64_t& first, int64_t& phase, float* out, int64_t frames)
+// From planes[c][first] (the next output frame's first tap) on, `frames` output frames of
+// `Channels` interleaved samples; first and phase move on past them.
+template <int Channels>
+ZARN_VECTORISED void ConvertPlanes(const float* table, int64_t phases, int64_t step, int64_t taps,
+                                   const float* const* planes, int64_t& first, int64_t& phase, float* out,
+                                   int64_t frames)
 {
     const int64_t whole = step / phases;
     const int64_t part = step % phases;
@@ -161,18 +147,8 @@ ZARN_VECTORISED void ConvertStereo(const float* table, int64_t phases, int64_t s
     int64_t q = first;
     for (int64_t k = 0; k < frames; ++k) {
         const float* c = table + p * taps;
-        const float* l = left + q;
-        const float* r = right + q;
-        float lanesL[kLanes] = {};
-        float lanesR[kLanes] = {};
-        for (int64_t i = 0; i < taps; i += kLanes) {
-            for (int j = 0; j < kLanes; ++j)
-                lanesL[j] += c[i + j] * l[i + j];
-            for (int j = 0; j < kLanes; ++j)
-                lanesR[j] += c[i + j] * r[i + j];
-        }
-        out[2 * k] = Total(lanesL);
-        out[2 * k + 1] = Total(lanesR);
+        for (int channel = 0; channel < Channels; ++channel)
+            out[Channels * k + channel] = Dot(c, planes[channel] + q, taps);
         q += whole;
         p += part;
         if (p >= phases) {
@@ -274,11 +250,11 @@ struct RateConverter::Fir
     {
         const int64_t offset = centre - Reach() - first; // the first tap's frame in the planes
         int64_t q = offset;
+        const float* const inputs[kChannels] = {planes[0].data(), channels > 1 ? planes[1].data() : nullptr};
         if (channels == 1)
-            ConvertMono(table->data(), phases, step, taps, planes[0].data(), q, phase, out, frames);
+            ConvertPlanes<1>(table->data(), phases, step, taps, inputs, q, phase, out, frames);
         else
-            ConvertStereo(table->data(), phases, step, taps, planes[0].data(), planes[1].data(), q, phase, out,
-                          frames);
+            ConvertPlanes<2>(table->data(), phases, step, taps, inputs, q, phase, out, frames);
         centre += q - offset;
     }
 };
