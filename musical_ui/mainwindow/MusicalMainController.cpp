@@ -11,6 +11,7 @@
 #include "EditController.h"
 #include "EditModel.h"
 #include "EditionNotices.h"
+#include "EngineHeadStart.h"
 #include "FatalError.h"
 #include "Interface.h"
 #include "PlayerFactory.h"
@@ -76,28 +77,24 @@ QString StoredText(const QVariant& stored)
 } // namespace
 
 MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, zarn::PlayerFactory* profile)
-    : QmlController(engine, kMainWindowUrl, nullptr, true, InitialWindowProperties(profile))
-    , profile_(profile)
-    , banner_(GetQmlObject())
-    , focus_(qobject_cast<QWindow*>(GetQmlObject()))
-    , oscInbox_(std::make_unique<OscCueInbox>(
-          [this](const CL::Osc& osc, std::uint32_t delay) { onEnqueueOscCommand(osc, delay); }))
-    , oscServer_(MakeOscServerControl())
-    , fades_([this](bool gotoNextSong) { emit FadeComplete(gotoNextSong); })
-    , events_(std::make_unique<EngineEventDispatcher>(
-          [this](int id, int value, const QString& text) { HandleEngineEvent(id, value, text); },
-          // The playhead, the volume during a fade and the MIDI activity blink come tens of
-          // times a second: a stalled window needs only the latest.
-          std::vector<int>{13, 21, 18}))
+    : MusicalMainController(engine, profile, StartEarly(this, profile))
 {
-    // The performance notice comes first and stays until it is acknowledged: what the show
-    // load and the settings raise before it waits behind it.
-    if (profile_->showPerformanceNotice)
-        dialogs_.Defer();
+}
 
+MusicalMainController::EarlyStart MusicalMainController::StartEarly(MusicalMainController* self,
+                                                                    zarn::PlayerFactory* profile)
+{
+    EarlyStart start;
+    start.events = std::make_unique<EngineEventDispatcher>(
+        [self](int id, int value, const QString& text) { self->HandleEngineEvent(id, value, text); },
+        // The playhead, the volume during a fade and the MIDI activity blink come tens of
+        // times a second: a stalled window needs only the latest.
+        std::vector<int>{13, 21, 18});
+    // Registered before the engine starts: its first notices tell the window the song it
+    // stands on. They reach this controller only through the event loop, once it is made.
     // The engine's threads reach only the dispatcher, never this controller.
-    notify::EventObserver& observer = *events_->Observer();
-    observer.SetCallbackFunc(&MusicalMainController::EngineEventCallback, events_.get());
+    notify::EventObserver& observer = *start.events->Observer();
+    observer.SetCallbackFunc(&MusicalMainController::EngineEventCallback, start.events.get());
     observer.RegisterPageNum(12);
     observer.RegisterPlayhead(13);
     observer.RegisterPlaybackStarted(0);
@@ -120,6 +117,33 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, zarn
     observer.RegisterMIDICommandCanceled(17);
     observer.RegisterStatusVolume(21);
     observer.RegisterMarker(11);
+
+    // The callback as the show load makes it, on the server's port before the stored
+    // settings are read (they are read after the show load).
+    std::shared_ptr<ZarnPlayerOscCallback> oscCallback;
+    if (profile->enableOsc)
+        oscCallback = profile->CreateOscCallback(osc::OscSettings{}.oscListenPort);
+    start.engine = EngineHeadStart::Begin(*profile, std::move(oscCallback));
+    return start;
+}
+
+MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, zarn::PlayerFactory* profile,
+                                             EarlyStart start)
+    : QmlController(engine, kMainWindowUrl, nullptr, true, InitialWindowProperties(profile))
+    , profile_(profile)
+    , banner_(GetQmlObject())
+    , focus_(qobject_cast<QWindow*>(GetQmlObject()))
+    , oscInbox_(std::make_unique<OscCueInbox>(
+          [this](const CL::Osc& osc, std::uint32_t delay) { onEnqueueOscCommand(osc, delay); }))
+    , oscServer_(MakeOscServerControl())
+    , fades_([this](bool gotoNextSong) { emit FadeComplete(gotoNextSong); })
+    , events_(std::move(start.events))
+    , headStart_(std::move(start.engine))
+{
+    // The performance notice comes first and stays until it is acknowledged: what the show
+    // load and the settings raise before it waits behind it.
+    if (profile_->showPerformanceNotice)
+        dialogs_.Defer();
 
     SetWindowProperty("showMixer", profile_->showMixer);
     SetWindowProperty("showScore", profile_->showScore);
@@ -191,9 +215,17 @@ void MusicalMainController::LoadShow_()
 
     // The OSC settings stay as they are: a server the operator switched off stays off
     // whichever show is loaded.
-    MakeOscCallback();
-    player_ = std::shared_ptr<Interface>(
-        profile_->CreateAudioInterface(QString::fromStdString(showFolder_), oscCallback_));
+    // The engine started beside the window's making is this show's, unless the show changed.
+    const std::unique_ptr<EngineHeadStart> headStart = std::move(headStart_);
+    if (headStart && headStart->ShowFolder() == showFolder_) {
+        oscCallback_ = headStart->OscCallback();
+        ConnectOscCallback();
+        player_ = std::shared_ptr<Interface>(headStart->Take());
+    } else {
+        MakeOscCallback();
+        player_ = std::shared_ptr<Interface>(
+            profile_->CreateAudioInterface(QString::fromStdString(showFolder_), oscCallback_));
+    }
     showManager_ = std::make_shared<zarn::ShowManager>(player_);
     if (oscCallback_)
         oscCallback_->SetPlayer(player_);

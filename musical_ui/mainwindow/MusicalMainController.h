@@ -2,6 +2,7 @@
 
 #include "DialogQueue.h"
 #include "EngineEventDispatcher.h"
+#include "EngineHeadStart.h"
 #include "EventInfoItem.h"
 #include "EventToolSet.h"
 #include "FadeCompletions.h"
@@ -275,6 +276,16 @@ public slots:
     void ChangelogManagerClosing_();
 
 private:
+    // What is made before the window: the engine's observer, registered, and the first
+    // show's engine, started on a thread of its own (EngineHeadStart).
+    struct EarlyStart
+    {
+        std::unique_ptr<EngineEventDispatcher> events;
+        std::unique_ptr<EngineHeadStart> engine;
+    };
+    static EarlyStart StartEarly(MusicalMainController* self, zarn::PlayerFactory* profile);
+    MusicalMainController(QQmlApplicationEngine* engine, zarn::PlayerFactory* profile, EarlyStart start);
+
     bool HasLoadedShow() const;
     void RefreshEditState();
     std::optional<cmn::ZARNVersion> GetNewestLocalLogVersion() const;
@@ -386,6 +397,9 @@ private:
     // engine's calls before any other field goes.
     FadeCompletions fades_;
     const std::unique_ptr<EngineEventDispatcher> events_;
+    // Until the first show load takes its engine; one not taken is waited for and dropped
+    // before the dispatcher goes.
+    std::unique_ptr<EngineHeadStart> headStart_;
 };
 
 } // namespace zarn::qt

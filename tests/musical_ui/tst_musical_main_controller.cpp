@@ -65,6 +65,7 @@ private slots:
     void aNewDialogReplacesTheOneOnScreen();
     void connectingTwiceAddsNothing();
     void theWindowsCloseIsRelayedAndRefused();
+    void showLoadThatThrowsLeavesNothingBehind_data();
     void showLoadThatThrowsLeavesNothingBehind();
     void unsavedChangesFollowTheEditModel();
 
@@ -334,18 +335,33 @@ void TestMusicalMainController::theWindowsCloseIsRelayedAndRefused()
     QVERIFY(window->isVisible());
 }
 
+void TestMusicalMainController::showLoadThatThrowsLeavesNothingBehind_data()
+{
+    QTest::addColumn<bool>("makingThrows");
+    QTest::newRow("the song list throws") << false;
+    // Made on its own thread, the engine's failure still surfaces from the construction.
+    QTest::newRow("the engine's making throws") << true;
+}
+
 void TestMusicalMainController::showLoadThatThrowsLeavesNothingBehind()
 {
+    QFETCH(bool, makingThrows);
     const std::size_t observersBefore = notify::EngineEventHub::ObserverCount();
     TransportFakeEngine* fake = f->UseFakeEngine();
     fake->throwOnSongList = true;
+    if (makingThrows) {
+        f->profile.makeEngine = [](const QString&) -> std::unique_ptr<Interface> {
+            throw std::runtime_error("The sound server is not answering.");
+        };
+    }
     std::weak_ptr<TransportFakeEngine::Log> log = f->log;
     const int windowsBefore = static_cast<int>(QGuiApplication::topLevelWindows().size());
 
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, f->Create());
     QVERIFY(!f->controller);
     MainWindowFixture::FlushDeletes();
-    // The engine existed and went with the failed construction, as did the window and the observer.
+    // The engine (made or not) went with the failed construction, as did the window and the
+    // observer.
     f->log.reset();
     QVERIFY(log.expired());
     QTRY_COMPARE(static_cast<int>(QGuiApplication::topLevelWindows().size()), windowsBefore);

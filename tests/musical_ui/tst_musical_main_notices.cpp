@@ -65,6 +65,7 @@ private slots:
     void vampOnThenOff();
     void unknownIdsChangeNothing();
     void aPostFromTheGuiThreadIsHandledAfterTheCallReturns();
+    void whatTheEngineTellsWhileItIsMadeReachesTheWindow();
     void noticesAreHandledInPostingOrder();
     void playheadReachesTheTimeline();
     void aStalledWindowGetsTheLatestPlayheadAndEveryBar();
@@ -253,6 +254,24 @@ void TestMusicalMainNotices::aPostFromTheGuiThreadIsHandledAfterTheCallReturns()
     QCOMPARE(started.count(), 0);
     QTRY_COMPARE(started.count(), 1);
     QCOMPARE(f->WindowProperty("songTitle").toString(), QStringLiteral("Now"));
+}
+
+// The engine is made on a thread of its own while the window is made; what it tells on the
+// way (the song it stands on) is not lost for coming before the window exists.
+void TestMusicalMainNotices::whatTheEngineTellsWhileItIsMadeReachesTheWindow()
+{
+    f->UseFakeEngine();
+    const auto makeFake = f->profile.makeEngine;
+    std::thread::id madeOn;
+    f->profile.makeEngine = [&madeOn, makeFake](const QString& showFolder) {
+        madeOn = std::this_thread::get_id();
+        notify::EngineEventHub::Post(EngineEvent::SongTitle, 0, "Overture");
+        return makeFake(showFolder);
+    };
+    f->Create();
+    QVERIFY(madeOn != std::thread::id());
+    QVERIFY(madeOn != std::this_thread::get_id());
+    QTRY_COMPARE(f->WindowProperty("songTitle").toString(), QStringLiteral("Overture"));
 }
 
 void TestMusicalMainNotices::noticesAreHandledInPostingOrder()
