@@ -19,7 +19,7 @@ namespace {
 // Components kept per engine and URL. The timeline makes thousands of items from a handful of
 // files on every song load, and setting up a component for each item took as long again as
 // creating the items. The cache is a child of the engine, so it goes with it.
-QQmlComponent* CachedComponent(QQmlEngine* engine, const QUrl& url)
+QObject* ComponentCache(QQmlEngine* engine)
 {
     static const QString kCacheName = QStringLiteral("corvaneComponentCache");
     QObject* cache = engine->findChild<QObject*>(kCacheName, Qt::FindDirectChildrenOnly);
@@ -27,6 +27,12 @@ QQmlComponent* CachedComponent(QQmlEngine* engine, const QUrl& url)
         cache = new QObject(engine);
         cache->setObjectName(kCacheName);
     }
+    return cache;
+}
+
+QQmlComponent* CachedComponent(QQmlEngine* engine, const QUrl& url)
+{
+    QObject* cache = ComponentCache(engine);
     const QString key = url.toString();
     auto* component = cache->findChild<QQmlComponent*>(key, Qt::FindDirectChildrenOnly);
     if (!component) {
@@ -45,6 +51,15 @@ QSet<QQmlComponent*>& ComponentsCreating()
 }
 
 } // namespace
+
+void QmlController::Preload(QQmlEngine* engine, const QUrl& url)
+{
+    // An asynchronous component only starts the load; the cached one made later for the same
+    // URL finds the document in the engine's type cache, waiting for it if it is still on its
+    // way. Kept beside the cache so that the loaded document stays in the type cache.
+    auto* preload = new QQmlComponent(engine, url, QQmlComponent::Asynchronous, ComponentCache(engine));
+    preload->setObjectName(QStringLiteral("preload:") + url.toString());
+}
 
 QmlController::QmlController(QQmlEngine* engine, const QUrl& url, QObject* parent, bool owns,
                              const QVariantMap& initialProperties)

@@ -32,6 +32,11 @@ public:
     QmlController(QObject* object, QQmlEngine* engine);
     ~QmlController() override;
 
+    // Starts loading the document at `url` (its types, imports and their plugins) on the QML
+    // engine's loader thread and returns at once, so that the GUI thread can do other work
+    // meanwhile; the first controller made from `url` then waits only for what is left of it.
+    static void Preload(QQmlEngine* engine, const QUrl& url);
+
     void DeleteQmlObject();
     QObject* GetQmlObject() const;
     int GetX() const;

@@ -105,6 +105,9 @@ Launcher::Launcher(QQmlApplicationEngine* engine, std::unique_ptr<zarn::PlayerFa
     dataFolder_ = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QDir::separator() +
                   profile_->folderName;
     PrepareDataFolder(dataFolder_.toStdString());
+    // The main window's document loads on the QML engine's own thread while the show's files
+    // are checked here.
+    QmlController::Preload(engine_, MusicalMainController::WindowUrl());
     StartAttempt();
 }
 

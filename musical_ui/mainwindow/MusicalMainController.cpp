@@ -76,6 +76,11 @@ QString StoredText(const QVariant& stored)
 
 } // namespace
 
+const QUrl& MusicalMainController::WindowUrl()
+{
+    return kMainWindowUrl;
+}
+
 MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, zarn::PlayerFactory* profile)
     : MusicalMainController(engine, profile, StartEarly(this, profile))
 {

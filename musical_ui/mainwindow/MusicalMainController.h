@@ -23,6 +23,7 @@
 #include "zarn_core/ZARNVersion.h"
 
 #include <QString>
+#include <QUrl>
 
 #include <atomic>
 #include <chrono>
@@ -82,6 +83,9 @@ public:
     // Throws what the show load throws; the window and whatever was built go with it.
     MusicalMainController(QQmlApplicationEngine* engine, zarn::PlayerFactory* profile);
     ~MusicalMainController() override;
+
+    // The document of the main window.
+    static const QUrl& WindowUrl();
 
     void LoadShow_();
     void LoadAlbumArt();

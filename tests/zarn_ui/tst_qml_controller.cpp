@@ -77,6 +77,35 @@ private slots:
         maker.inner.reset();
     }
 
+    // A document whose load was started ahead is made as soon as it is wanted, the load still
+    // on its way or not; one that cannot load leaves no object either way.
+    void aPreloadedDocumentIsMadeWhenWanted_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("made");
+        QTest::addColumn<bool>("settleFirst");
+        QTest::newRow("at once") << QStringLiteral("ItemRoot.qml") << true << false;
+        QTest::newRow("after the load") << QStringLiteral("ItemRoot.qml") << true << true;
+        QTest::newRow("broken, at once") << QStringLiteral("Broken.qml") << false << false;
+        QTest::newRow("missing, after the load") << QStringLiteral("DoesNotExist.qml") << false << true;
+    }
+
+    void aPreloadedDocumentIsMadeWhenWanted()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, made);
+        QFETCH(bool, settleFirst);
+        const QUrl url = Fixture(file.toUtf8().constData());
+        zarn::qt::QmlController::Preload(engine_.get(), url);
+        if (settleFirst) {
+            const auto* preload = engine_->findChild<QQmlComponent*>(QStringLiteral("preload:") + url.toString());
+            QVERIFY(preload);
+            QTRY_VERIFY(!preload->isLoading());
+        }
+        zarn::qt::QmlController controller(engine_.get(), url, parentItem_.get(), true, {});
+        QCOMPARE(controller.GetQmlObject() != nullptr, made);
+    }
+
     void missingUrlLeavesNoObject()
     {
         zarn::qt::QmlController controller(engine_.get(), Fixture("DoesNotExist.qml"), nullptr, true, {});
