@@ -49,8 +49,11 @@ const QUrl kMainWindowUrl(QStringLiteral("qrc:/qt/qml/com/lanternhillstudios/mus
 
 QVariantMap InitialWindowProperties(const zarn::PlayerFactory* profile)
 {
+    // The edition's logo from the start: the document's own stand-in would be decoded for
+    // nothing, and its release would wake the picture cache half a minute later.
     return {{QStringLiteral("showAlbumArtImage"), profile->showAlbumArt},
-            {QStringLiteral("showFade"), profile->showFade}};
+            {QStringLiteral("showFade"), profile->showFade},
+            {QStringLiteral("cornerLogoSource"), QUrl(profile->cornerLogoUrl)}};
 }
 
 // The stored default volume, when it is one the engine can take. The general settings read
@@ -153,7 +156,6 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, zarn
     SetWindowProperty("showMixer", profile_->showMixer);
     SetWindowProperty("showScore", profile_->showScore);
     LoadShow_();
-    SetWindowProperty("cornerLogoSource", QUrl(profile_->cornerLogoUrl));
     CreateMenu();
 
     ready_.exchange(true);
