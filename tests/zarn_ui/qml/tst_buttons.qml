@@ -298,7 +298,9 @@ Item {
             let ownSteps = 0;
             let ownAllowedMs = 0;
             let last = Date.now();
+            let ownSways = 0;
             const onHue = () => { if (inTick) ++tickSteps; else ++ownSteps; };
+            const onSway = () => { if (!inTick) ++ownSways; };
             const tick = () => {
                 const now = Date.now();
                 // A late timer leaves the glow its own steps past the wait.
@@ -309,6 +311,7 @@ Item {
                 inTick = false;
             };
             layer.hueChanged.connect(onHue);
+            layer.swayingHueChanged.connect(onSway);
             ticker.triggered.connect(tick);
             bubble.radiant = true;
             last = Date.now();
@@ -318,10 +321,27 @@ Item {
             ticker.triggered.disconnect(tick);
             verify(ownSteps <= ownAllowedMs / 10 + 2,
                    "own steps between ticks: " + ownSteps + " (ticks late by " + ownAllowedMs + " ms)");
+            // Nor does the sway wake the window between ticks to no purpose.
+            verify(ownSways <= ownAllowedMs / 10 + 2,
+                   "sways between ticks: " + ownSways + " (ticks late by " + ownAllowedMs + " ms)");
+            layer.swayingHueChanged.disconnect(onSway);
             const before = ownSteps;
             tryVerify(() => ownSteps > before + 3, 3000, "the glow stood still without ticks");
             bubble.radiant = false;
             layer.hueChanged.disconnect(onHue);
+        }
+
+        // The glow's hue over time: from where it stood down to 0.547, then up to 0.58 and back.
+        function test_bubble_radiant_sway_shape() {
+            const layer = findChild(bubble, "radiantLayer");
+            layer.swayStartMs = 1000;
+            layer.swayFrom = 0.58;
+            const cases = [[1000, 0.58], [1400, 0.5635], [1800, 0.547], [2200, 0.5635], [2600, 0.58],
+                           [3000, 0.5635], [3400, 0.547], [5000, 0.547], [5400, 0.5635]];
+            for (const c of cases)
+                fuzzyCompare(layer.swayedAt(c[0]), c[1], 1e-9, "at " + c[0] + " ms");
+            layer.swayFrom = 0.547;
+            fuzzyCompare(layer.swayedAt(1400), 0.547, 1e-9, "standing at the low end stays there first");
         }
 
         function test_bubble_chevron() {

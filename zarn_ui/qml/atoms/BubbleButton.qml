@@ -83,13 +83,17 @@ DelayButton {
             visible: control.activeFocus
         }
         // The gradient above coloured through in one hue (each colour keeps its lightness,
-        // a tenth of the way to white), the hue swaying while it shows. The gradient is drawn
+        // a tenth of the way to white), the hue swaying while it shows: from where it stood to
+        // 0.547 in 800 ms, then up to 0.58 and back down, 800 ms each way. The gradient is drawn
         // in `hue`, which follows the swaying one only when an end of the gradient changes its
-        // colour on screen (by one of 256 steps of a channel): about two thirds of the
-        // animation's ticks change nothing a screen shows, and then no frame is drawn for it.
-        // While `frameTick` moves (the playhead, some 40 times a second), the steps are taken
-        // when it does, in frames drawn anyway; the animation's own ticks take them only once
-        // no tick came for `ownStepAfterMs`, as when the playhead stands at a caesura.
+        // colour on screen (by one of 256 steps of a channel): about two thirds of the steps
+        // change nothing a screen shows, and then no frame is drawn for them.
+        // The sway is a function of the time, worked out when a step is taken. While `frameTick`
+        // moves (the playhead, some 40 times a second), the steps are taken then, in frames
+        // drawn anyway, and nothing else wakes for the glow; a running animation would wake the
+        // window 60 times a second, twice as often as the playhead draws. Once no tick came for
+        // `ownStepAfterMs`, as when the playhead stands at a caesura, the glow's own timer takes
+        // a step every `ownStepMs`, the animation's rate.
         Rectangle {
             id: radiantLayer
             objectName: "radiantLayer"
@@ -99,6 +103,12 @@ DelayButton {
             readonly property real saturation: 0.87
             readonly property real lightness: 0.10
 
+            readonly property real lowHue: 0.547
+            readonly property real highHue: 0.58
+            readonly property int swayLegMs: 800
+            property real swayFrom: 0.547
+            property double swayStartMs: 0
+
             // The colour of one end of the gradient in `hue` as a screen shows it.
             function shown(color, hue) {
                 const c = control.colorized(color, hue, saturation, lightness);
@@ -106,19 +116,32 @@ DelayButton {
                                Math.round(c.a * 255) / 255);
             }
 
-            readonly property int ownStepAfterMs: 40
-            property double lastFrameTickMs: 0
+            function swayedAt(ms) {
+                const t = Math.max(0, ms - swayStartMs);
+                if (t < swayLegMs)
+                    return swayFrom + (lowHue - swayFrom) * t / swayLegMs;
+                const u = (t - swayLegMs) % (2 * swayLegMs);
+                return u < swayLegMs ? lowHue + (highHue - lowHue) * u / swayLegMs
+                                     : highHue - (highHue - lowHue) * (u - swayLegMs) / swayLegMs;
+            }
 
-            function follow() {
+            readonly property int ownStepAfterMs: 40
+            readonly property int ownStepMs: 16
+
+            function step() {
+                swayingHue = swayedAt(Date.now());
                 if (!Qt.colorEqual(shown(control.gradientTopColor, swayingHue), shown(control.gradientTopColor, hue))
                         || !Qt.colorEqual(shown(control.gradientBottomColor, swayingHue),
                                           shown(control.gradientBottomColor, hue)))
                     hue = swayingHue;
             }
 
-            onSwayingHueChanged: {
-                if (Date.now() - lastFrameTickMs >= ownStepAfterMs)
-                    follow();
+            onVisibleChanged: {
+                if (visible) {
+                    swayFrom = swayingHue;
+                    swayStartMs = Date.now();
+                    ownStep.interval = ownStepMs;
+                }
             }
 
             Connections {
@@ -126,8 +149,20 @@ DelayButton {
                 enabled: radiantLayer.visible
 
                 function onFrameTickChanged() {
-                    radiantLayer.lastFrameTickMs = Date.now();
-                    radiantLayer.follow();
+                    radiantLayer.step();
+                    ownStep.interval = radiantLayer.ownStepAfterMs;
+                    ownStep.restart();
+                }
+            }
+
+            Timer {
+                id: ownStep
+                interval: radiantLayer.ownStepMs
+                repeat: true
+                running: radiantLayer.visible
+                onTriggered: {
+                    radiantLayer.step();
+                    interval = radiantLayer.ownStepMs;
                 }
             }
 
@@ -142,13 +177,6 @@ DelayButton {
                     position: 1.0
                     color: radiantLayer.shown(control.gradientBottomColor, radiantLayer.hue)
                 }
-            }
-
-            SequentialAnimation on swayingHue {
-                running: radiantLayer.visible
-                loops: Animation.Infinite
-                NumberAnimation { to: 0.547; duration: 800 }
-                NumberAnimation { to: 0.58; duration: 800 }
             }
         }
     }
