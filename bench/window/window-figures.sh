@@ -149,8 +149,11 @@ probes=
 probe_group=
 set_frame_probes() {
   local lib sw gl
-  [ "${WINDOW_FRAME_PROBES:-yes}" != no ] && command -v perf >/dev/null && command -v nm >/dev/null &&
-    [ -w /sys/kernel/tracing/uprobe_events ] || return 0
+  [ "${WINDOW_FRAME_PROBES:-yes}" != no ] && command -v perf >/dev/null && command -v nm >/dev/null || return 0
+  # A fresh machine may not have tracefs mounted; root can mount it (it changes nothing else).
+  [ -e /sys/kernel/tracing/uprobe_events ] || [ "$(id -u)" != 0 ] ||
+    mount -t tracefs nodev /sys/kernel/tracing >/dev/null 2>&1
+  [ -w /sys/kernel/tracing/uprobe_events ] || return 0
   lib=$(ldd "$exe" 2>/dev/null | awk '/libQt6Quick\.so/ { print $3; exit }')
   [ -n "$lib" ] && lib=$(readlink -f "$lib") || return 0
   sw=$(nm -D --defined-only "$lib" | awk '$3 ~ /^_ZN19QSGSoftwareRenderer6renderEv(@|$)/ { print $1; exit }')
