@@ -35,8 +35,8 @@
 # Environment: CORVANE_BUILD_DIR (default build/) or CORVANE_EXE; WINDOW_IDLE_S, WINDOW_PLAY_S;
 # WINDOW_PEER=no leaves the peer out; WINDOW_FRAME_PROBES=no counts frames from the log;
 # WINDOW_SHOTS=DIR saves our window's picture stopped (after the stopped seconds) and playing
-# (after the playing ones) there, run by run, to compare two builds with ImageMagick
-# (compare -metric AE); WINDOW_PERF=DIR records our playing seconds with
+# (after the playing ones) there, run by run, the whole window (raised over the welcome dialog
+# first), to compare two builds with ImageMagick (compare -metric AE); WINDOW_PERF=DIR records our playing seconds with
 # `perf record` there (playing-RUN.data; WINDOW_PERF_OPTS, "-g -F 997" by default, e.g.
 # "--call-graph dwarf -F 2999" for stacks through libraries built without frame pointers;
 # perf's own CPU then weighs on the figures). Needs Xvfb, xdotool, python3 and ImageMagick's
@@ -213,6 +213,19 @@ wait_paint() {  # sets paint_ms, then gives the window the screen's size, as an 
   xdotool windowsize "$win" 1600 1000 2>/dev/null
 }
 
+shot() {  # shot FILE: our window's picture, the whole of it
+  # The first start's welcome dialog lies over the window's top left, and an X server without
+  # backing store gives a covered part of a window as black: the window is raised first, and
+  # the picture taken once it has repainted what the dialog covered (its transport bar).
+  xdotool windowraise "$win" 2>/dev/null
+  for _ in $(seq 100); do
+    import -window "$win" "$1" 2>/dev/null &&
+      [ "$(convert "$1" -crop 300x100+20+60 -format '%[fx:maxima]' info: 2>/dev/null || echo 0)" != 0 ] && return 0
+    sleep 0.05
+  done
+  echo "window-figures: $1 may show the dialog's place black" >&2
+}
+
 sleep_until() {  # sleep_until NS (date +%s%N)
   local left=$(( $1 - $(date +%s%N) ))
   [ "$left" -gt 0 ] && sleep "$(awk -v n="$left" 'BEGIN { printf "%.3f", n / 1e9 }')"
@@ -278,7 +291,7 @@ ours() {
   f1=$(frames "$d/err.log")
   [ -n "$probes" ] && { f0=0; f1=$(( $(probe_frames "$d/idle.counts" sw) + $(probe_frames "$d/idle.counts" gl) )); }
   IF+=("$((f1 - f0))"); IC+=("$idle"); IW+=("$idle_window")
-  [ -n "${WINDOW_SHOTS:-}" ] && mkdir -p "$WINDOW_SHOTS" && import -window "$win" "$WINDOW_SHOTS/stopped-$1.png"
+  [ -n "${WINDOW_SHOTS:-}" ] && mkdir -p "$WINDOW_SHOTS" && shot "$WINDOW_SHOTS/stopped-$1.png"
   osc_play "$port"
   heard_it=no; heard 3 && heard_it=yes
   sleep 1
@@ -297,7 +310,7 @@ ours() {
     if [ "$(probe_frames "$d/play.counts" sw)" -gt 0 ]; then renderer=software
     elif [ "$(probe_frames "$d/play.counts" gl)" -gt 0 ]; then renderer=opengl; fi
   fi
-  [ -n "${WINDOW_SHOTS:-}" ] && import -window "$win" "$WINDOW_SHOTS/playing-$1.png"
+  [ -n "${WINDOW_SHOTS:-}" ] && shot "$WINDOW_SHOTS/playing-$1.png"
   [ "$heard_it" = yes ] || [ "$audio" = no ] || play=-
   if ! kill -0 "$p" 2>/dev/null; then
     echo "window-figures: the program ended while it played: $(tail -n 2 "$d/err.log" | tr '\n' ' ')" >&2
