@@ -1,5 +1,6 @@
 #include "QUdpSocketWrapper.h"
 
+#include <QTimer>
 #include <QUdpSocket>
 #include <QVariant>
 
@@ -36,7 +37,21 @@ QString QUdpSocketWrapper::errorString() const
 
 void QUdpSocketWrapper::onReadyRead()
 {
+    // The socket is read on the GUI thread: a desk looping OSC back, or a flood, must not
+    // keep it from the window. At most a batch each turn of the event loop; the rest is
+    // taken on the next turn, after what else waits there (painting, input, timers).
+    int taken = 0;
     while (socket_->hasPendingDatagrams()) {
+        if (taken++ == kBatch) {
+            if (!continuePending_) {
+                continuePending_ = true;
+                QTimer::singleShot(0, this, [this] {
+                    continuePending_ = false;
+                    onReadyRead();
+                });
+            }
+            return;
+        }
         const qint64 size = socket_->pendingDatagramSize();
         QByteArray datagram(size > 0 ? size : 0, Qt::Uninitialized);
         const qint64 read = socket_->readDatagram(datagram.data(), datagram.size());

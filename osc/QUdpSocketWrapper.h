@@ -11,7 +11,8 @@ class QUdpSocket;
 
 namespace zarn::osc {
 
-// The listening socket: every pending datagram becomes one datagramReceived.
+// The listening socket: every pending datagram becomes one datagramReceived, a batch at a
+// time so that a flood leaves the event loop its turns.
 class QUdpSocketWrapper : public QObject
 {
     Q_OBJECT
@@ -30,7 +31,10 @@ public slots:
     void onReadyRead();
 
 private:
+    // Datagrams handled in one turn of the event loop before the rest wait for the next.
+    static constexpr int kBatch = 64;
     std::unique_ptr<QUdpSocket> socket_;
+    bool continuePending_ = false;
 };
 
 } // namespace zarn::osc

@@ -152,7 +152,7 @@ void AudioInterface::StartThreads(std::function<void()> startupHook)
             if (!input)
                 input = std::make_unique<zarn::midi::RtMidiInputBackend>();
             zarn::midi::MidiCommandCenter::Handlers handlers;
-            handlers.anyInput = [this] { QueueNotice(EngineEventKind::MidiNotification, 0); };
+            handlers.anyInput = [this] { NoteMidiActivity(); };
             handlers.learned = [this](uint8_t, int packed) { QueueNotice(EngineEventKind::LearnedMidiCommand, packed); };
             handlers.canceled = [this](uint8_t id) { QueueNotice(EngineEventKind::MidiCommandCanceled, id); };
             handlers.command = [this](uint8_t id) { RunMidiCommand(id); };

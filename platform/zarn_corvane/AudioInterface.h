@@ -290,10 +290,23 @@ private:
     }
     void RunTaskOnCore(void (*run)(void*), void* context);
     bool RenderAbsent() const;
+    // Levels (the output volume, a fade to a level) only matter as the latest: a caller posts
+    // them and goes on, and the core's owner applies what waits at its next block or command,
+    // before the command. No stream of them (a fader, a desk's flood) waits for the render.
+    // Posting: with `mutex_` held. Applying: the core's owner.
+    void PostVolumeHeld(double gain);
+    void PostFadeToHeld(std::function<void()> completion, double seconds, double target);
+    void ApplyPostedLevels();
+    bool LevelsPosted() const;
+    // After a post: an output that went idle (or is absent) before it took the level gets it
+    // from a command of this thread, which wakes it where the level needs time.
+    void SettlePostedHeld(std::unique_lock<std::mutex>& lock);
     void TakeCore();
     void ReleaseCore();
     bool QueueOutputLocked(); // true when something was queued
     void QueueNotice(zarn::player::EngineEventKind kind, int value);
+    // Any thread, without the engine's lock: the MIDI activity blink, a latest value.
+    void NoteMidiActivity();
     // The producing side: the core's owner.
     Delivery& QueuedAt(uint64_t index);
     Delivery& QueuedSlot();
@@ -451,10 +464,33 @@ private:
         void* context;
     };
     std::atomic<CoreTask*> coreTask_{nullptr};
+    // The posted levels: the volume as a word and counts; a fade to a level with its
+    // completion through three buffers (the poster fills its own and swaps it into the
+    // middle; the core's owner swaps the middle out and moves the completion into the core,
+    // so nothing is allocated or freed there; a request replaced before it was taken is
+    // freed by the poster when its buffer comes back).
+    // A volume is pending while the count posted differs from the count applied; the owner
+    // publishes the state before it counts one applied, so a read never sees neither.
+    std::atomic<uint64_t> volumesPosted_{0};
+    std::atomic<uint64_t> volumesApplied_{0};
+    std::atomic<double> postedVolume_{1.0};
+    struct PostedFade
+    {
+        std::function<void()> completion;
+        double seconds = 0.0;
+        double target = 0.0;
+    };
+    static constexpr uint8_t kPostedFresh = 4;
+    std::array<PostedFade, 3> postedFades_{};
+    std::atomic<uint8_t> postedFadeMiddle_{1};
+    uint8_t postedFadeBack_ = 0;  // the poster's (under `mutex_`)
+    uint8_t postedFadeFront_ = 2; // the core owner's
     std::atomic<uint32_t> coreTasksDone_{0};
     std::atomic<int64_t> renderBlockAt_{0}; // steady-clock nanoseconds at the render's last block
     std::atomic<int64_t> owedFrames_{0}; // the render thread's: frames played silent while a command held the core
     std::atomic<int64_t> silentBlocks_{0};
+    // Set by a command's thread that held the core where time stood: what was owed is void.
+    std::atomic<bool> owedVoid_{false};
     // Idling: the render has asked its output to stop pulling (set by the render as the
     // core's owner, taken back by the command that needs time again, which then wakes the
     // outputs); how long the render has been quiet (the core owner's).
@@ -592,6 +628,13 @@ private:
     std::atomic<uint64_t> lostTotal_{0};
     std::atomic<uint32_t> queueSignal_{0};
     std::atomic<bool> deliverySleeping_{false};
+    // The MIDI input's activity blink: every incoming message (clock, active sensing, a
+    // fader's sweep) says only that something arrived, so it is a latest value handed over
+    // by its own word, never through the core's owner: the newest blink's number plus one (0:
+    // none waiting). Any thread sets it; the taking side moves it to midiBlink_ (under
+    // queueMutex_), replacing a blink not yet handed out.
+    std::atomic<uint64_t> midiActivity_{0};
+    uint64_t midiBlink_ = 0; // the waiting blink's number plus one, 0: none
 
     std::mutex startupMutex_;
     std::condition_variable startupDone_;

@@ -74,7 +74,8 @@ bool AudioInterface::RenderAbsent() const
     // A clock in the options steps the render itself, under `mutex_`; an output asked to
     // idle pulls no more (a straggling block finds the core taken and is owed); an output
     // that has not pulled for a while is not there (not yet started, lost, being replaced).
-    if (clockDriven_ || idleAsked_.load(std::memory_order_acquire))
+    // Shutting down, the render runs no more commands however long its output still pulls.
+    if (clockDriven_ || stopping_.load(std::memory_order_acquire) || idleAsked_.load(std::memory_order_acquire))
         return true;
     const int64_t since = SteadyNanoseconds() - renderBlockAt_.load(std::memory_order_relaxed);
     return since > std::chrono::duration_cast<std::chrono::nanoseconds>(kRenderAbsence).count();
@@ -133,11 +134,68 @@ void AudioInterface::RunTaskOnCore(void (*run)(void*), void* context)
     }
     if (!ran) {
         TakeCore();
+        // Blocks the output played silent while this thread holds the core came before the
+        // command: where time stood then (stopped, paused, held, faded out), the core owes
+        // them nothing, and rendering them after a GO would skip the song's first frames.
+        const bool timeStood = !core_->NeedsTime();
+        ApplyPostedLevels(); // posted before this command: applied before it
         task.run(task.context);
+        if (timeStood)
+            owedVoid_.store(true, std::memory_order_relaxed);
         ReleaseCore();
     }
     if (guarded.error)
         std::rethrow_exception(guarded.error);
+}
+
+void AudioInterface::PostVolumeHeld(double gain)
+{
+    postedVolume_.store(gain, std::memory_order_relaxed);
+    // Sequentially consistent, as the render's look before it idles: either it sees this, or
+    // the poster sees it idle (SettlePostedHeld).
+    volumesPosted_.fetch_add(1);
+}
+
+void AudioInterface::PostFadeToHeld(std::function<void()> completion, double seconds, double target)
+{
+    PostedFade& back = postedFades_[postedFadeBack_];
+    // A request that came back untaken (a newer one replaced it) is freed here, by the poster.
+    back.completion = std::move(completion);
+    back.seconds = seconds;
+    back.target = target;
+    postedFadeBack_ = postedFadeMiddle_.exchange(uint8_t(postedFadeBack_ | kPostedFresh)) & 3;
+}
+
+bool AudioInterface::LevelsPosted() const
+{
+    return volumesPosted_.load() != volumesApplied_.load() || (postedFadeMiddle_.load() & kPostedFresh);
+}
+
+void AudioInterface::ApplyPostedLevels()
+{
+    // Validated when posted: nothing here throws on the render thread.
+    const uint64_t posted = volumesPosted_.load(std::memory_order_acquire);
+    if (posted != volumesApplied_.load(std::memory_order_relaxed)) {
+        // A newer level posted meanwhile may be read with this count: it is applied again.
+        core_->SetVolume(postedVolume_.load(std::memory_order_relaxed));
+        PublishStateLocked(0);
+        volumesApplied_.store(posted, std::memory_order_release);
+    }
+    if (postedFadeMiddle_.load(std::memory_order_acquire) & kPostedFresh) {
+        postedFadeFront_ = postedFadeMiddle_.exchange(postedFadeFront_, std::memory_order_acq_rel) & 3;
+        PostedFade& fade = postedFades_[postedFadeFront_];
+        // Moved, not copied: the completion's captures stay where the poster made them.
+        core_->FadeTo(std::move(fade.completion), fade.seconds, fade.target);
+    }
+}
+
+void AudioInterface::SettlePostedHeld(std::unique_lock<std::mutex>& lock)
+{
+    // An output that idles (or is not there) takes nothing: a command of this thread applies
+    // the level (RunTaskOnCore applies what was posted first) and wakes what must play.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (RenderAbsent())
+        LockedHeld(lock, [] {});
 }
 
 uint64_t AudioInterface::CommandStartLocked()
@@ -292,20 +350,26 @@ void AudioInterface::RenderDeviceBlock(zarn::audio::AudioOutput& output, float* 
         silentBlocks_.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    renderBlockAt_.store(SteadyNanoseconds(), std::memory_order_relaxed);
+    // Before the block's time is noted: a render that goes on after shutdown began must not
+    // seem present to a command, which would wait for it in vain.
     if (stopping_) {
         ReleaseCore();
         return;
     }
-    // A block boundary: the command waiting for it runs now, before the block, and its
-    // caller (sleeping with `mutex_` held) is told.
+    renderBlockAt_.store(SteadyNanoseconds(), std::memory_order_relaxed);
+    // A block boundary: the levels posted and the command waiting for it run now, before the
+    // block, in the order they came, and the command's caller (sleeping with `mutex_` held)
+    // is told.
+    ApplyPostedLevels();
     if (CoreTask* task = coreTask_.exchange(nullptr, std::memory_order_acq_rel)) {
         task->run(task->context);
         coreTasksDone_.fetch_add(1, std::memory_order_release);
         zarn::audio::FutexWakeAll(coreTasksDone_);
     }
     const uint64_t wakes = output.Wakes();
-    const int64_t owed = owedFrames_.exchange(0, std::memory_order_relaxed);
+    int64_t owed = owedFrames_.exchange(0, std::memory_order_relaxed);
+    if (owedVoid_.exchange(false, std::memory_order_relaxed))
+        owed = 0;
     blockLatency_ = latencySeconds;
     if (owed > 0) {
         // These frames were played (silent) before this block.
@@ -346,11 +410,21 @@ void AudioInterface::RenderDeviceBlock(zarn::audio::AudioOutput& output, float* 
     }
     QueueOutputLocked();
     // Nothing heard and nothing to come until a command: once what was rendered has played
-    // out (the fade-out, the click's ring), the output may stop pulling.
+    // out (the fade-out, the click's ring), the output may stop pulling. A block that sounds
+    // after an earlier block of the same request asked to idle (a GO taken between the two)
+    // takes the request back: corked with that sound in it, the wake's flush would drop the
+    // GO's first frames.
     quietFrames_ = quiet ? quietFrames_ + frames : 0;
+    if (!quiet)
+        output.WithdrawIdleRequest();
     if (quietFrames_ >= int64_t(kIdleAfterSeconds * kSampleRate)) {
         idleAsked_.store(true);
-        output.RequestIdle(wakes);
+        // A level posted since this block began is taken at the next: a poster that saw the
+        // output still pulling does not wait for it.
+        if (LevelsPosted())
+            idleAsked_.store(false);
+        else
+            output.RequestIdle(wakes);
     }
     ReleaseCore();
     if (renderTap_)

@@ -64,6 +64,8 @@ void AudioInterface::ClearQueue()
         d = Delivery{};
     overflowCompletion_.middle.store(overflowCompletion_.middle.load() & 3);
     overflowCompletion_.frontWaiting = false;
+    midiActivity_.store(0);
+    midiBlink_ = 0;
 }
 
 bool AudioInterface::QueueOutputLocked()
@@ -124,6 +126,22 @@ void AudioInterface::QueueNotice(EngineEventKind kind, int value)
         SignalDelivery();
     };
     RunOnCore(push);
+}
+
+void AudioInterface::NoteMidiActivity()
+{
+    // A keyboard's clock or a fader's sweep sends hundreds of messages a second: none of
+    // them may wait for the render (the engine's lock would be held across a block, and a
+    // mapped Stop behind them would wait too). The number keeps the blink in its place among
+    // the notices; a newer one replaces one not yet handed out.
+    if (stopping_)
+        return;
+    const uint64_t mine = nextSequence_.fetch_add(1, std::memory_order_relaxed) + 1;
+    uint64_t waiting = midiActivity_.load(std::memory_order_relaxed);
+    while (waiting < mine && !midiActivity_.compare_exchange_weak(waiting, mine, std::memory_order_release))
+    {
+    }
+    SignalDelivery();
 }
 
 AudioInterface::Delivery& AudioInterface::QueuedAt(uint64_t index)
@@ -210,6 +228,8 @@ void AudioInterface::TakeFresh()
     for (Handoff& h : latest_)
         take(h);
     take(overflowCompletion_);
+    if (const uint64_t blink = midiActivity_.exchange(0, std::memory_order_acquire))
+        midiBlink_ = std::max(midiBlink_, blink);
 }
 
 bool AudioInterface::DeliveryWaiting()
@@ -230,6 +250,8 @@ uint64_t AudioInterface::FirstWaitingSequence()
     }
     if (overflowCompletion_.frontWaiting)
         first = std::min(first, overflowCompletion_.buffers[overflowCompletion_.front].sequence);
+    if (midiBlink_ != 0)
+        first = std::min(first, midiBlink_ - 1);
     return first;
 }
 
@@ -252,6 +274,14 @@ void AudioInterface::TakeNextDelivery(Delivery& d)
     };
     if (take(overflowCompletion_))
         return;
+    if (midiBlink_ != 0 && midiBlink_ - 1 == first) {
+        d = Delivery{};
+        d.type = Delivery::Type::Notice;
+        d.sequence = first;
+        d.notice.kind = EngineEventKind::MidiNotification;
+        midiBlink_ = 0;
+        return;
+    }
     for (Handoff& h : latest_) {
         if (take(h))
             return;

@@ -170,7 +170,13 @@ void AudioInterface::Fade(std::function<void()> completion, float seconds)
 
 void AudioInterface::FadeTo(std::function<void()> completion, float seconds, float target)
 {
-    Locked([&] { core_->FadeTo(std::move(completion), seconds, target); });
+    // A fade to a level only matters as the latest (a desk may send one after another): it
+    // waits for no block.
+    if (!std::isfinite(target))
+        throw std::invalid_argument("The fade target level is not a number.");
+    std::unique_lock lock(mutex_);
+    PostFadeToHeld(std::move(completion), seconds, target);
+    SettlePostedHeld(lock);
 }
 
 void AudioInterface::CancelFade()
@@ -390,10 +396,18 @@ void AudioInterface::SetVolume(double gain, int volumeType)
     }
     if (volumeType != kOutputVolume)
         throw std::invalid_argument("Unknown volume type " + std::to_string(volumeType) + ".");
-    Locked([&] { core_->SetVolume(gain); });
+    if (!std::isfinite(gain))
+        throw std::invalid_argument("The volume is not a number.");
+    // Only the latest level matters (a fader, a desk's stream of them): it waits for no block.
+    std::unique_lock lock(mutex_);
+    PostVolumeHeld(gain);
+    SettlePostedHeld(lock);
 }
 
 double AudioInterface::GetVolume()
 {
+    // A level posted and not yet applied is the one in force from the next block.
+    if (volumesPosted_.load(std::memory_order_acquire) != volumesApplied_.load(std::memory_order_acquire))
+        return std::clamp(postedVolume_.load(std::memory_order_relaxed), 0.0, 4.0);
     return ReadState().volume;
 }

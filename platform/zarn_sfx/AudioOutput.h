@@ -74,6 +74,9 @@ public:
     // Render thread, inside the callback: idle once this block is out, unless Wake() was
     // called since `wakesSeen` was read.
     void RequestIdle(uint64_t wakesSeen) { idleRequest_ = wakesSeen + 1; }
+    // Render thread, inside the callback: a later block of the same callback has sound after
+    // all (a command came between): no idling after it.
+    void WithdrawIdleRequest() { idleRequest_ = 0; }
     // Any thread but the output's own (never from a callback): pull again at once. Cheap
     // when the output is not idle. Must not race Stop() or the destructor.
     void Wake();

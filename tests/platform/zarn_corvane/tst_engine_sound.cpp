@@ -10,6 +10,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -622,6 +623,54 @@ private slots:
     // the render thread (the commands it runs, the core's advance, the stems, the click, the
     // notices queued for delivery, the output's own wait between blocks) allocates nothing
     // and takes no lock, so no other thread can hold a block up.
+    // Levels (a fader, a desk's stream of them) wait for no block: the latest is in force for
+    // the reads at once, the render takes it at its next block before the command that comes
+    // after it, and of a stream of fades to a level the last runs its completion once, a
+    // replaced one never. An idle output takes none: the caller applies the level and wakes what must play.
+    void levelsArePostedAndTakenInOrder()
+    {
+        EngineFixture f;
+        f.manualClock = false;
+        f.WriteShow();
+        f.engine = f.MakeEngine();
+        f.engine->Play();
+        QTRY_VERIFY_WITH_TIMEOUT(f.engine->GetTickIndex() > 480, 5000);
+        for (int i = 1; i <= 500; ++i) {
+            f.engine->SetVolume(i / 1000.0);
+            QCOMPARE(f.engine->GetVolume(), i / 1000.0);
+        }
+        f.engine->SeekToNextMeasure(); // a command: it waits for the block that took the level first
+        QCOMPARE(f.Of(E::StatusVolume).back().value, 500);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, f.engine->SetVolume(std::nan("")));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, f.engine->FadeTo([] {}, 0.1f, std::nanf("")));
+
+        f.engine->Stop();
+        QTRY_VERIFY_WITH_TIMEOUT(f.engine->IsIdle(), 5000);
+        f.engine->SetVolume(0.75);
+        QCOMPARE(f.Of(E::StatusVolume).back().value, 750);
+        QVERIFY(f.engine->IsIdle());
+        // A fade that needs time wakes the output and ends.
+        auto ended = std::make_shared<std::atomic<int>>(0);
+        f.engine->FadeTo([ended] { ++*ended; }, 0.2f, 0.5f);
+        QTRY_COMPARE_WITH_TIMEOUT(ended->load(), 1, 5000);
+        QCOMPARE(f.Of(E::StatusVolume).back().value, 375);
+
+        f.engine->Play();
+        QTRY_VERIFY_WITH_TIMEOUT(f.engine->GetTickIndex() > 480, 5000);
+        constexpr int kFades = 50;
+        auto runs = std::make_shared<std::array<std::atomic<int>, kFades>>();
+        for (int i = 0; i < kFades; ++i)
+            f.engine->FadeTo([runs, i] { ++(*runs)[size_t(i)]; }, 0.0f, 0.2f + 0.01f * float(i));
+        f.engine->SeekToNextMeasure();
+        f.engine->WaitForDeliveries();
+        QCOMPARE((*runs)[kFades - 1].load(), 1);
+        for (int i = 0; i < kFades - 1; ++i)
+            QVERIFY((*runs)[size_t(i)].load() <= 1); // one taken at a block of its own may end before the next
+        QCOMPARE(f.Of(E::StatusVolume).back().value,
+                 int(std::lround(0.75 * double(0.2f + 0.01f * float(kFades - 1)) * 1000.0)));
+        f.engine->Stop();
+    }
+
     void renderThreadAllocatesAndLocksNothing()
     {
         if (!zarn::audio::test::CountAllocations::Available())
