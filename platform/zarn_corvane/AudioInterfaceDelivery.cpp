@@ -101,6 +101,16 @@ bool AudioInterface::QueueOutputLocked()
         d.cue = std::move(c);
         PushQueued(d);
     }
+    // A replaced or cancelled fade's completion is destroyed on the delivery thread, not here:
+    // it goes as a completion of generation 0, which no fade has (they count from 1), so it
+    // never runs. Ahead of the finished ones: a completion that can still run came after the
+    // last fade was dropped, so only it may take the place beside a full ring.
+    for (auto& f : out.retired) {
+        Delivery& d = QueuedSlot();
+        d.type = Delivery::Type::Completion;
+        d.completion = {std::move(f), 0};
+        PushQueued(d);
+    }
     for (auto& c : out.completions) {
         Delivery& d = QueuedSlot();
         d.type = Delivery::Type::Completion;
@@ -111,6 +121,7 @@ bool AudioInterface::QueueOutputLocked()
     out.notices.clear();
     out.cues.clear();
     out.completions.clear();
+    out.retired.clear();
     SignalDelivery();
     return true;
 }

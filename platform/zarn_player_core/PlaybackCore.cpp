@@ -191,6 +191,7 @@ void PlaybackCore::SwapOutput(Output& into)
     into.notices.clear();
     into.cues.clear();
     into.completions.clear();
+    into.retired.clear();
     std::swap(into, out_);
 }
 
@@ -422,11 +423,19 @@ void PlaybackCore::StopTransport(bool announce)
     playing_ = false;
     paused_ = false;
     faded_ = false;
-    fade_.reset();
+    RetireFade();
     ++fadeGeneration_;
     RestoreGain();
     if (announce)
         Notify(EngineEventKind::PlaybackStopped);
+}
+
+void PlaybackCore::RetireFade()
+{
+    // Not destroyed here: this may be the render thread.
+    if (fade_ && fade_->completion)
+        out_.retired.push_back(std::move(fade_->completion));
+    fade_.reset();
 }
 
 void PlaybackCore::EnterSong(int index, std::optional<uint32_t> tick, bool keepPlaying)
@@ -503,7 +512,7 @@ void PlaybackCore::Pause()
         return;
     if (faded_) {
         faded_ = false;
-        fade_.reset();
+        RetireFade();
         ++fadeGeneration_;
         RestoreGain();
     }
@@ -936,7 +945,7 @@ void PlaybackCore::SetOscProcessing(bool on)
 void PlaybackCore::Fade(std::function<void()> completion, double seconds)
 {
     ++fadeGeneration_;
-    fade_.reset();
+    RetireFade();
     Notify(EngineEventKind::PlaybackFading);
     if (!playing_ || !std::isfinite(seconds) || seconds <= 0.0) {
         fadeGain_ = 0.0;
@@ -956,7 +965,7 @@ void PlaybackCore::FadeTo(std::function<void()> completion, double seconds, doub
         throw std::invalid_argument("The fade target level is not a number.");
     target = std::clamp(target, 0.0, 1.0);
     ++fadeGeneration_;
-    fade_.reset();
+    RetireFade();
     if (!std::isfinite(seconds) || seconds <= 0.0) {
         fadeGain_ = target;
         NotifyVolume();
@@ -970,7 +979,7 @@ void PlaybackCore::FadeTo(std::function<void()> completion, double seconds, doub
 void PlaybackCore::CancelFade()
 {
     ++fadeGeneration_;
-    fade_.reset();
+    RetireFade();
     faded_ = false;
 }
 

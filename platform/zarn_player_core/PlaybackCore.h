@@ -38,7 +38,11 @@ public:
         std::vector<EngineNotice> notices;
         std::vector<CueDispatch> cues;
         std::vector<Completion> completions;
-        bool Empty() const { return notices.empty() && cues.empty() && completions.empty(); }
+        // The completions of fades replaced or cancelled (a new fade, a cancel, a stop): never
+        // to run, only to be destroyed, which the caller does off the thread that advances the
+        // core (freeing what they captured may take the allocator's lock).
+        std::vector<std::function<void()>> retired;
+        bool Empty() const { return notices.empty() && cues.empty() && completions.empty() && retired.empty(); }
         // Room for what one block or command hands out at most in practice (a jump announces
         // the whole timeline at once), so that a render thread that takes the output in turns
         // with a second Output (SwapOutput) allocates nothing.
@@ -47,6 +51,7 @@ public:
             notices.reserve(128);
             cues.reserve(64);
             completions.reserve(8);
+            retired.reserve(8);
         }
     };
 
@@ -85,7 +90,7 @@ public:
     void CancelFade();
     uint64_t FadeGeneration() const { return fadeGeneration_; }
     // Drops every pending completion (shutdown).
-    void InvalidateCompletions() { ++fadeGeneration_; fade_.reset(); }
+    void InvalidateCompletions() { ++fadeGeneration_; RetireFade(); }
 
     void SetVolume(double gain);
     double Volume() const { return volume_; }
@@ -190,6 +195,8 @@ private:
     void EnqueueCuesAt(uint32_t tick);
     void AnnounceTimelineAt(uint32_t tick, bool force);
     void StopTransport(bool announce);
+    // Ends the fade in force, if any, handing its completion out as retired.
+    void RetireFade();
     void RestoreGain();
     int NextPlayableSong(int from, int step) const;
     std::vector<uint32_t> MarkerTicks() const;

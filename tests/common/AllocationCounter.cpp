@@ -88,8 +88,12 @@ int posix_memalign(void** p, size_t alignment, size_t size)
     *p = __libc_memalign(alignment, size);
     return *p || size == 0 ? 0 : ENOMEM;
 }
+// A free is as much the allocator's as a malloc (it may take the same lock); freeing nothing
+// is not.
 void free(void* p)
 {
+    if (p)
+        Note();
     __libc_free(p);
 }
 

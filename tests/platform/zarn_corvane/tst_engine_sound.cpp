@@ -619,14 +619,11 @@ private slots:
                                                  .arg(double(longestEnd - int64_t(framesAtPlay)) / kRate)));
     }
 
-    // Steady play on the output as the clock, with commands applied at its block boundaries:
-    // the render thread (the commands it runs, the core's advance, the stems, the click, the
-    // notices queued for delivery, the output's own wait between blocks) allocates nothing
-    // and takes no lock, so no other thread can hold a block up.
     // Levels (a fader, a desk's stream of them) wait for no block: the latest is in force for
     // the reads at once, the render takes it at its next block before the command that comes
     // after it, and of a stream of fades to a level the last runs its completion once, a
-    // replaced one never. An idle output takes none: the caller applies the level and wakes what must play.
+    // replaced one never. An idle output takes none: the caller applies the level and wakes
+    // what must play.
     void levelsArePostedAndTakenInOrder()
     {
         EngineFixture f;
@@ -671,6 +668,12 @@ private slots:
         f.engine->Stop();
     }
 
+    // Steady play on the output as the clock, with commands applied at its block boundaries:
+    // the render thread (the commands it runs, the core's advance, the stems, the click, the
+    // notices queued for delivery, the output's own wait between blocks) allocates and frees
+    // nothing and takes no lock, so no other thread can hold a block up. Among the commands,
+    // fades are started, replaced and cancelled there with completions whose captures live on
+    // the heap: the render must hand the dropped ones on, not destroy them.
     void renderThreadAllocatesAndLocksNothing()
     {
         if (!zarn::audio::test::CountAllocations::Available())
@@ -718,17 +721,31 @@ private slots:
         f.engine->Play();
         // Past the start, with the song's streams ready and the first notices out.
         QTRY_VERIFY_WITH_TIMEOUT(f.engine->GetTickIndex() > 480, 5000);
-        // A volume and a jump each way, the jumps crossfaded at their block.
+        // A completion too big for std::function's own room, so it holds its captures on the
+        // heap, that must never run: each fade it goes with is replaced or cancelled long
+        // before its end.
+        auto ran = std::make_shared<std::atomic<int>>(0);
+        const auto completion = [&ran] {
+            return [ran, padding = std::array<char, 64>{}] {
+                (void)padding;
+                ran->fetch_add(1);
+            };
+        };
+        // A volume and a jump each way, the jumps crossfaded at their block; a fade started,
+        // replaced by another and cancelled.
         const auto command = [&](int i) {
-            switch (i % 4) {
+            switch (i % 7) {
             case 0: f.engine->SetVolume(0.8); break;
-            case 1: f.engine->SeekToNextMeasure(); break;
-            case 2: f.engine->SetVolume(0.9); break;
+            case 1: f.engine->FadeTo(completion(), 30.0f, 0.9f); break;
+            case 2: f.engine->SeekToNextMeasure(); break;
+            case 3: f.engine->FadeTo(completion(), 30.0f, 1.0f); break;
+            case 4: f.engine->SetVolume(0.9); break;
+            case 5: f.engine->CancelFade(); break;
             default: f.engine->SeekToPreviousMeasure(); break;
             }
         };
         // Once before counting: the buffers the core's output goes through take their room.
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < 14; ++i)
             command(i);
         counting->armed = true;
         // Each command waits for the render's next block and is applied there.
@@ -743,6 +760,9 @@ private slots:
         QVERIFY(commands > 0);
         QCOMPARE(counting->allocations.load(), 0L);
         QCOMPARE(counting->locks.load(), 0L);
+        // Every dropped completion was destroyed, none of them run.
+        QTRY_COMPARE_WITH_TIMEOUT(ran.use_count(), 1L, 5000);
+        QCOMPARE(ran->load(), 0);
     }
 };
 

@@ -4,6 +4,8 @@
 #include "TestRegistry.h"
 
 #include <cmath>
+#include <functional>
+#include <memory>
 
 using namespace zarn::player;
 using Kind = EngineEventKind;
@@ -46,6 +48,7 @@ struct Recorder
     std::vector<EngineNotice> notices;
     std::vector<PlaybackCore::CueDispatch> cues;
     std::vector<PlaybackCore::Completion> completions;
+    std::vector<std::function<void()>> retired;
     std::vector<double> cueTimes; // wall time at which each cue was handed out
 
     double now = 0.0;
@@ -61,6 +64,8 @@ struct Recorder
         }
         for (auto& c : out.completions)
             completions.push_back(std::move(c));
+        for (auto& f : out.retired)
+            retired.push_back(std::move(f));
     }
     void Run(PlaybackCore& core, double seconds, double step = 0.005)
     {
@@ -94,6 +99,7 @@ struct Recorder
         notices.clear();
         cues.clear();
         completions.clear();
+        retired.clear();
         cueTimes.clear();
     }
 };
@@ -392,6 +398,64 @@ private slots:
         r.Run(core, 1.0);
         QCOMPARE(r.completions.size(), size_t(1));
         QCOMPARE(core.FadeGain(), 1.0);
+    }
+
+    // Whatever ends a fade before its time hands its completion out as retired, for the
+    // caller to destroy where freeing is allowed: the core (on the render thread) keeps and
+    // destroys none of it, and it is not among the completions that may run.
+    void droppedFadeCompletionIsHandedOutRetired_data()
+    {
+        QTest::addColumn<QString>("drop");
+        for (const char* drop : {"fade", "fade to a level", "fade at once", "cancel", "stop", "pause while faded",
+                                 "another song", "the song's end", "shutdown"})
+            QTest::newRow(drop) << QString::fromLatin1(drop);
+    }
+    void droppedFadeCompletionIsHandedOutRetired()
+    {
+        QFETCH(QString, drop);
+        PlaybackCore core = MakeCore({});
+        Recorder r;
+        auto token = std::make_shared<int>(0);
+        int ran = 0;
+        if (drop == "pause while faded")
+            core.Fade([] {}, 1.0); // stopped: faded out at once
+        else if (drop == "the song's end")
+            core.Seek(21120 - 96); // 0.2 s before the end of its material, at 60 BPM
+        if (drop != "pause while faded")
+            core.Play();
+        core.FadeTo([token, &ran] { ran += *token + 1; }, 10.0, 0.5);
+        r.Run(core, 0.1);
+        QCOMPARE(token.use_count(), 2L); // in force, held by the core
+        QVERIFY(r.retired.empty());
+        r.Clear();
+        if (drop == "fade")
+            core.Fade([] {}, 1.0);
+        else if (drop == "fade to a level")
+            core.FadeTo([] {}, 1.0, 0.2);
+        else if (drop == "fade at once")
+            core.FadeTo([] {}, 0.0, 0.2);
+        else if (drop == "cancel")
+            core.CancelFade();
+        else if (drop == "stop")
+            core.Stop();
+        else if (drop == "pause while faded")
+            core.Pause();
+        else if (drop == "another song")
+            core.NextSong();
+        else if (drop == "the song's end")
+            r.Run(core, 0.5);
+        else
+            core.InvalidateCompletions();
+        r.Take(core);
+        if (drop == "the song's end")
+            QCOMPARE(core.CurrentSong(), std::string("2"));
+        QCOMPARE(r.retired.size(), size_t(1));
+        QCOMPARE(token.use_count(), 2L);
+        for (const auto& c : r.completions)
+            QCOMPARE(c.generation, core.FadeGeneration()); // only a new fade's, if any
+        r.retired.clear();
+        QCOMPARE(token.use_count(), 1L);
+        QCOMPARE(ran, 0);
     }
 
     void oscCuesAreHandedOutAheadWithTheirDelay()
