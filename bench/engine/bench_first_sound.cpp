@@ -2,7 +2,9 @@
 // private PulseAudio null sink, the sink's monitor recorded beside what the render handed to
 // the device (the render tap). Each trial loads a song, lets the output idle and rest (the
 // stream corked), then starts it, as an operator does between two numbers: by a plain Play
-// (the Space key's command) or by a Stop and a Play (what an OSC play sends). For each the
+// (the Space key's command) or by a Stop and a Play (what an OSC play sends); and the release
+// of the demo's caesura in song 1 (bar 6, beat 4) after the show held there and rested. For
+// each the
 // first sample above silence on the monitor is compared with the render's first, and the
 // first 5 ms after it sample by sample; with the stems' volume at zero the click alone is
 // heard, and the first downbeat's peak is compared with the next bar's (the band counts in on
@@ -128,11 +130,15 @@ int main(int argc, char** argv)
         const char* name;
         bool stopFirst;
         double volume;
+        bool release = false;
     };
+    constexpr uint32_t kCaesuraTick = 11040; // the demo's, in song 1
     const Way ways[] = {{"Play, the mix", false, 1.0},
                         {"Stop and Play (OSC), the mix", true, 1.0},
                         {"Play, the click alone", false, 0.0},
-                        {"Stop and Play (OSC), the click alone", true, 0.0}};
+                        {"Stop and Play (OSC), the click alone", true, 0.0},
+                        {"Caesura released, the mix", false, 1.0, true},
+                        {"Caesura released, the click alone", false, 0.0, true}};
     int failures = 0;
     for (const Way& way : ways) {
         engine.SetVolume(way.volume);
@@ -140,7 +146,23 @@ int main(int argc, char** argv)
         int whole = 0;
         for (int t = 0; t < trials; ++t) {
             engine.Stop();
-            engine.LoadSong(song);
+            if (way.release) {
+                // Played into the hold from a bar before it.
+                engine.LoadSong(songs.begin()->first);
+                engine.Seek(kCaesuraTick - 1440);
+                engine.Play();
+                const auto playing = Clock::now();
+                while (engine.GetTickIndex() != kCaesuraTick && Clock::now() - playing < std::chrono::seconds(5))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                if (engine.GetTickIndex() != kCaesuraTick) {
+                    std::fprintf(stderr, "%s, trial %d: the show did not hold at the caesura (tick %u)\n", way.name, t,
+                                 engine.GetTickIndex());
+                    ++failures;
+                    continue;
+                }
+            } else {
+                engine.LoadSong(song);
+            }
             const auto rested = Clock::now();
             while (!engine.IsIdle() && Clock::now() - rested < std::chrono::seconds(5))
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -148,9 +170,13 @@ int main(int argc, char** argv)
             probe.Take();
             tap->used.store(0);
             tap->armed.store(true, std::memory_order_release);
-            if (way.stopFirst)
-                engine.Stop();
-            engine.Play();
+            if (way.release) {
+                engine.Continue();
+            } else {
+                if (way.stopFirst)
+                    engine.Stop();
+                engine.Play();
+            }
             // Two bars of the demo's songs and the device's delay.
             const auto played = Clock::now();
             while (tap->used.load() < tap->samples.size() && Clock::now() - played < std::chrono::seconds(6))
@@ -180,12 +206,13 @@ int main(int argc, char** argv)
                 ++whole;
             double barDb = 0.0;
             if (way.volume == 0.0) {
-                // The render's clicks: the next one as strong as the first is the next downbeat.
+                // The render's clicks: the next one as strong as the first is the same beat of a
+                // later bar (the next downbeat after a GO).
                 const std::vector<size_t> starts = ClickStarts(rendered);
                 const size_t window = AudioInterface::kSampleRate / 100;
                 const float first = Peak(rendered, starts.empty() ? 0 : starts[0], window);
                 for (size_t i = 1; i < starts.size(); ++i) {
-                    if (Peak(rendered, starts[i], window) >= first * 0.99f) {
+                    if (std::fabs(Peak(rendered, starts[i], window) - first) <= 0.01f * first) {
                         const float heardFirstBeat = Peak(heard, h0, window);
                         const float heardNextBar = Peak(heard, h0 + (starts[i] - starts[0]), window);
                         barDb = Db(double(heardFirstBeat) / double(heardNextBar));

@@ -51,7 +51,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "PulseAudio cannot run here: %s\n", qPrintable(sink.Problem()));
         return 1;
     }
-    auto input = std::make_unique<zarn::midi::FakeMidiInputBackend>(std::vector<std::string>{"Keys"});
+    auto input = std::make_unique<zarn::midi::FakeMidiInputBackend>(std::vector<std::string>{"Desk", "Keys"});
     zarn::midi::FakeMidiInputBackend* midi = input.get();
     AudioInterface::Options options;
     options.midiInput = std::move(input);
