@@ -1026,14 +1026,61 @@ int PlaybackCore::CurrentTransposition() const
     return value;
 }
 
+PlaybackCore::Arrival PlaybackCore::ArrivalAhead(uint32_t tick) const
+{
+    const auto& events = Events();
+    const auto holdsOn = [&](uint32_t at) {
+        return std::any_of(events.begin(), events.end(),
+                           [at](const FlowEvent& e) { return e.code == flow_code::kCaesura && e.start == at; });
+    };
+    // In ArriveAt's order: a loop going round leaves first (its latest-starting one), then a
+    // caesura holds, then the song may end, then a cut jumps. Where a jump lands, a loop
+    // going round from there leaves before a caesura holds.
+    for (size_t i = events.size(); i-- > 0;) {
+        const FlowEvent& e = events[i];
+        if (e.IsLoop() && e.end == tick && (active_[i] || (e.start > pos_ && e.start < tick)) && LoopWouldRepeat(i))
+            return holdsOn(e.start) && !LoopRepeatsAt(e.start) ? Arrival::Holds : Arrival::Moves;
+    }
+    if (holdsOn(tick))
+        return Arrival::Holds;
+    const SongDefinition& def = show_->songs[static_cast<size_t>(song_)];
+    const SongFlow* flow = flow_.Find(def.number);
+    const bool attaccaAtEnd = flow && flow->attacca == 1 && NextPlayableSong(song_, 1) >= 0;
+    if ((tick == def.lengthTicks && attaccaAtEnd) || tick >= def.EndOfMaterial())
+        return Arrival::Moves;
+    for (const FlowEvent& e : events) {
+        if (e.code == flow_code::kCut && e.start == tick)
+            return holdsOn(e.end) && !LoopRepeatsAt(e.end) ? Arrival::Holds : Arrival::Moves;
+    }
+    return Arrival::On;
+}
+
+void PlaybackCore::RangeValuesAhead(uint32_t tick, double& scale, int& semitones) const
+{
+    // As ArriveAt leaves it: ranges ending here are over, those starting here have begun,
+    // and the latest start of each kind is in force.
+    const auto& events = Events();
+    scale = 1.0;
+    semitones = 0;
+    for (size_t i = 0; i < events.size(); ++i) {
+        const FlowEvent& e = events[i];
+        if (e.code != flow_code::kTempoScale && e.code != flow_code::kTransposition)
+            continue;
+        if (e.end <= tick || !(active_[i] || (e.start > pos_ && e.start <= tick)))
+            continue;
+        if (e.code == flow_code::kTempoScale)
+            scale = e.floatValue;
+        else
+            semitones = e.intValue;
+    }
+    if (!(scale > 0.0))
+        scale = 1.0;
+}
+
 int PlaybackCore::UpcomingSoundChanges(double untilTick, SoundChange* out, int max) const
 {
     if (song_ < 0 || holding_ || max <= 0)
         return 0;
-    const auto& events = Events();
-    const SongDefinition& def = show_->songs[static_cast<size_t>(song_)];
-    const SongFlow* flow = flow_.Find(def.number);
-    const bool attaccaAtEnd = flow && flow->attacca == 1 && NextPlayableSong(song_, 1) >= 0;
     double scale = scale_;
     int semitones = CurrentTransposition();
     int count = 0;
@@ -1041,33 +1088,11 @@ int PlaybackCore::UpcomingSoundChanges(double untilTick, SoundChange* out, int m
                                     [](double p, uint32_t b) { return p < b; });
          it != boundaries_.end() && *it <= untilTick && count < max; ++it) {
         const uint32_t tick = *it;
-        bool moves = (tick == def.lengthTicks && attaccaAtEnd) || tick >= def.EndOfMaterial();
-        for (size_t i = 0; i < events.size() && !moves; ++i) {
-            const FlowEvent& e = events[i];
-            if ((e.code == flow_code::kCaesura || e.code == flow_code::kCut) && e.start == tick)
-                moves = true;
-            else if (e.IsLoop() && e.end == tick && (active_[i] || (e.start > pos_ && e.start < tick)))
-                moves = LoopWouldRepeat(i);
-        }
-        if (moves)
+        if (ArrivalAhead(tick) != Arrival::On)
             break;
-        // As ArriveAt leaves it: ranges ending here are over, those starting here have begun,
-        // and the latest start of each kind is in force.
         double s = 1.0;
         int t = 0;
-        for (size_t i = 0; i < events.size(); ++i) {
-            const FlowEvent& e = events[i];
-            if (e.code != flow_code::kTempoScale && e.code != flow_code::kTransposition)
-                continue;
-            if (e.end <= tick || !(active_[i] || (e.start > pos_ && e.start <= tick)))
-                continue;
-            if (e.code == flow_code::kTempoScale)
-                s = e.floatValue;
-            else
-                t = e.intValue;
-        }
-        if (!(s > 0.0))
-            s = 1.0;
+        RangeValuesAhead(tick, s, t);
         if (s != scale || t != semitones) {
             out[count++] = {tick, s, t};
             scale = s;
@@ -1075,6 +1100,40 @@ int PlaybackCore::UpcomingSoundChanges(double untilTick, SoundChange* out, int m
         }
     }
     return count;
+}
+
+double PlaybackCore::SecondsToHold(double withinSeconds, uint32_t* atTick) const
+{
+    const double never = std::numeric_limits<double>::infinity();
+    if (!playing_ || holding_ || song_ < 0)
+        return never;
+    const SongTimeMap& map = maps_[static_cast<size_t>(song_)];
+    double at = pos_;
+    double scale = scale_;
+    int semitones = 0;
+    double seconds = 0.0;
+    for (auto it = std::upper_bound(boundaries_.begin(), boundaries_.end(), pos_,
+                                    [](double p, uint32_t b) { return p < b; });
+         it != boundaries_.end(); ++it) {
+        // Each stretch at the rate AdvancePosition takes over it, so the sum lands on the
+        // frame the core holds at (the first stretch is SecondsToNextBoundary's, exactly).
+        seconds += (*it - at) / (map.TicksPerSecondAt(at) * scale);
+        if (seconds > withinSeconds)
+            return never;
+        switch (ArrivalAhead(*it)) {
+        case Arrival::Holds:
+            if (atTick)
+                *atTick = *it;
+            return seconds;
+        case Arrival::Moves:
+            return never;
+        case Arrival::On:
+            break;
+        }
+        at = *it;
+        RangeValuesAhead(*it, scale, semitones);
+    }
+    return never;
 }
 
 } // namespace zarn::player

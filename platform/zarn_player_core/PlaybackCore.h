@@ -156,6 +156,13 @@ public:
     // jumps, holds or leaves the song (after such a move the renderer starts afresh anyway).
     // Writes at most `max` to `out` and returns how many.
     int UpcomingSoundChanges(double untilTick, SoundChange* out, int max) const;
+    // Seconds, at the rates playing on will take, until time comes to stand at a caesura: its
+    // tick, or a tick where the flow jumps (a loop going round, a cut) onto one, since time
+    // stands from that jump; that tick goes to `atTick`. +inf while the position does not
+    // move, when playing on jumps elsewhere or leaves the song first, and when no hold comes
+    // within `withinSeconds`. A renderer fades out over the frames before it, so nothing past
+    // the tick sounds before the release.
+    double SecondsToHold(double withinSeconds, uint32_t* atTick = nullptr) const;
 
     Output TakeOutput();
     // TakeOutput for a caller that reuses its buffers: `into` is emptied (its capacity kept)
@@ -181,6 +188,13 @@ private:
     bool ReleaseHold();
     bool LeaveSkip();
     bool LoopWouldRepeat(size_t index) const;
+    // What playing on into a boundary ahead of the position does there, as ArriveAt will:
+    // goes on, moves the position (a jump, the song's end), or holds (on the tick, or where a
+    // jump from it lands).
+    enum class Arrival { On, Moves, Holds };
+    Arrival ArrivalAhead(uint32_t tick) const;
+    // The tempo scale and transposition in force once playing on has arrived at a tick ahead.
+    void RangeValuesAhead(uint32_t tick, double& scale, int& semitones) const;
     void AnnounceFlowState();
     void ResetCueCursor(double tick, bool inclusive);
     // `landed`: the position jumped here, so everything the banner shows is said again.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <thread>
 
@@ -17,6 +18,9 @@ namespace {
 // Scale and transposition changes are scheduled this far ahead (seconds of the tempo map):
 // past the stretcher's read-ahead and the 100 ms over which it primes before a change.
 constexpr double kScheduleAheadSeconds = 0.5;
+// A hold is looked for this far ahead (seconds of output): past what a stretcher reads ahead
+// of what it plays, some 50 ms, four times that at the slowest tempo.
+constexpr double kHoldAheadSeconds = 0.5;
 // A jump whose tick falls between two frames lands this many frames past its cue point at most.
 constexpr int64_t kCueSlack = 2;
 // A boundary this close past a whole frame counts as on it (positions are sums of doubles).
@@ -96,6 +100,7 @@ struct ShowRender::Lane
     std::vector<float> old;     // what the crossfade fades out
     std::vector<float> scratch;
     int64_t resumeDone;         // frames into the fade-in after the disk caught up
+    bool stalled = false;       // its stream stands at a hold's frame; silence goes in after it
     Source source{this};
 };
 
@@ -120,6 +125,7 @@ ShowRender::ShowRender(player::PlaybackCore& core, std::string showFolder, ShowR
     released_.reserve(songs);
     lanes_.reserve(size_t(RenderTargets::kMaxStems));
     clickScratch_.assign(static_cast<size_t>(settings_.maxBlockFrames) * kChannels, 0.0f);
+    holdGain_.assign(static_cast<size_t>(settings_.maxBlockFrames), 1.0f);
     rampIn_.resize(static_cast<size_t>(fadeFrames_) + 1);
     for (int j = 0; j <= fadeFrames_; ++j)
         rampIn_[static_cast<size_t>(j)] = static_cast<float>(std::sin(M_PI / 2 * j / fadeFrames_));
@@ -335,7 +341,26 @@ void ShowRender::Render(int64_t frames, const RenderTargets& targets)
 {
     for (int64_t done = 0; done < frames;) {
         Sync();
+        // Playing reached a hold's frame where the streams stand, but the hold is gone (edited
+        // away, or moved on): the lanes start afresh from there, crossfaded, as after a jump.
+        if (stemsSounding_ && resyncTick_ >= 0.0 && core_.Position() >= resyncTick_ - kFrameSlack) {
+            Capture(true);
+            StartStems(stemSong_);
+        }
         Schedule();
+        // A hold ahead: the stems' input stops at its file frame, so a stretcher reading ahead
+        // takes in nothing of the held beat, and the frames that play before time stands
+        // there fade out.
+        double toHold = std::numeric_limits<double>::infinity();
+        if (stemsSounding_) {
+            uint32_t holdTick = 0;
+            toHold = core_.SecondsToHold(kHoldAheadSeconds, &holdTick);
+            const int64_t fence = std::isfinite(toHold) ? stemSong_->FileFrame(holdTick) : kNoFence;
+            if (stalledAt_ != kNoFence && fence > stalledAt_ && resyncTick_ < 0.0)
+                resyncTick_ = stalledTick_;
+            fence_ = fence;
+            fenceTick_ = holdTick;
+        }
         int64_t n = std::min<int64_t>(frames - done, settings_.maxBlockFrames);
         // Split where the core's next boundary falls: the frames before it play the old place,
         // the core lands on it exactly, and a jump there shows in the next piece.
@@ -348,9 +373,27 @@ void ShowRender::Render(int64_t frames, const RenderTargets& targets)
                 boundaryInside = true;
             }
         }
+        // And where the lanes start afresh (no boundary lies before it in the piece, so the
+        // rate holds to it).
+        if (stemsSounding_ && resyncTick_ > core_.Position()) {
+            const double toResync = (resyncTick_ - core_.Position()) / core_.TicksPerSecond();
+            const auto framesToIt = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(toResync * rate_ - kFrameSlack)));
+            if (framesToIt < n) {
+                n = framesToIt;
+                boundaryInside = false;
+            }
+        }
         pieceStart_ = core_.Position();
+        // The frames that play before time stands at the hold (the piece ends there at the
+        // latest, as on any boundary).
+        int64_t framesToHold = std::numeric_limits<int64_t>::max();
+        if (std::isfinite(toHold)) {
+            framesToHold = boundaryInside && toHold <= toBoundary
+                ? n
+                : std::max<int64_t>(1, static_cast<int64_t>(std::ceil(toHold * rate_ - kFrameSlack)));
+        }
 
-        RenderStems(n);
+        RenderStems(n, framesToHold);
         float* click = targets.click ? targets.click + done * kChannels : clickScratch_.data();
         if (!targets.click)
             SilenceBlock(click, n);
@@ -399,7 +442,13 @@ void ShowRender::Sync()
     const bool sound = song && core_.AudioShouldSound();
 
     if (stemsSounding_ && !sound) {
-        Capture(true);
+        // Held where the fade ahead of the hold ended on silence: nothing past the held tick
+        // sounds, not even the tail of a crossfade, which faded with the rest. A stop, a pause
+        // or a hold that came unforeseen fades out the continuation.
+        if (core_.IsHolding() && holdLevel_ <= 0.0)
+            rampPos_ = fadeFrames_;
+        else
+            Capture(true);
         stemsSounding_ = false;
     } else if (sound && (!stemsSounding_ || moved_ || song != stemSong_)) {
         Capture(stemsSounding_);
@@ -467,9 +516,15 @@ void ShowRender::StartStems(SongAudio* song)
     scale_ = core_.CurrentScaleFactor();
     semitones_ = core_.CurrentTransposition();
     scheduledCount_ = 0;
+    fence_ = kNoFence;
+    stalledAt_ = kNoFence;
+    resyncTick_ = -1.0;
     for (size_t i = 0; i < lanes_.size(); ++i) {
         Lane& lane = *lanes_[i];
-        lane.stream = i < song->stems.size() ? song->stems[i].get() : nullptr;
+        StemStream* stream = i < song->stems.size() ? song->stems[i].get() : nullptr;
+        if (stream != lane.stream)
+            lane.stalled = false;
+        lane.stream = stream;
         lane.resumeDone = fadeFrames_;
         lane.stretcher.Reset();
         lane.stretcher.SetTempo(scale_);
@@ -481,15 +536,22 @@ void ShowRender::StartStems(SongAudio* song)
 
 void ShowRender::JumpLane(Lane& lane, int64_t frame)
 {
-    // A jump whose tick falls between frames lands just past its cue point: start from the
-    // cue's ready frames and skip to the exact one.
-    const auto& cues = stemSong_->cueFrames;
-    auto it = std::upper_bound(cues.begin(), cues.end(), frame);
+    const int64_t at = lane.stream->Position();
     int64_t target = frame;
-    if (it != cues.begin() && frame - *std::prev(it) <= kCueSlack)
-        target = *std::prev(it);
-    if (!lane.stream->Jump(target))
-        unreadyJumps_.fetch_add(1, std::memory_order_relaxed);
+    if (lane.stalled && at <= frame && frame - at <= kCueSlack) {
+        // Its stream stands where playing goes on (a hold's frame, the hold gone): on from there.
+        target = at;
+    } else {
+        // A jump whose tick falls between frames lands just past its cue point: start from
+        // the cue's ready frames and skip to the exact one.
+        const auto& cues = stemSong_->cueFrames;
+        auto it = std::upper_bound(cues.begin(), cues.end(), frame);
+        if (it != cues.begin() && frame - *std::prev(it) <= kCueSlack)
+            target = *std::prev(it);
+        if (!lane.stream->Jump(target))
+            unreadyJumps_.fetch_add(1, std::memory_order_relaxed);
+    }
+    lane.stalled = false;
     for (int64_t skip = frame - target; skip > 0;) {
         const int n = static_cast<int>(std::min<int64_t>(skip, settings_.maxBlockFrames));
         PullStem(lane, lane.scratch.data(), n);
@@ -532,10 +594,13 @@ void ShowRender::Schedule()
     }
 }
 
-void ShowRender::RenderStems(int64_t frames)
+void ShowRender::RenderStems(int64_t frames, int64_t framesToHold)
 {
-    if (!stemsAudible_)
+    if (!stemsAudible_) {
+        holdLevel_ = 1.0;
         return;
+    }
+    const bool holdFade = HoldFade(frames, framesToHold);
     const int f = fadeFrames_;
     for (auto& lanePtr : lanes_) {
         Lane& lane = *lanePtr;
@@ -553,8 +618,34 @@ void ShowRender::RenderStems(int64_t frames)
                 v = v * in + lane.old[size_t(j * kChannels + c)] * out;
             }
         }
+        for (int64_t k = 0; holdFade && k < frames; ++k) {
+            buffer[k * kChannels] *= holdGain_[size_t(k)];
+            buffer[k * kChannels + 1] *= holdGain_[size_t(k)];
+        }
     }
     rampPos_ = std::min<int64_t>(f, rampPos_ + frames);
+}
+
+// The fade-out ahead of a hold, into holdGain_ frame by frame: the crossfade's equal-power
+// curve over its length, silent on the last frame before the hold, so the release fades in
+// from where this left off. A hold nearer than that (just after a start or a jump, or edited
+// in) fades over the frames there are, from the level where it stands; one that is no longer
+// ahead (edited away, or a stop came first) fades back in at the crossfade's pace. False
+// while the piece plays at full level throughout.
+bool ShowRender::HoldFade(int64_t frames, int64_t framesToHold)
+{
+    const int f = fadeFrames_;
+    if (holdLevel_ >= 1.0 && framesToHold - frames >= f)
+        return false;
+    for (int64_t k = 0; k < frames; ++k) {
+        const int64_t d = std::max<int64_t>(1, framesToHold - k); // frames to the hold, this one's included
+        double level = holdLevel_ + 1.0 / f;
+        if (d <= f)
+            level = std::min(level, std::max(double(d - 1) / f, holdLevel_ * double(d - 1) / double(d)));
+        holdLevel_ = level > 1.0 - 1e-9 ? 1.0 : level;
+        holdGain_[size_t(k)] = holdLevel_ >= 1.0 ? 1.0f : static_cast<float>(std::sin(M_PI / 2 * holdLevel_));
+    }
+    return true;
 }
 
 void ShowRender::RenderClick(int64_t frames, float* out)
@@ -602,26 +693,49 @@ void ShowRender::PullStem(Lane& lane, float* out, int frames)
         return;
     }
     StemStream& stream = *lane.stream;
+    // What follows a hold ahead sounds after the release, played afresh from there: the
+    // stream stops at the hold's frame and silence goes in after it. The stream stands there,
+    // so that playing on can go on from it should the hold be edited away.
+    const int64_t at = stream.Position();
+    const int take = lane.stalled ? 0 : static_cast<int>(std::clamp<int64_t>(fence_ - at, 0, frames));
+    if (take < frames) {
+        SilenceBlock(out + int64_t(take) * kChannels, frames - take);
+        if (!lane.stalled) {
+            lane.stalled = true;
+            stalledAt_ = fence_;
+            stalledTick_ = fenceTick_;
+        }
+    }
+    if (take == 0)
+        return;
     if (settings_.waitForDisk) {
         const auto deadline = std::chrono::steady_clock::now() + kDiskPatience;
         while (std::chrono::steady_clock::now() < deadline) {
             const int64_t length = stream.Length();
-            if (length >= 0
-                && stream.ReadyFrames() >= std::min<int64_t>(frames, std::max<int64_t>(length - stream.Position(), 0)))
+            if (length >= 0 && stream.ReadyFrames() >= std::min<int64_t>(take, std::max<int64_t>(length - at, 0)))
                 break;
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
     }
-    const PullResult result = stream.Pull(out, frames);
+    const PullResult result = stream.Pull(out, take);
     if (result.underrunFrames > 0)
         underrunFrames_.fetch_add(result.underrunFrames, std::memory_order_relaxed);
+    // A stretcher smears a sound that stops on a step over its window, ahead of the step too:
+    // the input fades out into the hold instead.
+    if (at + take > fence_ - fadeFrames_ && !lane.stretcher.Bypassed()) {
+        for (int64_t k = std::max<int64_t>(0, fence_ - fadeFrames_ - at); k < take; ++k) {
+            const float g = rampIn_[size_t(fence_ - (at + k) - 1)];
+            out[k * kChannels] *= g;
+            out[k * kChannels + 1] *= g;
+        }
+    }
     // Sound back after the disk caught up: fade it in rather than start on a step.
     int64_t from = 0;
     if (result.resumeAt >= 0) {
         lane.resumeDone = 0;
         from = result.resumeAt;
     }
-    for (int64_t k = from; k < frames && lane.resumeDone < fadeFrames_; ++k, ++lane.resumeDone) {
+    for (int64_t k = from; k < take && lane.resumeDone < fadeFrames_; ++k, ++lane.resumeDone) {
         const float g = rampIn_[size_t(lane.resumeDone)];
         out[k * kChannels] *= g;
         out[k * kChannels + 1] *= g;

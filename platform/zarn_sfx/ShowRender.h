@@ -51,9 +51,10 @@ struct RenderTargets
 // stretches the output. Each Render splits its block where the core's next boundary falls,
 // so every jump of the flow is played at its exact frame, crossfaded from the old place's
 // continuation to the new place; playback starts from silence with a short fade-in and
-// stops with a short fade-out. Scale and transposition changes ahead are scheduled on the
-// stretchers at their exact input frames, and every jump target of the flow is kept ready
-// in the streams' cue caches.
+// stops with a short fade-out. A hold (a caesura) is seen coming: the stems fade out over the
+// frames before it, so nothing past the held tick sounds until the release. Scale and
+// transposition changes ahead are scheduled on the stretchers at their exact input frames,
+// and every jump target of the flow is kept ready in the streams' cue caches.
 //
 // Threads. The caller owns the core and serialises access to it: the constructor, Render,
 // Wanted, Install, Prepare and Ready are called with the core held, never at the same time.
@@ -134,6 +135,7 @@ private:
         int semitones = 0;
     };
     static constexpr int kMaxScheduled = 16;
+    static constexpr int64_t kNoFence = INT64_MAX; // no hold ahead: the input runs on
 
     std::unique_ptr<SongAudio> MakeSong(int index);
     // Takes the song's grid and cue points from the flow; new cue points for a song the
@@ -146,7 +148,8 @@ private:
     void StartStems(SongAudio* song);
     void JumpLane(Lane& lane, int64_t frame);
     void Schedule();
-    void RenderStems(int64_t frames);
+    void RenderStems(int64_t frames, int64_t framesToHold);
+    bool HoldFade(int64_t frames, int64_t framesToHold);
     void RenderClick(int64_t frames, float* out);
     void PullStem(Lane& lane, float* out, int frames);
 
@@ -186,6 +189,12 @@ private:
     bool moved_ = false; // the position jumped since the last piece
     int64_t base_ = 0;        // file frame of the stretchers' input frame 0
     int64_t rampPos_ = 0;     // frames into the crossfade; fadeFrames_ when none runs
+    double holdLevel_ = 1.0;  // the fade ahead of a hold: 1 none, 0 silent at the hold
+    int64_t fence_ = kNoFence; // file frame of a hold ahead, from which the lanes' input is silent
+    uint32_t fenceTick_ = 0;   // the hold's tick (where time will stand)
+    int64_t stalledAt_ = kNoFence; // the fence at which the lanes' streams stand
+    uint32_t stalledTick_ = 0;
+    double resyncTick_ = -1.0; // where the lanes start afresh from their streams' frame; < 0: nowhere
     double gain_ = 0.0;       // output gain at the end of the last piece
     double pieceStart_ = 0.0; // the position the last piece started from
     double scale_ = 1.0;      // tempo scale and transposition the stretchers were told of
@@ -194,6 +203,7 @@ private:
     int scheduledCount_ = 0;
     player::PlaybackCore::SoundChange upcoming_[kMaxScheduled];
     std::vector<float> clickScratch_;
+    std::vector<float> holdGain_; // this piece's gains of the fade ahead of a hold
     std::vector<float> rampIn_; // sin(pi/2 * j / fadeFrames_): fade-in gains, read backwards to fade out
 };
 

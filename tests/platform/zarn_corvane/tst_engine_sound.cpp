@@ -55,6 +55,44 @@ void WriteTone(const std::string& path, double seconds)
     sf_close(file);
 }
 
+// One song of pads with a sharp attack on every bar's first beat (a bar every 2 s), and a
+// caesura (the change log's) on bar 3's.
+const char* kHeldShow = R"({"format":"1.0","showId":"held","ppq":480,
+ "songs":[
+  {"number":"1","title":"Held","startTick":0,"lengthTicks":9600,"audio":"beats.wav",
+   "meters":[{"tick":0,"num":4,"den":4}],"tempos":[{"tick":0,"bpm":120}]}],
+ "outputPaths":[{"id":"main","name":"Main"}]})";
+constexpr uint32_t kHeldTick = 3840;
+
+// The pad at 0.1, the attack 0.8 from its first frame (cosine phase), gone within 100 ms.
+float HeldBeatSample(int64_t frame)
+{
+    const double pad = 0.1 * std::sin(2 * M_PI * 220.0 * double(frame) / kRate);
+    const int64_t into = frame % (2 * kRate);
+    const double attack = into < kRate / 10 ? 0.8 * std::exp(-double(into) / 480.0) * std::cos(2 * M_PI * 2000.0 * double(into) / kRate) : 0.0;
+    return static_cast<float>(pad + attack);
+}
+
+void WriteHeldBeats(const std::string& folder)
+{
+    std::ofstream(folder + "/show.json") << kHeldShow;
+    SF_INFO info{};
+    info.samplerate = kRate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open((folder + "/beats.wav").c_str(), SFM_WRITE, &info);
+    QVERIFY(file);
+    std::vector<float> samples(size_t(10 * kRate));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = HeldBeatSample(int64_t(i));
+    sf_writef_float(file, samples.data(), sf_count_t(samples.size()));
+    sf_close(file);
+    CL::ChangeLogData data;
+    data.version = cmn::ZARNVersion(1, 0);
+    data.songs["1"].Insert(CL::Caesura(kHeldTick, "N1.1", 0));
+    CL::ChangeLogFile::Save(data, folder + "/held-1.0.logdata");
+}
+
 // Amplitude of a frequency in the left channel of frames [from, to): a single DFT bin.
 double Level(const std::vector<float>& stereo, int64_t from, int64_t to, double hz)
 {
@@ -206,6 +244,68 @@ private slots:
         QVERIFY2(accent > 0.4 * clickVolume && accent < 0.6 * clickVolume, qPrintable(QString::number(accent)));
         QVERIFY2(beat > 0.25 * clickVolume && beat < 0.35 * clickVolume, qPrintable(QString::number(beat)));
         QVERIFY(Level(heard, play + kRate / 2 - click, play + kRate / 2, 1000.0) < 0.05);
+    }
+
+    // A caesura on a bar's first beat whose attack is sharp, heard through the engine: the stem
+    // fades out over the 5 ms before the hold and is silent from its last frame until the
+    // release, which plays the held beat's attack, once, and the song on from there to the
+    // sample.
+    void aCaesuraHoldsItsBeatUntilTheRelease()
+    {
+        EngineFixture f;
+        f.sound = true;
+        WriteHeldBeats(f.showFolder);
+        auto capture = std::make_shared<Capture>();
+        AudioInterface::Options options;
+        options.renderTap = [capture](const float* block, int n) { (*capture)(block, n); };
+        f.engine = f.MakeEngine(std::move(options));
+        QCOMPARE(f.engine->GetSoundProblem(), std::string());
+        f.engine->SetVolume(0.0, Interface::kClickVolume); // the stem alone
+        f.Advance(0.1);
+        const int64_t play = f.engine->FramesRendered();
+        f.engine->Play();
+        f.Advance(4.3);
+        QVERIFY(f.engine->GetIsPlaying());
+        QCOMPARE(f.engine->GetTickIndex(), kHeldTick); // held
+        const int64_t release = f.engine->FramesRendered();
+        f.engine->Continue();
+        f.Advance(1.0);
+        QCOMPARE(f.engine->GetTickIndex(), kHeldTick + 960);
+
+        std::vector<float> heard;
+        {
+            std::lock_guard lock(capture->mutex);
+            heard = capture->frames;
+        }
+        QCOMPARE(int64_t(heard.size() / 2), release + kRate);
+        const int64_t hold = play + 4 * kRate;
+        const int64_t fade = kRate / 200;
+        for (int64_t k = hold - 1; k < release; ++k)
+            QVERIFY2(heard[size_t(2 * k)] == 0.0f, qPrintable(QString("%1 at %2 frames into the hold").arg(heard[size_t(2 * k)]).arg(k - hold)));
+        for (int64_t m = 1; m <= kRate / 2; ++m) {
+            const float gain = m > fade ? 1.0f : float(std::sin(M_PI / 2 * double(m - 1) / double(fade)));
+            const float want = HeldBeatSample(4 * kRate - m) * gain;
+            QVERIFY2(std::abs(heard[size_t(2 * (hold - m))] - want) <= 1e-6f,
+                     qPrintable(QString("%1 frames before the hold %2, not %3").arg(m).arg(heard[size_t(2 * (hold - m))]).arg(want)));
+        }
+        for (int64_t k = fade; k < kRate; ++k) {
+            if (heard[size_t(2 * (release + k))] != HeldBeatSample(4 * kRate + k))
+                QFAIL(qPrintable(QString("%1 frames after the release not the file's frame %2").arg(k).arg(4 * kRate + k)));
+        }
+        // From bar 2 on, two attacks: bar 2's on its beat, bar 3's at the release.
+        std::vector<int64_t> attacks; // above 0.4 after 10 ms below
+        for (int64_t k = play + kRate, quiet = kRate; k < int64_t(heard.size() / 2); ++k) {
+            if (std::abs(heard[size_t(2 * k)]) <= 0.4f) {
+                ++quiet;
+                continue;
+            }
+            if (quiet >= kRate / 100)
+                attacks.push_back(k);
+            quiet = 0;
+        }
+        QCOMPARE(attacks.size(), size_t(2));
+        QVERIFY2(std::abs(attacks[0] - (play + 2 * kRate)) <= 2, qPrintable(QString::number(attacks[0] - play)));
+        QVERIFY2(attacks[1] >= release && attacks[1] <= release + fade, qPrintable(QString::number(attacks[1] - release)));
     }
 
     // A file that cannot be read and a stem on a path the show lacks are said plainly; the

@@ -657,6 +657,69 @@ private slots:
             QCOMPARE(core.TicksPerSecond(), 960.0 * 0.8);
         }
     }
+
+    // Where playing on comes to stand at a caesura, in seconds through a tempo scale, and the
+    // tick it stands at: the caesura's, or that of a jump onto one (a vamp going round to a
+    // caesura on its start, a cut to one on its end). A caesura on a loop's end holds only on
+    // the pass that goes on. None when a jump elsewhere comes first or the hold lies past the
+    // horizon. Advancing by the core's boundaries, the renderer's way, it holds exactly then.
+    void secondsToHoldIsWhereTimeStands_data()
+    {
+        QTest::addColumn<QString>("flow");
+        QTest::addColumn<uint32_t>("from");
+        QTest::addColumn<bool>("leave");
+        QTest::addColumn<double>("within");
+        QTest::addColumn<int>("tick"); // -1: no hold
+        QTest::addColumn<double>("seconds");
+        const double scaled = 1000.0 / 960.0 + 1000.0 / 768.0;
+        QTest::newRow("through a tempo scale") << "scaled" << 0u << false << 10.0 << 2000 << scaled;
+        QTest::newRow("past the horizon") << "scaled" << 0u << false << 2.0 << -1 << 0.0;
+        QTest::newRow("a vamp going round onto one") << "vamp start" << 1200u << false << 10.0 << 2000 << 800.0 / 960.0;
+        QTest::newRow("a vamp's last pass") << "vamp start once" << 1200u << false << 10.0 << -1 << 0.0;
+        QTest::newRow("on a loop's end, going round") << "vamp end" << 1200u << false << 10.0 << -1 << 0.0;
+        QTest::newRow("on a loop's end, left") << "vamp end" << 1200u << true << 10.0 << 2000 << 800.0 / 960.0;
+        QTest::newRow("a cut onto one") << "cut onto" << 0u << false << 10.0 << 1000 << 1000.0 / 960.0;
+        QTest::newRow("a cut elsewhere first") << "cut past" << 0u << false << 10.0 << -1 << 0.0;
+    }
+    void secondsToHoldIsWhereTimeStands()
+    {
+        QFETCH(QString, flow);
+        QFETCH(uint32_t, from);
+        QFETCH(bool, leave);
+        QFETCH(double, within);
+        QFETCH(int, tick);
+        QFETCH(double, seconds);
+        const std::map<QString, std::vector<FlowEvent>> flows{
+            {"scaled", {Ev('D', "T1", 1000, 3000, 0, 0.8), Ev('N', "N1", 2000)}},
+            {"vamp start", {Ev('@', "V1", 1000, 2000, 2), Ev('N', "N1", 1000)}},
+            {"vamp start once", {Ev('@', "V1", 1000, 2000, 1), Ev('N', "N1", 1000)}},
+            {"vamp end", {Ev('@', "V1", 1000, 2000, 2), Ev('N', "N1", 2000)}},
+            {"cut onto", {Ev('B', "B1", 1000, 2000), Ev('N', "N1", 2000)}},
+            {"cut past", {Ev('B', "B1", 1000, 2000), Ev('N', "N1", 3000)}}};
+        PlaybackCore core = MakeCore({{"1", flows.at(flow)}});
+        core.Seek(from);
+        QVERIFY(std::isinf(core.SecondsToHold(within))); // stopped
+        core.Play();
+        if (leave)
+            core.FlowControlExit();
+        uint32_t at = 0;
+        const double toHold = core.SecondsToHold(within, &at);
+        if (tick < 0) {
+            QVERIFY2(std::isinf(toHold), qPrintable(QString::number(toHold)));
+            return;
+        }
+        QCOMPARE(int(at), tick);
+        QCOMPARE(toHold, seconds);
+        double played = 0.0;
+        for (int i = 0; i < 20 && !core.IsHolding(); ++i) {
+            const double step = core.SecondsToNextBoundary();
+            core.Advance(step);
+            played += step;
+        }
+        QVERIFY(core.IsHolding());
+        QVERIFY2(std::abs(played - toHold) < 1e-12, qPrintable(QString("held after %1 s, not %2").arg(played, 0, 'g', 17).arg(toHold, 0, 'g', 17)));
+        QVERIFY(std::isinf(core.SecondsToHold(within)));
+    }
 };
 
 CORVANE_GUILESS_TEST_CLASS(TestPlaybackCore)

@@ -180,9 +180,32 @@ std::vector<int64_t> ClickOnsets(const std::vector<float>& stereo, float thresho
     return onsets;
 }
 
+// A pad at 0.1 with a sharp attack on every bar's first beat (120 BPM in 4/4: a bar every 2 s),
+// 0.8 from its first frame (cosine phase) and gone within 100 ms.
+constexpr int64_t kHeldBarFrames = 2 * kRenderRate;
+constexpr float kHeldPadLevel = 0.1f;
+double HeldPad(int64_t frame)
+{
+    return kHeldPadLevel * std::sin(2 * M_PI * 220.0 * double(frame) / kRenderRate);
+}
+double HeldAttack(int64_t frame)
+{
+    const int64_t into = frame % kHeldBarFrames;
+    return into < kRenderRate / 10 ? 0.8 * std::exp(-double(into) / 480.0) * std::cos(2 * M_PI * 2000.0 * double(into) / kRenderRate) : 0.0;
+}
+double PadWithAttacks(int64_t frame, int)
+{
+    return HeldPad(frame) + HeldAttack(frame);
+}
+float PadWithAttacksAt(int64_t frame)
+{
+    return float(PadWithAttacks(frame, 0));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::vector<zarn::player::FlowEvent>)
+Q_DECLARE_METATYPE(std::vector<int64_t>)
 
 class TestShowRender : public QObject
 {
@@ -458,6 +481,261 @@ private slots:
         for (size_t i = 0; i < onsets.size(); ++i) {
             QVERIFY2(std::abs(double(onsets[i]) - expected[i]) <= kRenderRate / 1000.0,
                      qPrintable(QString("beat %1 at frame %2, not %3").arg(i).arg(onsets[i]).arg(expected[i])));
+        }
+    }
+
+    // A caesura on a bar's first beat, whose attack is sharp: the stems fade out over the 5 ms
+    // before the hold, silent on its last frame and all through it; the held beat sounds once,
+    // from the release, and the click's beat with it; the rest plays sample-aligned as ever.
+    // Also where a jump lands on the hold (a vamp going round onto it, a cut), in small blocks
+    // or a piece split just before it, stretched or transposed, nearer than the fade to a
+    // start, a seek or the edit that brings it. One edited away in its fade comes back in
+    // without a step, and where a stretcher's input had already stopped at it, the beat that
+    // was to be held still sounds on its bar line.
+    void caesuraHoldsItsBeatBackUntilTheRelease_data()
+    {
+        QTest::addColumn<std::vector<FlowEvent>>("events");
+        QTest::addColumn<int>("startTick");
+        QTest::addColumn<int>("block");
+        QTest::addColumn<int64_t>("actAt"); // output frame of a seek or an edit; -1: none
+        QTest::addColumn<int>("seekTo");    // the seek's tick; -1: the edit
+        QTest::addColumn<std::vector<FlowEvent>>("edited");
+        QTest::addColumn<std::vector<int64_t>>("held"); // per hold: the file frame played up to it, the one the release plays
+        QTest::addColumn<bool>("exact");     // the whole 5 ms fade, checked frame by frame against the file
+        QTest::addColumn<int64_t>("offset"); // file frame minus output frame up to the first hold; -1: not one
+        QTest::addColumn<int>("attacks");    // attacks heard in all
+        using V = std::vector<FlowEvent>;
+        using H = std::vector<int64_t>;
+        const auto n = [](uint32_t tick) { return Ev('N', tick); };
+        const int64_t none = -1;
+        QTest::newRow("on a downbeat") << V{n(3840)} << 0 << 512 << none << -1 << V{} << H{192000, 192000} << true << int64_t(0) << 5;
+        QTest::newRow("blocks of 100 frames") << V{n(3840)} << 0 << 100 << none << -1 << V{} << H{192000, 192000} << true << int64_t(0) << 5;
+        QTest::newRow("a piece split in the fade") << V{Ev('E', 3839), n(3840)} << 0 << 441 << none << -1 << V{} << H{192000, 192000} << true
+                                                   << int64_t(0) << 5;
+        QTest::newRow("a vamp going round onto it") << V{Ev('@', 3840, 5760, 2), n(3840)} << 0 << 512 << none << -1 << V{}
+                                                    << H{192000, 192000, 288000, 192000} << true << int64_t(0) << 6;
+        QTest::newRow("a cut onto it") << V{Ev('B', 2880, 3840), n(3840)} << 0 << 512 << none << -1 << V{} << H{144000, 192000} << true
+                                       << int64_t(0) << 5;
+        QTest::newRow("tempo scale 0.8") << V{Ev('D', 1920, 7680, 0, 0.8), n(3840)} << 0 << 512 << none << -1 << V{} << H{192000, 192000}
+                                         << false << none << 5;
+        QTest::newRow("transposition +2") << V{Ev('C', 1920, 7680, 2), n(3840)} << 0 << 512 << none << -1 << V{} << H{192000, 192000}
+                                          << false << none << 5;
+        QTest::newRow("played from a tick before it") << V{n(3840)} << 3839 << 512 << none << -1 << V{} << H{192000, 192000} << false
+                                                      << int64_t(191950) << 3;
+        QTest::newRow("a seek to a tick before it") << V{n(3840)} << 0 << 512 << int64_t(48000) << 3839 << V{} << H{192000, 192000}
+                                                    << false << none << 4;
+        QTest::newRow("edited in 3 ms before it") << V{} << 0 << 512 << int64_t(192000 - 144) << -1 << V{n(3840)} << H{192000, 192000}
+                                                  << false << int64_t(0) << 5;
+        QTest::newRow("edited away in its fade") << V{n(3840)} << 0 << 512 << int64_t(192000 - 100) << -1 << V{} << H{} << false
+                                                 << int64_t(0) << 5;
+        QTest::newRow("stretched, edited away after the stretcher read past it")
+            << V{Ev('D', 1920, 7680, 0, 0.8), n(3840)} << 0 << 512 << int64_t(216000 - 1000) << -1 << V{Ev('D', 1920, 7680, 0, 0.8)} << H{}
+            << false << none << 5;
+    }
+    void caesuraHoldsItsBeatBackUntilTheRelease()
+    {
+        QFETCH(std::vector<FlowEvent>, events);
+        QFETCH(int, startTick);
+        QFETCH(int, block);
+        QFETCH(int64_t, actAt);
+        QFETCH(int, seekTo);
+        QFETCH(std::vector<FlowEvent>, edited);
+        QFETCH(std::vector<int64_t>, held);
+        QFETCH(bool, exact);
+        QFETCH(int64_t, offset);
+        QFETCH(int, attacks);
+        struct Heard
+        {
+            std::vector<float> stems, click;
+            std::vector<int64_t> holds, released; // output frames where each hold began and was let go
+            std::vector<int64_t> bars;            // output frames where playing reached a bar line
+            int64_t fade = 0;
+            int64_t unreadyJumps = 0;
+        };
+        // Plays the song to its end, letting each hold go 0.3 s after the block that reached it.
+        const auto play = [&](const std::function<double(int64_t, int)>& audio, Heard& heard) {
+            Rig rig;
+            WriteAudioFile(rig.Path("held.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRenderRate, 2, 10 * kRenderRate, audio);
+            rig.Start(OneSong(R"("lengthTicks":9600,"audio":"held.wav")"), {{"1", events}});
+            QVERIFY(rig.WaitReady());
+            if (startTick > 0) {
+                rig.Command([&] { rig.core->Seek(uint32_t(startTick)); });
+                QVERIFY(rig.WaitReady());
+            }
+            // A hold begins at the end of the piece that reached it.
+            struct Holds
+            {
+                Rig* rig;
+                Heard* heard;
+                bool holding = false;
+            } holds{&rig, &heard};
+            rig.render->SetPieceHook([](void* c, int64_t frame) {
+                auto* h = static_cast<Holds*>(c);
+                if (h->rig->core->IsHolding() && !h->holding)
+                    h->heard->holds.push_back(h->rig->callStart + frame);
+                const double position = h->rig->core->Position();
+                if (position > 0.0 && std::fmod(position, 1920.0) == 0.0 && !h->rig->core->IsHolding())
+                    h->heard->bars.push_back(h->rig->callStart + frame);
+                h->holding = h->rig->core->IsHolding();
+            }, &holds);
+            // Played before the render is prepared for playing on: that lets go of the cue at
+            // the position it stood at.
+            rig.core->Play();
+            rig.Take();
+            int64_t releaseAt = -1;
+            while (!rig.core->IsStopped() && rig.Rendered() < 20 * kRenderRate) {
+                int64_t frames = block;
+                for (const int64_t due : {actAt, releaseAt}) {
+                    if (due > rig.Rendered())
+                        frames = std::min(frames, due - rig.Rendered());
+                }
+                rig.Play(frames, block);
+                if (rig.Rendered() == actAt) {
+                    if (seekTo >= 0)
+                        rig.Command([&] { rig.core->Seek(uint32_t(seekTo)); });
+                    else
+                        rig.Command([&] { rig.core->SetFlow(FlowSnapshot::Build(*rig.show, {{"1", edited}}, {})); });
+                }
+                if (rig.core->IsHolding() && releaseAt < 0)
+                    releaseAt = rig.Rendered() + 3 * kRenderRate / 10;
+                if (rig.Rendered() == releaseAt) {
+                    // An operator's hold outlasts the disk reader's readying of the held tick
+                    // (new where the hold was edited in): rendered offline, it is waited for.
+                    QVERIFY(rig.WaitReady());
+                    rig.Command([&] { rig.core->Continue(); });
+                    heard.released.push_back(rig.Rendered());
+                    releaseAt = -1;
+                }
+            }
+            rig.render->SetPieceHook(nullptr, nullptr);
+            QVERIFY(rig.core->IsStopped()); // played to the song's end
+            heard.stems = std::move(rig.stems);
+            heard.click = std::move(rig.click);
+            heard.fade = rig.render->CrossfadeFrames();
+            heard.unreadyJumps = rig.render->UnreadyJumps();
+        };
+        Heard heard;
+        play(PadWithAttacks, heard);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(heard.holds.size(), held.size() / 2);
+        QCOMPARE(heard.released.size(), heard.holds.size());
+        if (seekTo < 0)
+            QCOMPARE(heard.unreadyJumps, int64_t(0));
+
+        // Nothing of the held beat before the hold, stretched or not: up to the first hold, the
+        // sound is that of the same song whose beat there (and every one after) has no attack.
+        if (!held.empty()) {
+            const int64_t quietFrom = held[0];
+            Heard without;
+            play([quietFrom](int64_t frame, int) { return HeldPad(frame) + (frame < quietFrom ? HeldAttack(frame) : 0.0); }, without);
+            if (QTest::currentTestFailed())
+                return;
+            QCOMPARE(without.holds, heard.holds);
+            for (int64_t k = 0; k < heard.holds[0]; ++k) {
+                if (heard.stems[size_t(k * 2)] != without.stems[size_t(k * 2)])
+                    QFAIL(qPrintable(QString("frame %1 of %2 before the hold has the held beat in it: %3, not %4")
+                                         .arg(k)
+                                         .arg(heard.holds[0])
+                                         .arg(heard.stems[size_t(k * 2)], 0, 'g', 9)
+                                         .arg(without.stems[size_t(k * 2)], 0, 'g', 9)));
+            }
+        }
+
+        const int64_t fade = heard.fade;
+        for (size_t i = 0; i < heard.holds.size(); ++i) {
+            const int64_t h = heard.holds[i];
+            const int64_t r = heard.released[i];
+            const QString where = QString("hold %1 (frames %2 to %3)").arg(i).arg(h).arg(r);
+            QVERIFY2(PeakBetween(heard.stems, h - 1, r) == 0.0f, qPrintable(where + ": not silent from its last frame before"));
+            // The click rings out from its last beat; the held beat's sounds on the release.
+            QVERIFY2(PeakBetween(heard.click, h, r) == 0.0f, qPrintable(where + ": a click"));
+            QVERIFY2(std::abs(heard.click[size_t(r * 2)]) > 0.01f, qPrintable(where + ": the held beat's click is not on the release"));
+            if (!exact)
+                continue;
+            // The file's frames up to the hold, their last 5 ms faded along the equal-power curve
+            // to silence; from the release's fade-in on, the file from the held tick.
+            const int64_t before = held[2 * i];
+            const int64_t resumes = held[2 * i + 1];
+            for (int64_t m = 1; m <= kRenderRate / 10; ++m) {
+                const float gain = m > fade ? 1.0f : float(std::sin(M_PI / 2 * double(m - 1) / double(fade)));
+                const float want = PadWithAttacksAt(before - m) * gain;
+                if (std::abs(heard.stems[size_t((h - m) * 2)] - want) > 1e-6f)
+                    QFAIL(qPrintable(where + QString(": %1 frames before it %2, not %3").arg(m).arg(heard.stems[size_t((h - m) * 2)]).arg(want)));
+            }
+            for (int64_t k = fade; k < kRenderRate / 2; ++k) {
+                if (heard.stems[size_t((r + k) * 2)] != PadWithAttacksAt(resumes + k))
+                    QFAIL(qPrintable(where + QString(": %1 frames after the release not file frame %2").arg(k).arg(resumes + k)));
+            }
+        }
+        // Up to the first hold, the file's frames at a gain that moves without a step: the
+        // fade-in from the start, the fade ahead of a hold however short, and back.
+        if (offset >= 0) {
+            const int64_t end = heard.holds.empty() ? 6 * kRenderRate : heard.holds[0];
+            double last = 0.0;
+            int64_t lastAt = 0;
+            for (int64_t k = 0; k < end; ++k) {
+                const float want = PadWithAttacksAt(k + offset);
+                if (std::abs(want) < 0.05f)
+                    continue;
+                const double gain = double(heard.stems[size_t(k * 2)]) / want;
+                QVERIFY2(gain > -1e-6 && gain < 1.0 + 1e-6, qPrintable(QString("gain %1 at frame %2").arg(gain).arg(k)));
+                QVERIFY2(std::abs(gain - last) <= 0.05 * double(k - lastAt),
+                         qPrintable(QString("the gain steps from %1 to %2 at frame %3").arg(last).arg(gain).arg(k)));
+                last = gain;
+                lastAt = k;
+            }
+        }
+        // Every attack once, the held beat's at its release; without a hold, each on its bar line.
+        const auto onsets = ClickOnsets(heard.stems, 0.4f);
+        QCOMPARE(int(onsets.size()), attacks);
+        const auto attackAfter = [&](int64_t frame, int64_t slack) {
+            return std::any_of(onsets.begin(), onsets.end(), [&](int64_t o) { return o >= frame - slack && o <= frame + fade + slack; });
+        };
+        for (const int64_t r : heard.released)
+            QVERIFY2(attackAfter(r, 0), qPrintable(QString("no attack after the release at %1").arg(r)));
+        for (size_t i = 0; held.empty() && i < heard.bars.size(); ++i)
+            QVERIFY2(attackAfter(heard.bars[i], kRenderRate / 200), qPrintable(QString("no attack on the bar line at %1").arg(heard.bars[i])));
+        if (held.empty())
+            QCOMPARE(int(heard.bars.size()), attacks - 1);
+    }
+
+    // A stop, a pause or a seek fades the old place's continuation out over 5 ms along the
+    // equal-power curve (at a seek, crossfading into the new place), to the sample, with a
+    // caesura just past the fade's reach.
+    void stopPauseAndSeekFadeTheContinuation_data()
+    {
+        QTest::addColumn<int>("seekTo"); // -1: stop, -2: pause
+        QTest::newRow("stop") << -1;
+        QTest::newRow("pause") << -2;
+        QTest::newRow("seek") << 960;
+    }
+    void stopPauseAndSeekFadeTheContinuation()
+    {
+        QFETCH(int, seekTo);
+        Rig rig;
+        WriteAudioFile(rig.Path("held.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRenderRate, 2, 10 * kRenderRate, PadWithAttacks);
+        rig.Start(OneSong(R"("lengthTicks":9600,"audio":"held.wav")"), {{"1", {Ev('N', 3840)}}});
+        QVERIFY(rig.WaitReady());
+        rig.Command([&] { rig.core->Play(); });
+        const int64_t fade = rig.render->CrossfadeFrames();
+        const int64_t at = 192000 - 2 * fade;
+        rig.Play(at, 480);
+        rig.Command([&] {
+            if (seekTo == -1)
+                rig.core->Stop();
+            else if (seekTo == -2)
+                rig.core->Pause();
+            else
+                rig.core->Seek(uint32_t(seekTo));
+        });
+        rig.Play(kRenderRate / 10, 480);
+        for (int64_t k = 0; k < kRenderRate / 10; ++k) {
+            float want = k < fade ? PadWithAttacksAt(at + k) * float(std::sin(M_PI / 2 * double(fade - k) / double(fade))) : 0.0f;
+            if (seekTo >= 0)
+                want += PadWithAttacksAt(seekTo * 50 + k) * (k < fade ? float(std::sin(M_PI / 2 * double(k) / double(fade))) : 1.0f);
+            if (std::abs(rig.stems[size_t((at + k) * 2)] - want) > 1e-6f)
+                QFAIL(qPrintable(QString("%1 frames after the command %2, not %3").arg(k).arg(rig.stems[size_t((at + k) * 2)]).arg(want)));
         }
     }
 
