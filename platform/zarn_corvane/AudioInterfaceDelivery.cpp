@@ -149,10 +149,11 @@ void AudioInterface::NoteMidiActivity()
         return;
     const uint64_t mine = nextSequence_.fetch_add(1, std::memory_order_relaxed) + 1;
     uint64_t waiting = midiActivity_.load(std::memory_order_relaxed);
-    while (waiting < mine && !midiActivity_.compare_exchange_weak(waiting, mine, std::memory_order_release))
-    {
+    while (waiting < mine && !midiActivity_.compare_exchange_weak(waiting, mine, std::memory_order_release)) {
     }
-    SignalDelivery();
+    // A blink still waiting was signalled when it came: a burst wakes the delivery thread once.
+    if (waiting == 0)
+        SignalDelivery();
 }
 
 AudioInterface::Delivery& AudioInterface::QueuedAt(uint64_t index)
