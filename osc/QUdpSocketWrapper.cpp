@@ -1,6 +1,5 @@
 #include "QUdpSocketWrapper.h"
 
-#include <QTimer>
 #include <QUdpSocket>
 #include <QVariant>
 
@@ -38,20 +37,12 @@ QString QUdpSocketWrapper::errorString() const
 void QUdpSocketWrapper::onReadyRead()
 {
     // The socket is read on the GUI thread: a desk looping OSC back, or a flood, must not
-    // keep it from the window. At most a batch each turn of the event loop; the rest is
-    // taken on the next turn, after what else waits there (painting, input, timers).
-    int taken = 0;
-    while (socket_->hasPendingDatagrams()) {
-        if (taken++ == kBatch) {
-            if (!continuePending_) {
-                continuePending_ = true;
-                QTimer::singleShot(0, this, [this] {
-                    continuePending_ = false;
-                    onReadyRead();
-                });
-            }
-            return;
-        }
+    // keep it from the window. At most a batch each turn of the event loop: the last read
+    // re-armed the socket's notifier, which fires again on the next turn while datagrams
+    // wait, after what else waits there (painting, input, timers). Only the notifier may
+    // call this: QUdpSocket counts each readyRead as owing a read, and one that reads
+    // nothing (its datagrams taken by another caller) leaves the notifier off for good.
+    for (int taken = 0; taken < kBatch && socket_->hasPendingDatagrams(); ++taken) {
         const qint64 size = socket_->pendingDatagramSize();
         QByteArray datagram(size > 0 ? size : 0, Qt::Uninitialized);
         const qint64 read = socket_->readDatagram(datagram.data(), datagram.size());

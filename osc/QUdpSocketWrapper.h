@@ -34,7 +34,6 @@ private:
     // Datagrams handled in one turn of the event loop before the rest wait for the next.
     static constexpr int kBatch = 64;
     std::unique_ptr<QUdpSocket> socket_;
-    bool continuePending_ = false;
 };
 
 } // namespace zarn::osc

@@ -49,6 +49,7 @@ private slots:
     void survivesMalformedDatagramsThenObeysOscsend();
     void hostileBytesAreEscapedAndFloodsCounted();
     void datagramsArrivingTogetherAreHandledInOrder();
+    void burstsLongerThanABatchLeaveTheServerListening();
     void heldPortThrowsAndDestroysHandler();
     void portOutOfRangeIsRefused_data();
     void portOutOfRangeIsRefused();
@@ -149,6 +150,27 @@ void TestOscServer::datagramsArrivingTogetherAreHandledInOrder()
     QTRY_COMPARE(fixture.calls.size(), 4);
     QCOMPARE(fixture.calls,
              (QStringList{"message /zarn/song/1/play", "play [] [1]", "message /zarn/pause", "pause [] []"}));
+}
+
+// The socket is read a batch a turn; bursts of every length around the batch, each taken in
+// whole, and after each a lone command that must still be heard.
+void TestOscServer::burstsLongerThanABatchLeaveTheServerListening()
+{
+    const quint16 port = freeLoopbackPort();
+    ServerFixture fixture;
+    auto server = fixture.start(port);
+    QUdpSocket sender;
+    const QByteArray volume = EncodeOscMessage("/zarn/volume -6");
+    const QByteArray play = EncodeOscMessage("/zarn/play");
+    for (int burst = 1; burst <= 400; burst += 13) {
+        fixture.calls.clear();
+        for (int i = 0; i < burst; ++i)
+            QCOMPARE(sender.writeDatagram(volume, QHostAddress::LocalHost, port), qint64(volume.size()));
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.calls.count(QStringLiteral("message /zarn/volume")), burst, 5000);
+        QCOMPARE(sender.writeDatagram(play, QHostAddress::LocalHost, port), qint64(play.size()));
+        QTRY_VERIFY2_WITH_TIMEOUT(fixture.calls.contains(QStringLiteral("play [] []")),
+                                  qPrintable(QStringLiteral("deaf after a burst of %1").arg(burst)), 5000);
+    }
 }
 
 void TestOscServer::heldPortThrowsAndDestroysHandler()
