@@ -543,6 +543,12 @@ int Run(int seconds, const PulseNullSink& sink)
     observer.RegisterStatusVolume(2);
 
     StartPlayback(fixture);
+    // The window hears of the start before the output, idle until then, has pulled again: the
+    // first phase begins once a second of sound has been rendered, so its figures hold no
+    // wake-up (the render's gap from before the start, the first frames' layout).
+    const int64_t startFrames = tap->frames;
+    if (!WaitFor([&] { return tap->frames - startFrames >= AudioInterface::kSampleRate; }, 10000))
+        throw std::runtime_error("the output did not render after the start: " + EngineState(fixture));
     beat.start();
 
     // A play still on its way when its phase ended is taken when it comes (the flood's backlog).
