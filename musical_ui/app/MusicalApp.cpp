@@ -10,6 +10,7 @@
 #include "StartupAbandoned.h"
 #include "zarn_core/AtomicFile.h"
 
+#include <QLockFile>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 
@@ -32,6 +33,7 @@ static void InitImageResources()
 namespace zarn::qt {
 
 const char* const MusicalApp::kErrorLogFileName = "zarn_corvane_error_log.txt";
+const char* const MusicalApp::kRunLockFileName = ".running.lock";
 
 MusicalApp::MusicalApp(int argc, char** argv, std::unique_ptr<zarn::PlayerFactory> profile)
     : QObject(nullptr), argc_(argc)
@@ -41,6 +43,7 @@ MusicalApp::MusicalApp(int argc, char** argv, std::unique_ptr<zarn::PlayerFactor
         OpenConsole();
 
     std::string errorLogFolder;
+    bool alreadyRunning = false;
     std::string applicationName;
     QString versionText;
     try {
@@ -51,6 +54,8 @@ MusicalApp::MusicalApp(int argc, char** argv, std::unique_ptr<zarn::PlayerFactor
         } catch (const std::exception&) {
             // The launcher finds the data folder unusable and says so; the log goes elsewhere.
         }
+        // Decided before anything is written in the folder; told once a window can be shown.
+        alreadyRunning = !errorLogFolder.empty() && !TakeRunLock(errorLogFolder);
 
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
@@ -63,12 +68,18 @@ MusicalApp::MusicalApp(int argc, char** argv, std::unique_ptr<zarn::PlayerFactor
         QmlModuleLoader::PrepareEngine(*engine_);
         QObject::connect(engine_, &QQmlEngine::quit, engine_, &QCoreApplication::quit, Qt::DirectConnection);
 
+        if (alreadyRunning) {
+            ShowAlreadyRunning(errorLogFolder, applicationName);
+            return;
+        }
         launcher_ = new Launcher(engine_, std::move(profile), nullptr);
         QGuiApplication::exec();
         FatalError::RethrowIfCaptured();
     } catch (const std::exception& e) {
         exitCode_ = 1;
-        const std::filesystem::path log = WriteErrorLog(e, errorLogFolder, applicationName, versionText.toStdString());
+        // The folder is the other run's: this one leaves no file in it.
+        const std::filesystem::path log = WriteErrorLog(e, alreadyRunning ? std::string() : errorLogFolder,
+                                                        applicationName, versionText.toStdString());
         if (log.empty())
             std::cerr << "The error log could not be written anywhere." << std::endl;
         else
@@ -134,9 +145,49 @@ std::filesystem::path MusicalApp::WriteErrorLog(const std::exception& e, const s
     return {};
 }
 
-void MusicalApp::EndFailedRun()
+bool MusicalApp::TakeRunLock(const std::string& folder)
 {
-    QCoreApplication::exit(1);
+    auto lock = std::make_unique<QLockFile>(
+        QString::fromStdString((std::filesystem::path(folder) / kRunLockFileName).string()));
+    // A run holds it for hours: only a lock whose process is gone is stale, never an old one.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0)) {
+        runLock_ = std::move(lock);
+        return true;
+    }
+    return lock->error() != QLockFile::LockFailedError;
+}
+
+void MusicalApp::ShowAlreadyRunning(const std::string& folder, const std::string& application)
+{
+    const std::string name = application.empty() ? std::string("The program") : application;
+    const std::string text = name + " is already running with the data folder \"" + folder +
+                             "\". Use the window that is open: two windows on one show would each keep edits "
+                             "the other lacks.";
+    std::cerr << text << " This start ends." << std::endl;
+    try {
+        ShowUntilClosed(text, name + " Is Already Running", DialogController::Information);
+    } catch (const std::exception& failure) {
+        std::cerr << "The message could not be shown: " << failure.what() << std::endl;
+    }
+}
+
+void MusicalApp::EndMessage()
+{
+    QCoreApplication::exit(0);
+}
+
+void MusicalApp::ShowUntilClosed(const std::string& text, const std::string& title, int type)
+{
+    DialogController dialog(text, title, type, nullptr, engine_, nullptr, false, std::string(), false, true, false,
+                            "Acknowledge");
+    QObject* window = dialog.GetQmlObject();
+    if (!window)
+        return;
+    // OK closes the window too.
+    connect(window, SIGNAL(closing(QQuickCloseEvent*)), this, SLOT(EndMessage()));
+    QGuiApplication::exec();
+    FatalError::RethrowIfCaptured();
 }
 
 void MusicalApp::ShowFailure(const std::exception& e, const std::filesystem::path& log, const std::string& application)
@@ -156,15 +207,8 @@ void MusicalApp::ShowFailure(const std::exception& e, const std::filesystem::pat
     text += log.empty() ? std::string("\n\nThe error log could not be written.")
                         : "\n\nThe details are in the error log: " + log.string();
     try {
-        DialogController dialog(text, title, DialogController::Error, nullptr, engine_, nullptr, false, std::string(),
-                                false, true, false, "Acknowledge");
-        QObject* window = dialog.GetQmlObject();
-        if (!window)
-            return;
-        // OK closes the window too: either way the run ends, as a failure.
-        connect(window, SIGNAL(closing(QQuickCloseEvent*)), this, SLOT(EndFailedRun()));
-        QGuiApplication::exec();
-        FatalError::RethrowIfCaptured();
+        // However it is closed, the run ends as a failure.
+        ShowUntilClosed(text, title, DialogController::Error);
     } catch (const std::exception& failure) {
         std::cerr << "The error could not be shown: " << failure.what() << std::endl;
     }

@@ -9,6 +9,7 @@
 #include <string>
 
 class QGuiApplication;
+class QLockFile;
 class QQmlApplicationEngine;
 
 namespace zarn::qt {
@@ -21,6 +22,14 @@ class Launcher;
 // the log on standard error, and shows what went wrong and where the log is in a message
 // window; the run ends when the operator closes it. ExitCode() tells main how the run ended:
 // 1 after any such failure.
+//
+// One run at a time keeps a data folder: two main windows on one show would each save their
+// own next version of its change log, and the newest would lack the other's edits. The run
+// holds a lock file in the folder (kRunLockFileName) from before anything is written there
+// until its end; a start that finds it held by a live process says that the program is
+// already running, in a message window and on standard error, and ends (with 0) once the
+// operator closes it, having opened nothing else and written nothing. The lock of a process
+// that is gone (killed, crashed) is taken over.
 class MusicalApp : public QObject
 {
     Q_OBJECT
@@ -35,12 +44,20 @@ public:
     // "--console", or -1 when there is none.
     static int FindConsoleOption(int argc, char** argv);
     static const char* const kErrorLogFileName;
+    static const char* const kRunLockFileName;
 
 private slots:
-    void EndFailedRun();
+    // The message window closed: the event loop it was shown in ends.
+    void EndMessage();
 
 private:
     static void OpenConsole();
+    // False when another live run holds the folder's lock. A folder that takes no lock at all
+    // (missing, not writable) does not stop the start: the launcher says what is wrong with it.
+    bool TakeRunLock(const std::string& folder);
+    void ShowAlreadyRunning(const std::string& folder, const std::string& application);
+    // Shows one message window and waits until it is closed.
+    void ShowUntilClosed(const std::string& text, const std::string& title, int type);
     // The path the log was written to, or empty when no place would take it.
     std::filesystem::path WriteErrorLog(const std::exception& e, const std::string& folder,
                                         const std::string& application, const std::string& version);
@@ -49,6 +66,8 @@ private:
     QGuiApplication* application_ = nullptr;
     QQmlApplicationEngine* engine_ = nullptr;
     Launcher* launcher_ = nullptr;
+    // Released last, when nothing of the run writes any more.
+    std::unique_ptr<QLockFile> runLock_;
     int argc_;
     int exitCode_ = 0;
 };

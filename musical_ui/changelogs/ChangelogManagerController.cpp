@@ -1,6 +1,7 @@
 #include "ChangelogManagerController.h"
 
 #include "NetworkApiInterface.h"
+#include "PrintableAddress.h"
 #include "ZARNDownloader.h"
 #include "zarn_core/ChangeLogName.h"
 #include "zarn_core/ShowStore.h"
@@ -208,11 +209,7 @@ zarn::networking::ChangelogFullInfoList ChangelogManagerController::GetAvailable
         }
         return logs;
     }
-    std::cout << "Networking Issue: ";
-    if (result.status == Api::API_BAD_REQUEST || result.status == Api::API_UNAUTHORIZED)
-        std::cout << Api::StatusName(result.status) << std::endl;
-    else
-        std::cout.flush();
+    std::cout << "Networking Issue: " << Api::StatusName(result.status) << std::endl;
     return logs;
 }
 
@@ -229,7 +226,8 @@ std::string ChangelogManagerController::DownloadLogVersion(std::string versionTe
     }
     const zarn::networking::ChangelogFullInfo& info = *link.data;
     const std::filesystem::path destination = showStore_->CurrentShowFolder() / info.fileName;
-    std::cout << info.link << std::endl;
+    // The link's query holds the token that opens the file: the console names the file only.
+    std::cout << "Fetching " << zarn::networking::PrintableAddress(info.link) << std::endl;
     KeepFetched();
     // Copied rather than moved, so the show folder holds the version's file throughout; the
     // hidden name is not a log's, so no listing shows it.

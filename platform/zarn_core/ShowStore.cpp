@@ -1,5 +1,7 @@
 #include "ShowStore.h"
 
+#include "FileBytes.h"
+#include "JsonInput.h"
 #include "JsonObjectFile.h"
 
 #include <stdexcept>
@@ -29,35 +31,54 @@ ShowStore::ShowStore(std::filesystem::path dataFolder)
     std::error_code ec;
     if (!std::filesystem::exists(file, ec))
         throw std::runtime_error("No show is installed");
-    rapidjson::Document doc;
-    JsonObjectFile::Read(file, kMaxStoreFileBytes, doc);
+    // A file that is there but does not read as a list of shows is not "nothing installed":
+    // the operator has a file to restore or reinstall, and is told which.
+    const auto damaged = [&file](const std::string& what) {
+        return std::runtime_error("The list of installed shows \"" + file.string() + "\" is damaged: " + what + ".");
+    };
+    const auto text = [&damaged](const rapidjson::Value& object, const char* name) {
+        const auto it = object.FindMember(name);
+        if (it == object.MemberEnd())
+            return std::string();
+        if (!it->value.IsString())
+            throw damaged("\"" + std::string(name) + "\" is not a text");
+        return std::string(it->value.GetString(), it->value.GetStringLength());
+    };
 
-    apiBaseUrl_ = JsonObjectFile::OptionalString(doc, "apiBaseUrl", file);
-    const std::string current = JsonObjectFile::OptionalString(doc, "current", file);
+    rapidjson::Document doc;
+    if (const std::string why = zarn::JsonInput::Parse(zarn::FileBytes::Read(file, kMaxStoreFileBytes), doc);
+        !why.empty())
+        throw damaged("it is not valid JSON (" + why + ")");
+    if (!doc.IsObject())
+        throw damaged("it does not hold a JSON object");
+
+    apiBaseUrl_ = text(doc, "apiBaseUrl");
+    const std::string current = text(doc, "current");
     const auto shows = doc.FindMember("shows");
     if (shows == doc.MemberEnd())
-        throw std::runtime_error("No show is installed");
+        throw damaged("it has no list of shows (\"shows\")");
     if (!shows->value.IsArray())
-        throw std::runtime_error("\"" + file.string() + "\": \"shows\" is not a list");
+        throw damaged("\"shows\" is not a list");
     for (const auto& entry : shows->value.GetArray()) {
         if (!entry.IsObject())
-            throw std::runtime_error("\"" + file.string() + "\": a show entry is not an object");
+            throw damaged("a show entry is not an object");
         ShowRecord record;
-        record.id = JsonObjectFile::OptionalString(entry, "id", file);
-        record.folder = JsonObjectFile::OptionalString(entry, "folder", file);
-        record.showName = JsonObjectFile::OptionalString(entry, "showName", file);
-        record.customerName = JsonObjectFile::OptionalString(entry, "customerName", file);
-        record.authHash = JsonObjectFile::OptionalString(entry, "authHash", file);
-        record.apiBaseUrl = JsonObjectFile::OptionalString(entry, "apiBaseUrl", file);
+        record.id = text(entry, "id");
+        record.folder = text(entry, "folder");
+        record.showName = text(entry, "showName");
+        record.customerName = text(entry, "customerName");
+        record.authHash = text(entry, "authHash");
+        record.apiBaseUrl = text(entry, "apiBaseUrl");
         if (record.id.empty())
-            throw std::runtime_error("\"" + file.string() + "\": a show has no id");
+            throw damaged("a show has no id");
         if (record.folder.empty())
             record.folder = record.id;
         if (!IsPlainFolderName(record.folder))
-            throw std::runtime_error("\"" + file.string() + "\": the folder \"" + record.folder + "\" of show \""
-                                     + record.id + "\" is not a plain folder name inside the data folder");
+            throw damaged("the folder \"" + record.folder + "\" of show \"" + record.id
+                          + "\" is not a plain folder name inside the data folder");
         shows_.push_back(std::move(record));
     }
+    // An empty list is what an installer leaves before the first show: nothing installed.
     if (shows_.empty())
         throw std::runtime_error("No show is installed");
     if (current.empty()) {
@@ -70,8 +91,7 @@ ShowStore::ShowStore(std::filesystem::path dataFolder)
             return;
         }
     }
-    throw std::runtime_error("\"" + file.string() + "\": the current show \"" + current
-                             + "\" is not among the installed shows");
+    throw damaged("the current show \"" + current + "\" is not among the installed shows");
 }
 
 const ShowRecord& ShowStore::CurrentShowRecord() const

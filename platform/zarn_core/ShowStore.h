@@ -20,9 +20,11 @@ public:
     static constexpr const char* kFileName = "shows.json";
     static constexpr const char* kDefaultApiBaseUrl = "http://127.0.0.1:8080/api/v1";
 
-    // Throws std::runtime_error: "No show is installed" when shows.json is missing or
-    // lists no show; a message naming the file and the fault when it is malformed, names
-    // an unknown current show, or a folder that would leave the data folder.
+    // Throws std::runtime_error: "No show is installed" when shows.json is missing or its
+    // list of shows is empty; "The list of installed shows "<file>" is damaged: <fault>."
+    // when it is not a JSON object with that list, names an unknown current show, or a
+    // folder that would leave the data folder; the reader's message naming the file when it
+    // cannot be read at all or is larger than 4 MB.
     explicit ShowStore(std::filesystem::path dataFolder);
 
     const std::filesystem::path& DataFolder() const { return dataFolder_; }

@@ -1,5 +1,6 @@
 #include "ApiTransport.h"
 
+#include "PrintableAddress.h"
 #include "ServerRequestHandler.h"
 
 #include <QEventLoop>
@@ -62,6 +63,12 @@ QString DescribeTlsFailure(const QUrl& url, const QList<QSslError>& errors, cons
         return QStringLiteral("No secure connection could be made to the server %1 (%2)").arg(server, qtText);
     }
     return QStringLiteral("Not connected to the server %1: its certificate is not trusted (%2)").arg(server, why);
+}
+
+// Qt's words for a failed request may quote its address whole, a link's token with it.
+QString ErrorText(const QNetworkReply& reply)
+{
+    return QString::fromStdString(WithoutCredentials(reply.errorString().toStdString()));
 }
 
 QString TooLargeAnswer()
@@ -229,7 +236,8 @@ ApiResponse ApiTransport::SendHttp(const QByteArray& method, const QString& targ
     ApiResponse result;
     const QUrl url(base_ + target, QUrl::StrictMode);
     if (!url.isValid()) {
-        result.transportError = QStringLiteral("Invalid server address: %1").arg(base_ + target);
+        result.transportError = QStringLiteral("Invalid server address: %1")
+                                    .arg(QString::fromStdString(PrintableAddress((base_ + target).toStdString())));
         return result;
     }
     QNetworkRequest request(url);
@@ -394,13 +402,13 @@ ApiResponse ApiTransport::SendHttp(const QByteArray& method, const QString& targ
         // An answer cut short (server gone mid-body) is a transport failure, not an answer.
         if (reply->error() != QNetworkReply::NoError && result.httpStatus == 200) {
             result.httpStatus = 0;
-            result.transportError = reply->errorString();
+            result.transportError = ErrorText(*reply);
         }
         return result;
     }
-    result.transportError = reply->errorString();
+    result.transportError = ErrorText(*reply);
     if (reply->error() == QNetworkReply::SslHandshakeFailedError || !sslErrors.isEmpty()) {
-        result.transportError = DescribeTlsFailure(url, sslErrors, reply->errorString());
+        result.transportError = DescribeTlsFailure(url, sslErrors, ErrorText(*reply));
     }
     if (result.transportError.isEmpty()) {
         result.transportError = QStringLiteral("No answer from the server");

@@ -1,6 +1,7 @@
 #include "ZARNDownloader.h"
 
 #include "ApiTransport.h"
+#include "PrintableAddress.h"
 #include "Sha256.h"
 
 #include "HexText.h"
@@ -31,7 +32,7 @@ void ZARNDownloader::Download(const std::string& link, const std::string& destin
                               const std::vector<uint8_t>& key, const std::vector<uint8_t>& iv)
 {
     const auto fail = [&](const std::string& reason) {
-        return std::runtime_error("Download of " + link.substr(0, link.find('?')) + " failed: " + reason);
+        return std::runtime_error("Download of " + PrintableAddress(link) + " failed: " + reason);
     };
     if (destinationPath.empty() || std::filesystem::path(destinationPath).filename().empty()) {
         throw fail("no destination file name");

@@ -7,6 +7,7 @@
 #include "MusicalApp.h"
 #include "zarn_core/ShowStore.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QJsonDocument>
@@ -50,6 +51,22 @@ bool Truncate(const QString& path, qint64 size)
     return file.exists() && file.resize(size);
 }
 
+// Every file and folder under `folder`, hidden ones too, with its size and time of last
+// change: equal states mean nothing was written, made or removed in between.
+QMap<QString, QString> FolderState(const QString& folder)
+{
+    QMap<QString, QString> state;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        state.insert(QDir(folder).relativeFilePath(info.filePath()),
+                     QStringLiteral("%1 %2").arg(info.isDir() ? -1 : info.size()).arg(
+                         info.lastModified().toMSecsSinceEpoch()));
+    }
+    return state;
+}
+
 // A local port with nobody listening: the connection is refused at once.
 quint16 ClosedPort()
 {
@@ -63,14 +80,16 @@ quint16 ClosedPort()
 class ProgramRun
 {
 public:
-    ProgramRun()
+    ProgramRun() : homePath_(home_.path())
     {
-        QDir(home_.path()).mkpath(QStringLiteral("data/corvane"));
-        QDir(home_.path()).mkpath(QStringLiteral("tmp"));
-        QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { ReadOutput(); });
-        QObject::connect(&process_, &QProcess::readyReadStandardError,
-                         [this] { stderr_ += QString::fromLocal8Bit(process_.readAllStandardError()); });
+        QDir(homePath_).mkpath(QStringLiteral("data/corvane"));
+        QDir(homePath_).mkpath(QStringLiteral("tmp"));
+        Connect();
     }
+
+    // Another start of the program on the same data (the launcher double-clicked); `first`
+    // must outlive it.
+    explicit ProgramRun(const ProgramRun& first) : homePath_(first.homePath_) { Connect(); }
 
     ~ProgramRun()
     {
@@ -80,10 +99,10 @@ public:
         }
     }
 
-    QString DataHome() const { return home_.filePath(QStringLiteral("data")); }
+    QString DataHome() const { return homePath_ + QStringLiteral("/data"); }
     QString DataFolder() const { return DataHome() + QStringLiteral("/corvane"); }
     QString ShowFolder() const { return DataFolder() + QStringLiteral("/lanterns"); }
-    QString TemporaryFolder() const { return home_.filePath(QStringLiteral("tmp")); }
+    QString TemporaryFolder() const { return homePath_ + QStringLiteral("/tmp"); }
 
     // The demo show in its folder, served from `apiBase`, its OSC server on a free port.
     bool InstallDemoShow(const QString& apiBase)
@@ -122,7 +141,7 @@ public:
         env.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(CORVANE_WINDOW_PROBE_DIR));
         env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("corvanewindowprobe"));
         process_.setProcessEnvironment(env);
-        process_.setWorkingDirectory(home_.path());
+        process_.setWorkingDirectory(homePath_);
         clock_.start();
         process_.start(QStringLiteral(CORVANE_EXECUTABLE), {QStringLiteral("-c")});
         return process_.waitForStarted(30000);
@@ -160,7 +179,8 @@ public:
     {
         QStringList windows;
         for (const QString& line : lines_) {
-            if (!line.startsWith(QLatin1String("done\t")) && !line.startsWith(QLatin1String("failed\t")))
+            if (!line.startsWith(QLatin1String("done\t")) && !line.startsWith(QLatin1String("failed\t")) &&
+                !line.startsWith(QLatin1String("measure\t")))
                 windows << line;
         }
         return windows;
@@ -168,7 +188,30 @@ public:
 
     void Send(const QString& command) { process_.write((command + QLatin1Char('\n')).toUtf8()); }
 
+    // Sends a command and waits for its answer: true when the probe did it.
+    bool Do(const QString& command, int ms = 30000)
+    {
+        const qsizetype answered = lines_.size();
+        Send(command);
+        const auto answer = [&]() -> QString {
+            for (qsizetype i = answered; i < lines_.size(); ++i) {
+                if (lines_[i] == QLatin1String("done\t") + command || lines_[i] == QLatin1String("failed\t") + command)
+                    return lines_[i];
+            }
+            return QString();
+        };
+        QTest::qWaitFor([&] { return !answer().isEmpty(); }, ms);
+        return answer().startsWith(QLatin1String("done\t"));
+    }
+
     bool IsRunning() const { return process_.state() == QProcess::Running; }
+
+    // Ends the program as a crash or kill -9 would: nothing of it runs on.
+    void Kill()
+    {
+        process_.kill();
+        process_.waitForFinished(30000);
+    }
 
     // The exit code once the program has ended within `ms`, else -1.
     int Finish(int ms)
@@ -185,6 +228,13 @@ public:
     QString Transcript() const { return lines_.join(QLatin1Char('\n')) + QStringLiteral("\n--- stderr:\n") + stderr_; }
 
 private:
+    void Connect()
+    {
+        QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { ReadOutput(); });
+        QObject::connect(&process_, &QProcess::readyReadStandardError,
+                         [this] { stderr_ += QString::fromLocal8Bit(process_.readAllStandardError()); });
+    }
+
     static QStringList Fields(const QString& line)
     {
         QStringList fields = line.split(QLatin1Char('\t'));
@@ -222,6 +272,7 @@ private:
     }
 
     QTemporaryDir home_;
+    const QString homePath_;
     QProcess process_;
     QElapsedTimer clock_;
     QByteArray output_;
@@ -293,7 +344,13 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::newRow("no show installed")
             << "no show" << "\"~/corvane/shows.json\" does not exist" << "No show is installed" << false << "okButton";
-        QTest::newRow("shows.json truncated") << "shows.json" << "~/corvane/shows.json" << "" << false << "okButton";
+        // A list of shows that does not read is damaged, not "nothing installed".
+        QTest::newRow("shows.json truncated") << "shows.json" << "~/corvane/shows.json" << "is damaged" << false
+                                              << "okButton";
+        QTest::newRow("shows.json of brackets")
+            << "shows.json brackets" << "~/corvane/shows.json" << "is damaged" << false << "okButton";
+        QTest::newRow("shows.json without its list")
+            << "shows.json no list" << "~/corvane/shows.json" << "is damaged" << false << "okButton";
         QTest::newRow("show.json empty") << "show.json" << "~/corvane/lanterns/show.json" << "" << false << "title bar";
         QTest::newRow("change log truncated") << "change log" << "lanterns-1.0.logdata" << "" << false << "okButton";
         QTest::newRow("data folder is a file")
@@ -312,6 +369,10 @@ private slots:
             QVERIFY(run.InstallDemoShow(QStringLiteral("http://127.0.0.1:%1").arg(ClosedPort())));
         if (fault == "shows.json")
             QVERIFY(Truncate(run.DataFolder() + "/shows.json", 20));
+        if (fault == "shows.json brackets")
+            QVERIFY(WriteFile(run.DataFolder() + "/shows.json", QByteArray(1000000, '[')));
+        if (fault == "shows.json no list")
+            QVERIFY(WriteFile(run.DataFolder() + "/shows.json", "{\"current\":\"lanterns\"}"));
         if (fault == "show.json")
             QVERIFY(Truncate(run.ShowFolder() + "/show.json", 0));
         if (fault == "change log")
@@ -329,6 +390,8 @@ private slots:
         const QString text = window[2];
         QVERIFY2(text.contains(QString(named).replace(QLatin1Char('~'), run.DataHome())), qPrintable(text));
         QVERIFY2(text.contains(words), qPrintable(text));
+        if (words != QLatin1String("No show is installed"))
+            QVERIFY2(!text.contains(QLatin1String("No show is installed")), qPrintable(text));
         QVERIFY2(text.endsWith("The details are in the error log: " + logPath), qPrintable(text));
         // One window, nothing behind it.
         QCOMPARE(run.Windows().size(), 1);
@@ -350,6 +413,125 @@ private slots:
         else
             run.Send("click\tCorvane Could Not Start\t" + answer);
         QCOMPARE(run.Finish(30000), 1);
+    }
+
+    // Names from the files of any length: the message that ends the start stays within the
+    // screen with its button in reach (the text scrolls), and the error log keeps the name
+    // whole.
+    void messageWindowsStayOnTheScreen_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("length");
+        QTest::newRow("show folder name in shows.json") << "folder" << 70000;
+        QTest::newRow("song number in show.json") << "song" << 70000;
+        QTest::newRow("show folder name of a few lines") << "folder" << 600;
+    }
+
+    void messageWindowsStayOnTheScreen()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, length);
+        const QByteArray name(length, 'n');
+        ProgramRun run;
+        QVERIFY(run.InstallDemoShow(QStringLiteral("http://127.0.0.1:%1").arg(ClosedPort())));
+        if (fault == "folder") {
+            QVERIFY(WriteFile(run.DataFolder() + "/shows.json",
+                              "{\"current\":\"lanterns\",\"shows\":[{\"id\":\"lanterns\",\"folder\":\"" + name +
+                                  "\"}]}"));
+        } else {
+            const QString showFile = run.ShowFolder() + "/show.json";
+            QByteArray show = ReadAll(showFile).toUtf8();
+            QVERIFY(show.contains("\"number\": \"1\"") && show.contains("\"number\": \"2\""));
+            show.replace("\"number\": \"1\"", "\"number\": \"" + name + '"');
+            show.replace("\"number\": \"2\"", "\"number\": \"" + name + '"');
+            QVERIFY(WriteFile(showFile, show));
+        }
+
+        QVERIFY(run.Start());
+        const QStringList window = run.WaitFor(QStringLiteral("dialog\tCorvane Could Not Start"), 60000);
+        QVERIFY2(window.size() == 3, qPrintable(run.Transcript().left(4000)));
+        QVERIFY(window[2].contains(QString::fromLatin1(name)));
+
+        QVERIFY(run.Do(QStringLiteral("measure\tCorvane Could Not Start\tokButton")));
+        const QStringList measured = run.WaitFor(QStringLiteral("measure\t"), 0);
+        QCOMPARE(measured.size(), 5);
+        const QStringList size = measured[2].split(QLatin1Char('x'));
+        const QStringList room = measured[3].split(QLatin1Char('x'));
+        const QStringList button = measured[4].split(QLatin1Char(','));
+        QCOMPARE(size.size(), 2);
+        QCOMPARE(room.size(), 2);
+        QCOMPARE(button.size(), 4);
+        const QRectF windowRect(0, 0, size[0].toInt(), size[1].toInt());
+        QVERIFY2(windowRect.width() <= room[0].toInt() && windowRect.height() <= room[1].toInt(),
+                 qPrintable(measured.join(QLatin1Char(' '))));
+        const QRectF ok(button[0].toDouble(), button[1].toDouble(), button[2].toDouble(), button[3].toDouble());
+        QVERIFY2(!ok.isEmpty() && windowRect.contains(ok), qPrintable(measured.join(QLatin1Char(' '))));
+
+        const QString log = ReadAll(run.DataFolder() + "/zarn_corvane_error_log.txt");
+        QVERIFY(log.contains(QString::fromLatin1(name)));
+        // The button answers where it is.
+        QVERIFY(run.Do(QStringLiteral("click\tCorvane Could Not Start\tokButton")));
+        QCOMPARE(run.Finish(30000), 1);
+    }
+
+    // The launcher started twice: the second start says the program is already running,
+    // opens nothing else, writes nothing, and ends once the operator has read it; the first
+    // goes on and saves as before.
+    void secondStartLeavesTheFirstAlone()
+    {
+        ProgramRun first;
+        QVERIFY(first.InstallDemoShow(QUrl::fromLocalFile(QStringLiteral(CORVANE_DEMO_ROOT)).toString()));
+        QVERIFY2(first.TimeToShow() > 0, qPrintable(first.Transcript()));
+        const QString lock = first.DataFolder() + QStringLiteral("/.running.lock");
+        QVERIFY(QFileInfo::exists(lock));
+        // However long the first has run: a lock of a live run never goes stale.
+        QFile lockFile(lock);
+        QVERIFY(lockFile.open(QIODevice::ReadWrite));
+        QVERIFY(lockFile.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+        lockFile.close();
+        const QMap<QString, QString> before = FolderState(first.DataHome());
+
+        ProgramRun second(first);
+        QVERIFY(second.Start());
+        const QStringList message = second.WaitFor(QStringLiteral("dialog\tCorvane Is Already Running"), 30000);
+        QVERIFY2(message.size() == 3, qPrintable(second.Transcript()));
+        QVERIFY2(
+            message[2].startsWith("Corvane is already running with the data folder \"" + first.DataFolder() + "\"."),
+            qPrintable(message[2]));
+        QVERIFY2(second.Stderr().contains(QStringLiteral("Corvane is already running")), qPrintable(second.Stderr()));
+        QVERIFY(second.IsRunning());
+        QVERIFY(second.Do(QStringLiteral("click\tCorvane Is Already Running\tokButton")));
+        QCOMPARE(second.Finish(30000), 0);
+        QCOMPARE(second.Windows().size(), 1);
+        QCOMPARE(FolderState(first.DataHome()), before);
+
+        // The first still holds the show, and its next save is the next version.
+        QVERIFY(first.IsRunning());
+        QVERIFY(first.Do(QStringLiteral("invoke\tmain\tresponsiveMenu\tsaveClicked")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(first.ShowFolder() + "/lanterns-1.1.logdata"), 30000);
+        first.Send(QStringLiteral("close\tmain"));
+        QCOMPARE(first.Finish(30000), 0);
+        QVERIFY(!QFileInfo::exists(lock));
+    }
+
+    // A run killed outright leaves its lock behind: the next start takes it over and opens
+    // the show.
+    void killedRunsLockIsTakenOver()
+    {
+        ProgramRun first;
+        QVERIFY(first.InstallDemoShow(QUrl::fromLocalFile(QStringLiteral(CORVANE_DEMO_ROOT)).toString()));
+        QVERIFY2(first.TimeToShow() > 0, qPrintable(first.Transcript()));
+        first.Kill();
+        const QString lock = first.DataFolder() + QStringLiteral("/.running.lock");
+        QVERIFY(QFileInfo::exists(lock));
+
+        ProgramRun next(first);
+        QVERIFY2(next.TimeToShow() > 0, qPrintable(next.Transcript()));
+        QVERIFY2(next.WaitFor(QStringLiteral("dialog\tCorvane Is Already Running"), 0).isEmpty(),
+                 qPrintable(next.Transcript()));
+        next.Send(QStringLiteral("close\tmain"));
+        QCOMPARE(next.Finish(30000), 0);
+        QVERIFY(!QFileInfo::exists(lock));
     }
 
     // A first download the server cannot serve, through the real program: the window says

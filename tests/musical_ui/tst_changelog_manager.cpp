@@ -5,9 +5,13 @@
 #include "CapturedStream.h"
 #include "ChangelogListModel.h"
 #include "ChangelogManagerController.h"
+#include "ErrorLogWriter.h"
+#include "NetworkApiInterface.h"
+#include "PerformShowDownload.h"
 #include "QmlModuleLoader.h"
 #include "Served.h"
 #include "ServerRootFixture.h"
+#include "ShowUpdateCheck.h"
 #include "SplitString.h"
 #include "TestFiles.h"
 #include "UploadChangelog.h"
@@ -21,9 +25,11 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 #include <QtTest>
 #include "TestRegistry.h"
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -132,6 +138,7 @@ private slots:
     void unusableLinks_data();
     void unusableLinks();
     void downloadCutOffLeavesTheFolder();
+    void consoleAndErrorLogHoldNoCredential();
     void silentServerCostsAtMostTheTimeout();
     void selectionSlotsPrintAndEmit();
 
@@ -421,7 +428,8 @@ void TestChangelogManager::roundTripWithTheServer()
     CapturedStdout out;
     QCOMPARE(second->DownloadLogVersion("3.0"), std::string("demo-3.0.logdata"));
     QCOMPARE(ReadAll(show_->File("demo-3.0.logdata")), third);
-    QVERIFY(QString::fromStdString(out.Text()).startsWith(served.base));
+    // The console names the server and the file; the link's token stays off it.
+    QCOMPARE(QString::fromStdString(out.Text()), "Fetching " + served.base + "/changelogs/3.0/file\n");
     second->RefreshLocalList();
     QCOMPARE(Versions(*second->GetLocalList()), (QStringList{"1.0", "3.0"}));
 }
@@ -449,15 +457,18 @@ void TestChangelogManager::failedListRequests_data()
     const QString notListed = QStringLiteral("The shared logs could not be listed: ");
     QTest::newRow("wrong credential") << "" << QStringList{} << QByteArray("00ff") << QByteArray()
                                       << "Networking Issue: API_UNAUTHORIZED\n" << notListed;
+    // Each a whole line: what is printed next starts a line of its own.
     QTest::newRow("server error") << "" << QStringList{"--fail-path", "/changelogs"} << auth << QByteArray()
-                                  << "Networking Issue: " << notListed;
+                                  << "Networking Issue: API_SERVER_ERROR\n" << notListed;
     QTest::newRow("unreachable") << "http://127.0.0.1:1" << QStringList{} << auth << QByteArray()
-                                 << "Networking Issue: " << "The server could not be reached.";
-    QTest::newRow("malformed list") << "" << QStringList{} << auth << QByteArray("<html>") << "Networking Issue: "
+                                 << "Networking Issue: API_NETWORK_ERROR\n" << "The server could not be reached.";
+    QTest::newRow("malformed list") << "" << QStringList{} << auth << QByteArray("<html>")
+                                    << "Networking Issue: API_MALFORMED_RESPONSE\n"
                                     << notListed + "Malformed answer from the server";
     QTest::newRow("unsafe entry") << "" << QStringList{} << auth
                                   << QByteArray(R"({"logs":[{"major":300,"minor":0,"date":0}]})")
-                                  << "Networking Issue: " << notListed + "Malformed answer from the server";
+                                  << "Networking Issue: API_MALFORMED_RESPONSE\n"
+                                  << notListed + "Malformed answer from the server";
 }
 
 void TestChangelogManager::failedListRequests()
@@ -589,6 +600,100 @@ void TestChangelogManager::downloadCutOffLeavesTheFolder()
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, manager->DownloadLogVersion("1.0"));
     QCOMPARE(ReadAll(show_->File("demo-1.0.logdata")), local);
     QCOMPARE(EntriesIn(show_->Folder()), (QStringList{"credential.json", "demo-1.0.logdata"}));
+}
+
+// A fetch, a share and a show download against a server whose address carries a name and
+// password, with the shared log's link carrying its token: what they print on standard output
+// and error, and the error log a failure of theirs would write, name the server and the file,
+// never the token, the password or the show's credential.
+void TestChangelogManager::consoleAndErrorLogHoldNoCredential()
+{
+    const QString cannedLink = QDir(root_->Root()).filePath(QStringLiteral("link.json"));
+    ServerRootFixture::WriteFile(cannedLink,
+                                 R"({"major":3,"minor":0,"date":0,"key":"","extra":"","fileName":"demo-3.0.logdata",)"
+                                 R"("link":"http://operator:s3cret-pw@127.0.0.1:1/changelogs/3.0/file?)"
+                                 R"(token=canned-token-1234&signature=canned-signature-5678"})");
+    const Served served = Serve(*root_, QStringLiteral("http"),
+                                {QStringLiteral("--canned"), QStringLiteral("/changelogs/3.0/link=") + cannedLink});
+    QVERIFY(!served.base.isEmpty());
+    QUrl withPassword(served.base);
+    withPassword.setUserInfo(QStringLiteral("operator:s3cret-pw"));
+    show_->Install(withPassword.toString(), root_.get());
+    const std::string showFolder = show_->Folder().toStdString();
+
+    // The token the server puts in version 2.0's link.
+    std::string token;
+    {
+        zarn::networking::NetworkApiInterface api(served.base.toStdString());
+        api.SetCredential(ServerRootFixture::kAuth, 0);
+        const auto link = api.GetChangelogLinkByVersion(2, 0);
+        QVERIFY(link.data);
+        token = QUrlQuery(QUrl(QString::fromStdString(link.data->link)))
+                    .queryItemValue(QStringLiteral("token"))
+                    .toStdString();
+        QVERIFY(token.size() >= 8);
+    }
+
+    std::string printed;
+    std::string logs; // the error logs of the failures
+    const auto logFailure = [&logs](const std::exception& e) {
+        logs += ErrorLogWriter::Compose(e, "Corvane", "1.0.0");
+    };
+    {
+        CapturedStdout out;
+        CapturedStderr err;
+        const auto manager = MakeManager(*show_);
+        manager->Open();
+        // The fetch of a shared version, and one whose link leads nowhere.
+        QCOMPARE(manager->DownloadLogVersion("2.0"), std::string("demo-2.0.logdata"));
+        try {
+            manager->DownloadLogVersion("3.0");
+            QFAIL("a link to a closed port was fetched");
+        } catch (const std::runtime_error& e) {
+            logFailure(e);
+        }
+        // A share the server refuses (the version is there), and one to an address that is no
+        // address; the manager has left the show's address with its credential.
+        QVERIFY(!zarn::networking::UploadChangelog(ServerRootFixture::kAccount, "demo-2.0.logdata", 2, 0,
+                                                   ServerRootFixture::kAuth, showFolder, 1));
+        {
+            zarn::networking::NetworkApiInterface broken(withPassword.toString().toStdString() + "/api v1");
+            broken.SetCredential(ServerRootFixture::kAuth, 0);
+        }
+        QVERIFY(!zarn::networking::UploadChangelog(ServerRootFixture::kAccount, "demo-2.0.logdata", 7, 0,
+                                                   ServerRootFixture::kAuth, showFolder, 1));
+        // The show's download: the check, then the files from a server that has gone.
+        const std::string base = withPassword.toString().toStdString();
+        auto plan = zarn::qt::CheckShowFiles(base, ServerRootFixture::kAuth, 1, showFolder).plan;
+        QVERIFY(plan && !plan->empty());
+        QVERIFY(zarn::qt::CheckShowFiles(base + "/api v1", ServerRootFixture::kAuth, 1, showFolder).plan->empty());
+        plan->baseUrl = "http://operator:s3cret-pw@127.0.0.1:1/?token=" + token;
+        std::atomic<bool> cancel{false};
+        try {
+            zarn_download::PerformShowDownload(ServerRootFixture::kAuth,
+                                               std::make_shared<zarn::networking::DownloadCallbacks>(), &cancel, "", 1,
+                                               plan.get());
+            QFAIL("a show was fetched from a closed port");
+        } catch (const std::exception& e) {
+            logFailure(e);
+        }
+        printed = out.Text() + err.Text();
+    }
+
+    const QString seen = QString::fromStdString(printed + logs);
+    for (const std::string& secret : {token, std::string("s3cret-pw"), std::string("canned-token-1234"),
+                                      std::string("canned-signature-5678"), std::string(ServerRootFixture::kAuth),
+                                      std::string("token=")}) {
+        QVERIFY2(!seen.contains(QString::fromStdString(secret)),
+                 qPrintable(QString::fromStdString(secret) + " in:\n" + seen));
+    }
+    // What was printed still names the server and the files.
+    QVERIFY2(QString::fromStdString(printed).contains("Fetching " + served.base + "/changelogs/2.0/file\n"),
+             printed.c_str());
+    QVERIFY2(QString::fromStdString(printed).contains("Invalid server address: " + served.base + "/api v1/"),
+             printed.c_str());
+    QVERIFY2(QString::fromStdString(logs).contains("Download of http://127.0.0.1:1/changelogs/3.0/file failed"),
+             logs.c_str());
 }
 
 void TestChangelogManager::silentServerCostsAtMostTheTimeout()

@@ -7,6 +7,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -183,6 +184,65 @@ private slots:
         QCOMPARE(WindowOf(tall)->width(), 325);
         QVERIFY(WindowOf(tall)->height() > window->height() + 100);
         QCOMPARE(WindowOf(tall)->maximumSize(), WindowOf(tall)->size());
+    }
+
+    // Whatever a message names (a path or a name read from a file may run to thousands of
+    // characters): the window stays within the screen, OK stays inside it, and a message
+    // longer than the room scrolls, kept whole.
+    void windowStaysOnTheScreen_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("largerWindow");
+        QTest::addColumn<bool>("acknowledge");
+        QTest::addColumn<bool>("scrolls");
+        const QString name(70000, QLatin1Char('n'));
+        const QString lines = QStringLiteral("a line\n").repeated(3000);
+        QTest::newRow("short") << "Error Saving" << "Something broke." << false << false << false;
+        QTest::newRow("name of 70,000 characters")
+            << "Corvane Could Not Start" << "The folder \"" + name + "\" is not a plain folder name." << true << false
+            << true;
+        QTest::newRow("name, small window") << "t" << name << false << false << true;
+        QTest::newRow("3,000 lines, acknowledged") << "Notice" << lines << true << true << true;
+        QTest::newRow("title of 70,000 characters") << name << "Short." << false << false << false;
+    }
+    void windowStaysOnTheScreen()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(bool, largerWindow);
+        QFETCH(bool, acknowledge);
+        QFETCH(bool, scrolls);
+        DialogController dialog(text.toStdString(), title.toStdString(), 0, nullptr, engine_.get(), nullptr, false, "",
+                                false, largerWindow, acknowledge, "Acknowledge");
+        QQuickWindow* window = WindowOf(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QSize room = window->screen()->availableGeometry().size();
+        QVERIFY2(window->width() <= room.width() && window->height() <= room.height(),
+                 qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                                .arg(window->width())
+                                .arg(window->height())
+                                .arg(room.width())
+                                .arg(room.height())));
+        QCOMPARE(window->maximumSize(), window->size());
+        auto* ok = Child<QQuickItem>(window, "okButton");
+        const QRectF okArea = ok->mapRectToScene(QRectF(0, 0, ok->width(), ok->height()));
+        QVERIFY2(QRectF(0, 0, window->width(), window->height()).contains(okArea),
+                 qPrintable(QStringLiteral("OK ends at %1 of %2").arg(okArea.bottom()).arg(window->height())));
+        QCOMPARE(window->property("text").toString(), text);
+
+        auto* flick = Child<QQuickItem>(window, "messageFlick");
+        auto* bar = Child<QQuickItem>(window, "messageScrollBar");
+        QVERIFY(flick && bar);
+        QCOMPARE(flick->property("interactive").toBool(), scrolls);
+        QCOMPARE(bar->isVisible(), scrolls);
+        if (scrolls) {
+            // The end of the message is there to scroll to, and OK stays where it was.
+            const qreal end = flick->property("contentHeight").toReal() - flick->height();
+            flick->setProperty("contentY", end);
+            QCOMPARE(flick->property("atYEnd").toBool(), true);
+            QCOMPARE(ok->mapRectToScene(QRectF(0, 0, ok->width(), ok->height())), okArea);
+        }
     }
 
     void flagOffHidesTheDialog_data()

@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QtTest>
 #include "TestRegistry.h"
 
@@ -81,6 +82,39 @@ private slots:
         window_.reset();
         prompt_.reset();
         engine_.reset();
+    }
+
+    // A failure named in a prompt may run to thousands of characters: the prompt stays within
+    // the screen with its answers in it, and the message scrolls, kept whole.
+    void longMessageScrollsWithinTheScreen_data()
+    {
+        QTest::addColumn<bool>("unsavedChanges"); // the three-answer prompt with its preamble
+        QTest::newRow("question with a line of text") << false;
+        QTest::newRow("three answers") << true;
+    }
+    void longMessageScrollsWithinTheScreen()
+    {
+        QFETCH(bool, unsavedChanges);
+        QQuickWindow* window = unsavedChanges ? MakeUnsavedChangesPrompt() : MakePrompt(1);
+        QVERIFY(window);
+        const QString text = "The show could not be downloaded: " + QString(70000, QLatin1Char('n'));
+        window->setProperty("text", text);
+        window->setProperty("visible", true);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QSize room = window->screen()->availableGeometry().size();
+        QVERIFY2(window->width() <= room.width() && window->height() <= room.height(),
+                 qPrintable(QStringLiteral("%1x%2").arg(window->width()).arg(window->height())));
+        QCOMPARE(window->maximumSize(), window->size());
+        for (const char* answer : {"acceptButton", "cancelButton", "negateButton"}) {
+            auto* button = InputChild<QQuickItem>(window, answer);
+            if (!button->isVisible())
+                continue;
+            const QRectF area = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+            QVERIFY2(QRectF(0, 0, window->width(), window->height()).contains(area), answer);
+        }
+        QVERIFY(InputChild<QQuickItem>(window, "messageFlick")->property("interactive").toBool());
+        QVERIFY(InputChild<QQuickItem>(window, "messageScrollBar")->isVisible());
+        QCOMPARE(window->property("text").toString(), text);
     }
 
     void windowIsMadeFilledAndShown()

@@ -13,6 +13,12 @@
 // Commands, one a line on standard input:
 //   click  <window title>  <objectName>   clicks the item in that visible window
 //   close  <window title>                 closes that visible window as its title bar would
+//   measure  <window title>  <objectName> reports, before its answer, that window's size, the
+//                                         room its screen gives windows, and where the item
+//                                         lies in the window:
+//     probe  measure  <title>  <width>x<height>  <screen width>x<screen height>  <x>,<y>,<w>,<h>
+//   invoke  <window title>  <objectName>  <method>   calls that method (or emits that signal,
+//                                         as a menu entry does) of the object in that window
 // where the main window is called "main".
 // Each is answered with "probe done <command>" or "probe failed <command>".
 #include <QGenericPlugin>
@@ -22,6 +28,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
@@ -146,6 +153,30 @@ private:
             const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
             QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
             return true;
+        }
+        if (parts.size() == 3 && parts[0] == QLatin1String("measure")) {
+            auto* window = qobject_cast<QQuickWindow*>(VisibleWindowTitled(parts[1]));
+            auto* item = window ? window->findChild<QQuickItem*>(parts[2]) : nullptr;
+            if (!item || !window->screen())
+                return false;
+            const QRect room = window->screen()->availableGeometry();
+            const QRectF at = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            Print(QStringLiteral("measure\t%1\t%2x%3\t%4x%5\t%6,%7,%8,%9")
+                      .arg(Field(parts[1]))
+                      .arg(window->width())
+                      .arg(window->height())
+                      .arg(room.width())
+                      .arg(room.height())
+                      .arg(at.x())
+                      .arg(at.y())
+                      .arg(at.width())
+                      .arg(at.height()));
+            return true;
+        }
+        if (parts.size() == 4 && parts[0] == QLatin1String("invoke")) {
+            QWindow* window = VisibleWindowTitled(parts[1]);
+            QObject* object = window ? window->findChild<QObject*>(parts[2]) : nullptr;
+            return object && QMetaObject::invokeMethod(object, parts[3].toUtf8().constData());
         }
         if (parts.size() == 2 && parts[0] == QLatin1String("close")) {
             QWindow* window = VisibleWindowTitled(parts[1]);

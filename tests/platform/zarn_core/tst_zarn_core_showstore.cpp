@@ -113,18 +113,26 @@ void TestZarnCoreShowStore::brokenStores_data()
 {
     QTest::addColumn<QString>("json"); // "-" means no shows.json at all
     QTest::addColumn<QString>("message");
+    // Nothing installed reads as such; a file that is there but does not read as a list of
+    // shows is named as damaged, never taken for nothing installed.
+    const QString damaged = QStringLiteral("is damaged: ");
     QTest::newRow("no file") << "-" << "No show is installed";
     QTest::newRow("no shows") << R"({"current":"a","shows":[]})" << "No show is installed";
-    QTest::newRow("no list") << R"({"current":"a"})" << "No show is installed";
-    QTest::newRow("not json") << "{\"current\":" << "not valid JSON";
-    QTest::newRow("not an object") << "[1]" << "JSON object";
-    QTest::newRow("shows not a list") << R"({"shows":{}})" << "not a list";
+    QTest::newRow("no list") << R"({"current":"a"})" << damaged + "it has no list of shows";
+    QTest::newRow("not json") << "{\"current\":" << damaged + "it is not valid JSON";
+    QTest::newRow("brackets only") << QString(100000, QLatin1Char('[')) << damaged + "it is not valid JSON";
+    QTest::newRow("garbage") << "\x01garbage\xff" << damaged + "it is not valid JSON";
+    QTest::newRow("empty file") << "" << damaged + "it is not valid JSON";
+    QTest::newRow("not an object") << "[1]" << damaged + "it does not hold a JSON object";
+    QTest::newRow("shows not a list") << R"({"shows":{}})" << damaged + "\"shows\" is not a list";
+    QTest::newRow("entry not an object") << R"({"shows":[7]})" << damaged + "a show entry is not an object";
     QTest::newRow("unknown current") << R"({"current":"b","shows":[{"id":"a","folder":"a"}]})" << "\"b\" is not among";
     QTest::newRow("folder escapes") << R"({"shows":[{"id":"a","folder":".."}]})" << "plain folder name";
     QTest::newRow("folder path") << R"({"shows":[{"id":"a","folder":"x/../../etc"}]})" << "plain folder name";
     QTest::newRow("absolute folder") << R"({"shows":[{"id":"a","folder":"/etc"}]})" << "plain folder name";
-    QTest::newRow("no id") << R"({"shows":[{"folder":"a"}]})" << "no id";
-    QTest::newRow("name not text") << R"({"shows":[{"id":"a","showName":5}]})" << "\"showName\"";
+    QTest::newRow("no id") << R"({"shows":[{"folder":"a"}]})" << damaged + "a show has no id";
+    QTest::newRow("name not text") << R"({"shows":[{"id":"a","showName":5}]})"
+                                   << damaged + "\"showName\" is not a text";
 }
 
 void TestZarnCoreShowStore::brokenStores()
@@ -139,7 +147,14 @@ void TestZarnCoreShowStore::brokenStores()
         cmn::ShowStore store(data);
         QFAIL("accepted");
     } catch (const std::runtime_error& e) {
-        QVERIFY2(QString(e.what()).contains(message), e.what());
+        const QString what = QString::fromUtf8(e.what());
+        QVERIFY2(what.contains(message), e.what());
+        if (message.startsWith(QLatin1String("No show is installed")))
+            return;
+        // Every other fault names the file, as damaged.
+        const QString file = QString::fromStdString((data / "shows.json").string());
+        QVERIFY2(what.startsWith("The list of installed shows \"" + file + "\" is damaged: "), e.what());
+        QVERIFY2(!what.contains(QLatin1String("No show is installed")), e.what());
     }
 }
 

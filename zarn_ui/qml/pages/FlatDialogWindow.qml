@@ -1,10 +1,14 @@
 import QtQuick
 import com.lanternhillstudios.zarn_ui
+import QtQuick.Controls
 import QtQuick.Window
 
 // The message dialog: an icon coloured by the kind of message, a bold title, the message,
 // up to two check boxes and OK. Its controller fills and shows it; screens may also declare
 // one, set title, type and text, make it visible and react to `accepted`.
+// The window never grows past the screen it opens on, whatever the message names (a path or
+// a name from a file may run to thousands of characters): a longer message scrolls, a title
+// of more than three lines is cut, and OK stays in reach.
 Window {
     id: root
 
@@ -35,8 +39,20 @@ Window {
         default: return "Silver";
         }
     }
-    readonly property int dialogWidth: largerWindow ? 500 : 325
+    // What the screen leaves for the window, its frame and the desktop's panels allowed for;
+    // unbounded while no screen is known.
+    readonly property int screenRoomWidth: Screen.desktopAvailableWidth > 0
+                                           ? Math.min(Screen.width, Screen.desktopAvailableWidth) - 16 : 100000
+    readonly property int screenRoomHeight: Screen.desktopAvailableHeight > 0
+                                            ? Math.min(Screen.height, Screen.desktopAvailableHeight) - 48 : 100000
+    readonly property int dialogWidth: Math.min(largerWindow ? 500 : 325, screenRoomWidth)
     readonly property int dialogHeight: column.height + 32
+    // The message's share of the height: what the rest of the column leaves, at least a few
+    // lines. Summed from the other items, not taken from the column, which holds the message.
+    readonly property int messageRoom: Math.max(60, screenRoomHeight - 32 - iconItem.height - titleText.height
+                                                 - (acknowledgeBox.visible ? acknowledgeBox.height + column.spacing : 0)
+                                                 - (neverShowBox.visible ? neverShowBox.height + column.spacing : 0)
+                                                 - okButton.height - 3 * column.spacing)
     readonly property bool okEnabled: okButton.enabled
 
     // The reveal key shows a secret "Do not show again" box while it is held.
@@ -110,6 +126,7 @@ Window {
             spacing: 16
 
             Item {
+                id: iconItem
                 objectName: "iconItem"
                 width: 72
                 height: 72
@@ -134,27 +151,58 @@ Window {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
                 color: theme.light_text_color
                 font.bold: true
                 font.pixelSize: theme.default_font.pixelSize + 1
             }
 
-            Text {
-                id: messageText
-                objectName: "messageText"
+            Item {
+                id: messageArea
+                objectName: "messageArea"
                 width: parent.width
-                horizontalAlignment: Text.AlignLeft
-                // Between words, and inside a word longer than a line (a path, a checksum),
-                // so no part of a message is cut off.
-                wrapMode: Text.Wrap
-                textFormat: Text.AutoText
-                font: theme.default_font
-                color: theme.default_text_color
-                onLinkActivated: (link) => Qt.openUrlExternally(link)
+                height: Math.min(messageText.implicitHeight, root.messageRoom)
 
-                HoverHandler {
-                    enabled: messageText.hoveredLink !== ""
-                    cursorShape: Qt.PointingHandCursor
+                Flickable {
+                    id: messageFlick
+                    objectName: "messageFlick"
+                    anchors.fill: parent
+                    clip: true
+                    contentWidth: width
+                    contentHeight: messageText.implicitHeight
+                    interactive: contentHeight > height
+                    boundsBehavior: Flickable.StopAtBounds
+
+                    // In the window's right margin, so the text keeps its width.
+                    ScrollBar.vertical: CustomScrollBar {
+                        objectName: "messageScrollBar"
+                        parent: messageArea
+                        x: messageArea.width + 2
+                        width: 12
+                        height: messageArea.height
+                        policy: ScrollBar.AsNeeded
+                    }
+
+                    Text {
+                        id: messageText
+                        objectName: "messageText"
+                        width: messageFlick.width
+                        horizontalAlignment: Text.AlignLeft
+                        // Between words, and inside a word longer than a line (a path, a
+                        // checksum), so no part of a message is cut off: past the screen's
+                        // height it scrolls.
+                        wrapMode: Text.Wrap
+                        textFormat: Text.AutoText
+                        font: theme.default_font
+                        color: theme.default_text_color
+                        onLinkActivated: (link) => Qt.openUrlExternally(link)
+
+                        HoverHandler {
+                            enabled: messageText.hoveredLink !== ""
+                            cursorShape: Qt.PointingHandCursor
+                        }
+                    }
                 }
             }
 

@@ -1,10 +1,12 @@
 import QtQuick
 import com.lanternhillstudios.zarn_ui
+import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Window
 
 // The prompt: a question with up to three answers (cancel, accept, negate) and, where
-// needed, a line of text or a confirming tick.
+// needed, a line of text or a confirming tick. Like the message dialog it never grows past
+// the screen: a longer message scrolls, and the answers stay in reach.
 Window {
     id: root
 
@@ -40,8 +42,24 @@ Window {
         default: return "Silver";
         }
     }
-    readonly property int dialogWidth: 425
+    // What the screen leaves for the window, its frame and the desktop's panels allowed for;
+    // unbounded while no screen is known.
+    readonly property int screenRoomWidth: Screen.desktopAvailableWidth > 0
+                                           ? Math.min(Screen.width, Screen.desktopAvailableWidth) - 16 : 100000
+    readonly property int screenRoomHeight: Screen.desktopAvailableHeight > 0
+                                            ? Math.min(Screen.height, Screen.desktopAvailableHeight) - 48 : 100000
+    readonly property int dialogWidth: Math.min(425, screenRoomWidth)
     readonly property int dialogHeight: column.height + 32
+    // The message's share of the height: what the other shown items leave, at least a few
+    // lines. Summed item by item, not taken from the column, which holds the message.
+    readonly property int messageRoom: {
+        let rest = 32 + iconItem.height + column.spacing + titleText.height + column.spacing + buttonRow.height;
+        for (const item of [preambleText, confirmationBox, inputField]) {
+            if (item.visible)
+                rest += item.height + column.spacing;
+        }
+        return Math.max(60, screenRoomHeight - rest - column.spacing);
+    }
     readonly property bool acceptEnabled: (!showConfirmation || confirmationBox.checked)
                                           && (!showInputField || inputField.text.trim() !== "")
 
@@ -142,6 +160,7 @@ Window {
             spacing: 16
 
             Item {
+                id: iconItem
                 objectName: "iconItem"
                 width: 72
                 height: 72
@@ -166,21 +185,52 @@ Window {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
                 color: theme.light_text_color
                 font.bold: true
                 font.pixelSize: theme.default_font.pixelSize + 1
             }
 
-            Text {
-                id: messageText
-                objectName: "messageText"
+            Item {
+                id: messageArea
+                objectName: "messageArea"
                 width: parent.width
-                horizontalAlignment: Text.AlignLeft
-                // A path or a hash longer than a line breaks where it must, never cut off.
-                wrapMode: Text.Wrap
-                textFormat: Text.AutoText
-                font: theme.default_font
-                color: theme.default_text_color
+                height: Math.min(messageText.implicitHeight, root.messageRoom)
+
+                Flickable {
+                    id: messageFlick
+                    objectName: "messageFlick"
+                    anchors.fill: parent
+                    clip: true
+                    contentWidth: width
+                    contentHeight: messageText.implicitHeight
+                    interactive: contentHeight > height
+                    boundsBehavior: Flickable.StopAtBounds
+
+                    // In the window's right margin, so the text keeps its width.
+                    ScrollBar.vertical: CustomScrollBar {
+                        objectName: "messageScrollBar"
+                        parent: messageArea
+                        x: messageArea.width + 2
+                        width: 12
+                        height: messageArea.height
+                        policy: ScrollBar.AsNeeded
+                    }
+
+                    Text {
+                        id: messageText
+                        objectName: "messageText"
+                        width: messageFlick.width
+                        horizontalAlignment: Text.AlignLeft
+                        // A path or a hash longer than a line breaks where it must, never cut
+                        // off: past the screen's height it scrolls.
+                        wrapMode: Text.Wrap
+                        textFormat: Text.AutoText
+                        font: theme.default_font
+                        color: theme.default_text_color
+                    }
+                }
             }
 
             Text {
