@@ -49,6 +49,10 @@ Window {
         anchors.right: parent.right
         anchors.margins: root.mainMargin
         spacing: root.mainSpacing
+        // Escape is Cancel wherever the focus sits (an open device list takes it first).
+        focus: true
+
+        Keys.onEscapePressed: root.close()
 
         Text {
             text: qsTr("Audio Output")

@@ -78,6 +78,10 @@ Window {
         anchors.fill: parent
         anchors.margins: 15
         spacing: 0
+        // Escape closes the window as Close and the title bar do, wherever the focus sits.
+        focus: true
+
+        Keys.onEscapePressed: root.close()
 
         Row {
             objectName: "pathHeader"

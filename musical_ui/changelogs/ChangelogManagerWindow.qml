@@ -5,7 +5,9 @@ import com.lanternhillstudios.musical_ui
 // The "Event Log Manager": the change logs in the show folder beside the versions shared on
 // the server. The controller (ChangelogManagerController) sets the two models, shows the
 // window and listens to `loadSelectedLocal`, `loadSelectedServer` and `closing`. At most one
-// pane has a selection after a click; "Load Selected" reports it.
+// pane has a selection after a click; "Load Selected" reports it. Escape closes the window as
+// its title bar's close does, with nothing loaded: without a title bar (a session with no
+// window manager) it is the one way out that loads nothing.
 Window {
     id: root
 
@@ -40,6 +42,10 @@ Window {
         anchors.fill: parent
         anchors.margins: 15
         spacing: 10
+        // Holds the keys while no control does; Escape reaches it from the button too.
+        focus: true
+
+        Keys.onEscapePressed: root.close()
 
         Row {
             id: panes

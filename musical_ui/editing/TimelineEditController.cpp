@@ -31,8 +31,10 @@ TimelineEditController::TimelineEditController(EditModel* editModel, QObject* ed
     connect(qmlObject_, SIGNAL(deleteButton()), this, SIGNAL(DeleteRequested()));
     connect(qmlObject_, SIGNAL(undoButton()), this, SIGNAL(UndoRequested()));
     connect(qmlObject_, SIGNAL(redoButton()), this, SIGNAL(RedoRequested()));
-    connect(qmlObject_, SIGNAL(saveButton()), this, SLOT(OnSaveButton_()));
-    connect(qmlObject_, SIGNAL(shareButton()), this, SLOT(OnSaveAndUploadButton_()));
+    // Save and Share are not heard here: the main window saves on them and says when the
+    // save runs and when it has ended (SetSaving). Turning Save off here as well would race
+    // the main window's refresh after a failed save and could leave Save off with the edits
+    // unsaved.
 }
 
 TimelineEditController::~TimelineEditController()
@@ -101,14 +103,25 @@ void TimelineEditController::RefreshButtonStates()
 
     const bool canRedo = editor->CanRedo();
     const bool canUndo = editor->CanUndo();
-    const bool canSave = editModel_->needsSave;
-    const bool canShare = editModel_->needsUpload;
+    const bool canSave = editModel_->needsSave && !saving_;
+    const bool canShare = editModel_->needsUpload && !saving_;
 
     SetEnabled(redoButton_, canRedo);
     SetEnabled(undoButton_, canUndo);
     SetEnabled(saveButton_, canSave);
     SetEnabled(shareButton_, canShare);
     emit UndoRedoStateUpdated(canUndo, canRedo, canSave, canShare);
+}
+
+void TimelineEditController::SetSaving(bool saving)
+{
+    saving_ = saving;
+    if (saving) {
+        // Off at once, even where no editor lets the refresh below reach the buttons.
+        SetEnabled(saveButton_, false);
+        SetEnabled(shareButton_, false);
+    }
+    RefreshButtonStates();
 }
 
 void TimelineEditController::SetSaveEnabled(bool enabled)
@@ -126,16 +139,6 @@ void TimelineEditController::UpdateEditDeleteButtons()
 void TimelineEditController::OnEditButton_()
 {
     emit EditButtonSignal(editModel_ ? editModel_->selectedEvent : nullptr);
-}
-
-void TimelineEditController::OnSaveButton_()
-{
-    SetSaveEnabled(false);
-}
-
-void TimelineEditController::OnSaveAndUploadButton_()
-{
-    SetSaveEnabled(false);
 }
 
 } // namespace zarn::qt

@@ -27,8 +27,14 @@ public:
     void MarkChangeLogSaved();
     void MarkChangeLogSavedAndUploaded();
     // Without a show manager or change-log editor it leaves the buttons alone and emits
-    // nothing.
+    // nothing. Save and Share follow the needs-save and needs-upload flags, and stay off
+    // while a save runs.
     void RefreshButtonStates();
+    // While a save or share runs, Save and Share are off in the bar and in the menu (through
+    // UndoRedoStateUpdated), whatever the flags say meanwhile; its end sets both from the
+    // flags. The one who runs the save calls it, once on each side of it.
+    void SetSaving(bool saving);
+    bool IsSaving() const { return saving_; }
     void SetSaveEnabled(bool enabled);
     void UpdateEditDeleteButtons();
 
@@ -41,10 +47,6 @@ signals:
 
 public slots:
     void OnEditButton_();
-    // Both only disable Save: the main window saves on the same bar signals, and the next
-    // RefreshButtonStates (after success or failure) sets Save from the needs-save flag.
-    void OnSaveButton_();
-    void OnSaveAndUploadButton_();
 
 private:
     QQuickItem* Control(const char* aliasName) const;
@@ -58,6 +60,7 @@ private:
     QQuickItem* redoButton_ = nullptr;
     QQuickItem* saveButton_ = nullptr;
     QQuickItem* shareButton_ = nullptr;
+    bool saving_ = false;
 };
 
 } // namespace zarn::qt

@@ -116,6 +116,12 @@ public:
     QString GetSettingsFolder() const;
     QString GetOscSettingsPath() const;
 
+    // How long a share waits for the show server to make progress before it gives up, each
+    // request on its own: kShareTimeout unless set otherwise (a test of a silent server need
+    // not wait out the operator's fifteen seconds).
+    static constexpr std::chrono::milliseconds kShareTimeout{15000};
+    void SetShareTimeout(std::chrono::milliseconds timeout) { shareTimeout_ = timeout; }
+
     // For the tests.
     DialogController* GetCurrentDialog() const { return dialogs_.Current(); }
     std::size_t GetWaitingDialogCount() const { return dialogs_.Waiting(); }
@@ -193,7 +199,10 @@ public slots:
     void ZoomOutRequested_();
 
     // Saving and sharing the edits, and fetching the newest shared log. A failure is shown
-    // and the run goes on: no SaveCompleted, the edit flags as they were.
+    // and the run goes on: no SaveCompleted, the edit flags as they were. While a save or
+    // share runs (a share turns the event loop while it waits for the server) Save and Share
+    // are off and a further save or share request is ignored; when it ends, whichever way,
+    // Save and Share are on exactly when the log has edits not saved or not shared.
     void onSaveButton();
     void onSaveAndUploadButton();
     void GetLatestLogClicked_();
@@ -291,6 +300,10 @@ private:
     MusicalMainController(QQmlApplicationEngine* engine, zarn::PlayerFactory* profile, EarlyStart start);
 
     bool HasLoadedShow() const;
+    // Runs one save or share: Save and Share off while it runs, then set from the edit flags
+    // once it has ended, however it ended (the one place that decides them after a save).
+    // False, and nothing run, while another save or share is still running.
+    bool RunSaving(const std::function<void()>& save);
     void RefreshEditState();
     std::optional<cmn::ZARNVersion> GetNewestLocalLogVersion() const;
     QString GetNewestLocalLogFileName() const;
@@ -363,6 +376,9 @@ private:
     std::string dataFolder_;
     std::shared_ptr<zarn::AppSettings> generalSettings_;
     QString showName_;
+    // Set while a save or share runs (RunSaving).
+    bool saving_ = false;
+    std::chrono::milliseconds shareTimeout_ = kShareTimeout;
     // Texts of child failures already shown, so a failure repeated on every notification
     // does not bury the window under dialogs.
     std::set<std::string> reportedDisplayErrors_;

@@ -17,6 +17,8 @@
 #include "zarn_core/ChangeLogName.h"
 #include "zarn_core/ShowStore.h"
 
+#include <QScopeGuard>
+
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
@@ -43,17 +45,35 @@ bool MusicalMainController::HasLoadedShow() const
 
 void MusicalMainController::RefreshEditState()
 {
-    // The edit bar turned Save off when it was pressed; the needs-save flag turns it back on.
-    // A share that failed after its save has loaded a new log, which the label must name.
+    // Save and Share off while a save runs, else as the flags say. A share that failed after
+    // its save has loaded a new log, which the label must name.
     if (!editController_)
         return;
     try {
-        if (editController_->GetEditBarController())
-            editController_->GetEditBarController()->RefreshButtonStates();
+        if (TimelineEditController* bar = editController_->GetEditBarController())
+            bar->SetSaving(saving_);
         editController_->UpdateLogVersionText();
     } catch (const std::exception& e) {
         std::cerr << "The edit panel could not be refreshed: " << e.what() << std::endl;
     }
+}
+
+bool MusicalMainController::RunSaving(const std::function<void()>& save)
+{
+    // A share waits for the server in a local event loop: nothing that runs there (a queued
+    // call, a timer) may start a second save over the first.
+    if (saving_)
+        return false;
+    saving_ = true;
+    RefreshEditState();
+    // Decided here once the save has ended, and nowhere else: the buttons' state never
+    // depends on which of two updates came last.
+    const auto ended = qScopeGuard([this] {
+        saving_ = false;
+        RefreshEditState();
+    });
+    save();
+    return true;
 }
 
 std::optional<cmn::ZARNVersion> MusicalMainController::GetNewestLocalLogVersion() const
@@ -71,20 +91,21 @@ void MusicalMainController::onSaveButton()
     FatalError::Guard([this] {
         if (!HasLoadedShow())
             return;
-        try {
-            const cmn::ZARNVersion next = NextSaveVersion(GetNewestLocalLogVersion());
-            player_->SaveChangelog(next.major, next.minor);
-            if (const std::shared_ptr<Interface> player = showManager_->GetPlayer())
-                player->LoadNewChangeLog();
-            editController_->MarkChangeLogSaved();
-        } catch (const std::exception& e) {
-            // The run goes on with the edits unsaved and flagged as such.
-            onError(e.what(), "Save Failed");
-            RefreshEditState();
-            return;
-        }
-        emit SaveCompleted();
-        onInformation(kSaveCompleteText, "Save Complete");
+        RunSaving([this] {
+            try {
+                const cmn::ZARNVersion next = NextSaveVersion(GetNewestLocalLogVersion());
+                player_->SaveChangelog(next.major, next.minor);
+                if (const std::shared_ptr<Interface> player = showManager_->GetPlayer())
+                    player->LoadNewChangeLog();
+                editController_->MarkChangeLogSaved();
+            } catch (const std::exception& e) {
+                // The run goes on with the edits unsaved and flagged as such.
+                onError(e.what(), "Save Failed");
+                return;
+            }
+            emit SaveCompleted();
+            onInformation(kSaveCompleteText, "Save Complete");
+        });
     });
 }
 
@@ -93,43 +114,44 @@ void MusicalMainController::onSaveAndUploadButton()
     FatalError::Guard([this] {
         if (!HasLoadedShow())
             return;
-        try {
-            const std::string credential = showStore_->CurrentShowRecord().AuthenticationHash();
-            zarn::networking::NetworkApiInterface api(showStore_->ApiBaseUrl());
-            api.SetCredential(credential, 0);
-            const auto logs = api.GetAvailableLogs();
-            if (!logs.data) {
-                onError("Failed to get current log on server. Check internet connectivity?", "Server Error on Save");
-                RefreshEditState();
-                return;
-            }
-            const cmn::ZARNVersion next = NextShareVersion(*logs.data);
-            player_->SaveChangelog(next.major, 0);
-            if (const std::shared_ptr<Interface> player = showManager_->GetPlayer())
-                player->LoadNewChangeLog();
+        RunSaving([this] {
+            try {
+                const std::string credential = showStore_->CurrentShowRecord().AuthenticationHash();
+                zarn::networking::NetworkApiInterface api(showStore_->ApiBaseUrl());
+                api.SetCredential(credential, 0);
+                api.SetTimeout(shareTimeout_);
+                const auto logs = api.GetAvailableLogs();
+                if (!logs.data) {
+                    onError("Failed to get current log on server. Check internet connectivity?",
+                            "Server Error on Save");
+                    return;
+                }
+                const cmn::ZARNVersion next = NextShareVersion(*logs.data);
+                player_->SaveChangelog(next.major, 0);
+                if (const std::shared_ptr<Interface> player = showManager_->GetPlayer())
+                    player->LoadNewChangeLog();
 
-            // Reading the version needs no pause: sharing must not stop the show.
-            const CL::Editor* editor = showManager_->GetEditor();
-            if (!editor)
-                throw std::runtime_error("The saved log could not be read back.");
-            const cmn::ZARNVersion saved = editor->GetVersion();
-            const std::string fileName = player_->GetChangelogFilename();
-            const bool uploaded = zarn::networking::UploadChangelog(player_->GetAccountData(), fileName, saved.major,
-                                                                    saved.minor, credential, showFolder_,
-                                                                    profile_->productNumber);
-            if (!uploaded) {
-                // The new major stays saved and loaded; both flags keep their values.
-                onError("The edits failed to upload. Upload returned an error.", "Save and Share Failed");
-                RefreshEditState();
-                return;
+                // Reading the version needs no pause: sharing must not stop the show.
+                const CL::Editor* editor = showManager_->GetEditor();
+                if (!editor)
+                    throw std::runtime_error("The saved log could not be read back.");
+                const cmn::ZARNVersion saved = editor->GetVersion();
+                const std::string fileName = player_->GetChangelogFilename();
+                const bool uploaded = zarn::networking::UploadChangelog(
+                    player_->GetAccountData(), fileName, saved.major, saved.minor, credential, showFolder_,
+                    profile_->productNumber, shareTimeout_);
+                if (!uploaded) {
+                    // The new major stays saved and loaded; both flags keep their values.
+                    onError("The edits failed to upload. Upload returned an error.", "Save and Share Failed");
+                    return;
+                }
+                editController_->MarkChangeLogSavedAndUploaded();
+                SetFileModifiedToNow(QString::fromStdString(fileName));
+                onInformation(kShareCompleteText, "Share Complete");
+            } catch (const std::exception& e) {
+                onError(e.what(), "Save and Share Failed");
             }
-            editController_->MarkChangeLogSavedAndUploaded();
-            SetFileModifiedToNow(QString::fromStdString(fileName));
-            onInformation(kShareCompleteText, "Share Complete");
-        } catch (const std::exception& e) {
-            onError(e.what(), "Save and Share Failed");
-            RefreshEditState();
-        }
+        });
     });
 }
 

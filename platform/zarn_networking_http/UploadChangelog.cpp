@@ -15,12 +15,13 @@
 namespace zarn::networking {
 
 bool UploadChangelog(const std::string& accountData, const std::string& fileName, int major, int minor,
-                     const std::string& credential, const std::string& showFolder, int productNumber)
+                     const std::string& credential, const std::string& showFolder, int productNumber,
+                     std::chrono::milliseconds timeout)
 {
     const auto base = NetworkApiInterface::BaseUrlForCredential(credential);
     std::string error;
     const bool stored = base && UploadChangelogTo(*base, accountData, fileName, major, minor, credential, showFolder,
-                                                  productNumber, &error);
+                                                  productNumber, &error, timeout);
     if (!base) {
         error = "no server address is known for this show";
     }

@@ -195,13 +195,16 @@ private slots:
         QCOMPARE(spy.at(0), (QList<QVariant>{true, false, false, shareEnabled}));
     }
 
-    void pressingSaveOrShareDisablesSaveUntilTheNextRefresh_data()
+    void pressingSaveOrShareOnlyRaisesItsSignal_data()
     {
         QTest::addColumn<QByteArray>("button");
         QTest::newRow("save") << QByteArray("saveButton");
         QTest::newRow("share") << QByteArray("shareButton");
     }
-    void pressingSaveOrShareDisablesSaveUntilTheNextRefresh()
+    // The main window saves on the bar's signal and alone decides the buttons while the save
+    // runs and once it has ended (SetSaving): the bar turning Save off by itself as well would
+    // race the main window's refresh after a failure.
+    void pressingSaveOrShareOnlyRaisesItsSignal()
     {
         QFETCH(QByteArray, button);
         MakeBar();
@@ -213,18 +216,57 @@ private slots:
 
         Click(button.constData());
 
-        QCOMPARE(barSignal.count(), 1); // the main window saves on this same signal
-        QVERIFY(!Enabled("saveButton"));
-        QVERIFY(Enabled("shareButton"));
-        QVERIFY(model_->needsSave); // only the mark after a successful save clears it
+        QCOMPARE(barSignal.count(), 1);
+        QCOMPARE(ButtonStates(), (ButtonFlags{false, false, true, false, true, true}));
+        QVERIFY(model_->needsSave);
         QCOMPARE(states.count(), 0);
         QVERIFY(notices_.empty());
+    }
 
-        // A save that failed leaves the log unsaved: the refresh offers Save again.
-        controller_->RefreshButtonStates();
-        QVERIFY(Enabled("saveButton"));
-        QVERIFY(Enabled("shareButton"));
+    void savingKeepsSaveAndShareOffUntilItEnds_data()
+    {
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<bool>("saveAfter");
+        QTest::addColumn<bool>("shareAfter");
+        QTest::newRow("failed: the log still needs both") << "failed" << true << true;
+        QTest::newRow("saved locally: still to share") << "saved" << false << true;
+        QTest::newRow("shared") << "shared" << false << false;
+        QTest::newRow("edited meanwhile, then failed") << "edited" << true << true;
+    }
+    // Off at the start in the bar and, through the state signal, in the menu; the marks and
+    // edits made while the save runs do not turn them on; its end sets both from the flags.
+    void savingKeepsSaveAndShareOffUntilItEnds()
+    {
+        QFETCH(QString, outcome);
+        QFETCH(bool, saveAfter);
+        QFETCH(bool, shareAfter);
+        MakeBar();
+        Edit();
+        controller_->MarkChangeLogModified();
+        QSignalSpy states(controller_.get(), &TimelineEditController::UndoRedoStateUpdated);
+
+        controller_->SetSaving(true);
+        QVERIFY(controller_->IsSaving());
+        QCOMPARE(ButtonStates(), (ButtonFlags{false, false, true, false, false, false}));
         QCOMPARE(states.count(), 1);
+        QCOMPARE(states.at(0), (QList<QVariant>{true, false, false, false}));
+
+        if (outcome == QLatin1String("saved"))
+            controller_->MarkChangeLogSaved();
+        else if (outcome == QLatin1String("shared"))
+            controller_->MarkChangeLogSavedAndUploaded();
+        else if (outcome == QLatin1String("edited"))
+            controller_->MarkChangeLogModified();
+        controller_->RefreshButtonStates();
+        QVERIFY(!Enabled("saveButton"));
+        QVERIFY(!Enabled("shareButton"));
+        QCOMPARE(states.last().mid(2), (QList<QVariant>{false, false}));
+
+        controller_->SetSaving(false);
+        QVERIFY(!controller_->IsSaving());
+        QCOMPARE(Enabled("saveButton"), saveAfter);
+        QCOMPARE(Enabled("shareButton"), shareAfter);
+        QCOMPARE(states.last(), (QList<QVariant>{true, false, saveAfter, shareAfter}));
     }
 
     void setSaveEnabledTouchesOnlySave()
@@ -299,7 +341,7 @@ private slots:
         QCOMPARE((QList<int>{int(del.count()), int(undo.count()), int(redo.count())}),
                  (QList<int>{which == 0, which == 1, which == 2}));
         QCOMPARE(edit.count(), 0);
-        QVERIFY(Enabled("saveButton")); // only Save and Share touch Save
+        QVERIFY(Enabled("saveButton")); // no button of the bar turns Save off
     }
 
     void withoutAnEditorNothingChanges_data()

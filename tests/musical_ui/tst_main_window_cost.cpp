@@ -1,11 +1,17 @@
 // What the main window costs when nothing happens: on the demo show, a window at rest draws no
 // frame, engine notices that change nothing on screen draw none either, and the tool and
-// manager windows exist only while they are open.
+// manager windows exist only while they are open. Each of those windows also closes on Escape,
+// as the title bar's close does, and changes nothing.
+#include "EditController.h"
 #include "MainWindowFixture.h"
+#include "ShowManager.h"
 #include "zarn_core/EngineEvent.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQuickWindow>
@@ -15,6 +21,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 
 using notify::EngineEvent;
@@ -90,6 +97,76 @@ QList<QWindow*> OtherWindows(const MainWindowFixture& f)
     return others;
 }
 
+// Every tool and manager window the main window opens, by what opens it: a menu entry by its
+// object name, or a signal of the main window (the tool buttons, with the window's ticks).
+void AddToolAndManagerWindowRows()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::newRow("MIDI Manager") << QStringLiteral("midiManagerAction");
+    QTest::newRow("Audio Manager") << QStringLiteral("audioManagerAction");
+    QTest::newRow("OSC Manager") << QStringLiteral("oscManagerAction");
+    QTest::newRow("past logs") << QStringLiteral("viewPastLogsAction");
+    QTest::newRow("output paths") << QStringLiteral("outputPathsOpened()");
+    QTest::newRow("caesura tool") << QStringLiteral("caesuraButtonPressed(int)");
+    QTest::newRow("marker tool") << QStringLiteral("markerButtonPressed(int)");
+    QTest::newRow("OSC tool") << QStringLiteral("oscButtonPressed(int)");
+    QTest::newRow("click tool") << QStringLiteral("clickButtonPressed(int,int)");
+    QTest::newRow("cut tool") << QStringLiteral("cutButtonPressed(int,int)");
+    QTest::newRow("repeat tool") << QStringLiteral("repeatButtonPressed(int,int)");
+    QTest::newRow("skip tool") << QStringLiteral("skipButtonPressed(int,int)");
+    QTest::newRow("tempo tool") << QStringLiteral("tempoButtonPressed(int,int)");
+    QTest::newRow("transpose tool") << QStringLiteral("transposeButtonPressed(int,int)");
+    QTest::newRow("vamp tool") << QStringLiteral("vampButtonPressed(int,int)");
+}
+
+// Opens the row's window as the operator would and returns it once it is on screen (with
+// whatever windows of its own it holds: a form, a folder dialog); null when none came.
+QWindow* OpenToolOrManager(MainWindowFixture& f, const QString& opener)
+{
+    QObject* window = f.Window();
+    bool asked = false;
+    if (opener.endsWith(QLatin1Char(')'))) {
+        const QByteArray name = opener.left(opener.indexOf(QLatin1Char('('))).toLatin1();
+        if (opener.contains(QLatin1String("int,int")))
+            asked = QMetaObject::invokeMethod(window, name.constData(), Q_ARG(int, 480), Q_ARG(int, 1920));
+        else if (opener.contains(QLatin1String("int")))
+            asked = QMetaObject::invokeMethod(window, name.constData(), Q_ARG(int, 480));
+        else
+            asked = QMetaObject::invokeMethod(window, name.constData());
+    } else {
+        QObject* menu = f.WindowProperty("menu").value<QObject*>();
+        QObject* action = menu ? menu->findChild<QObject*>(opener) : nullptr;
+        asked = action && QMetaObject::invokeMethod(action, "trigger");
+    }
+    if (!asked)
+        return nullptr;
+    QWindow* opened = nullptr;
+    QTest::qWaitFor([&] {
+        for (QWindow* other : OtherWindows(f)) {
+            if (other->isVisible()) {
+                opened = other;
+                return true;
+            }
+        }
+        return false;
+    });
+    return opened;
+}
+
+// Every file under the data folder (settings, the show folder's logs and bindings) with its
+// bytes, hidden ones included.
+std::map<QString, QByteArray> FilesUnder(const QString& folder)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        files[QDir(folder).relativeFilePath(path)] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("?");
+    }
+    return files;
+}
+
 } // namespace
 
 class TestMainWindowCost : public QObject
@@ -103,8 +180,10 @@ private slots:
     void atRestNothingIsDrawn();
     void noticesThatChangeNothingDrawNothing_data();
     void noticesThatChangeNothingDrawNothing();
-    void toolAndManagerWindowsLiveOnlyWhileOpen_data();
+    void toolAndManagerWindowsLiveOnlyWhileOpen_data() { AddToolAndManagerWindowRows(); }
     void toolAndManagerWindowsLiveOnlyWhileOpen();
+    void toolAndManagerWindowsCloseOnEscapeChangingNothing_data() { AddToolAndManagerWindowRows(); }
+    void toolAndManagerWindowsCloseOnEscapeChangingNothing();
 
 private:
     std::unique_ptr<MainWindowFixture> f;
@@ -171,19 +250,6 @@ void TestMainWindowCost::noticesThatChangeNothingDrawNothing()
     QTRY_VERIFY(frames.Frames() > 0);
 }
 
-void TestMainWindowCost::toolAndManagerWindowsLiveOnlyWhileOpen_data()
-{
-    QTest::addColumn<QString>("opener");
-    // A menu entry by its object name, or a signal of the main window.
-    QTest::newRow("MIDI Manager") << QStringLiteral("midiManagerAction");
-    QTest::newRow("Audio Manager") << QStringLiteral("audioManagerAction");
-    QTest::newRow("OSC Manager") << QStringLiteral("oscManagerAction");
-    QTest::newRow("past logs") << QStringLiteral("viewPastLogsAction");
-    QTest::newRow("output paths") << QStringLiteral("outputPathsOpened()");
-    QTest::newRow("marker tool") << QStringLiteral("markerButtonPressed(int)");
-    QTest::newRow("vamp tool") << QStringLiteral("vampButtonPressed(int,int)");
-}
-
 // None of them is made with the window; each is made when opened and is gone, window and all,
 // once closed as its title bar closes it.
 void TestMainWindowCost::toolAndManagerWindowsLiveOnlyWhileOpen()
@@ -193,33 +259,43 @@ void TestMainWindowCost::toolAndManagerWindowsLiveOnlyWhileOpen()
     QVERIFY(ShownMainWindow(*f));
     QVERIFY2(OtherWindows(*f).isEmpty(), "windows made with the main window");
 
-    QObject* window = f->Window();
-    if (opener.endsWith(QLatin1Char(')'))) {
-        const QByteArray name = opener.left(opener.indexOf(QLatin1Char('('))).toLatin1();
-        if (opener.contains(QLatin1String("int,int")))
-            QVERIFY(QMetaObject::invokeMethod(window, name.constData(), Q_ARG(int, 480), Q_ARG(int, 1920)));
-        else if (opener.contains(QLatin1String("int")))
-            QVERIFY(QMetaObject::invokeMethod(window, name.constData(), Q_ARG(int, 480)));
-        else
-            QVERIFY(QMetaObject::invokeMethod(window, name.constData()));
-    } else {
-        QObject* menu = f->WindowProperty("menu").value<QObject*>();
-        QObject* action = menu ? menu->findChild<QObject*>(opener) : nullptr;
-        QVERIFY(action);
-        QVERIFY(QMetaObject::invokeMethod(action, "trigger"));
-    }
-    // The window opened, with whatever windows of its own it holds (a form, a folder dialog).
-    QPointer<QWindow> opened;
-    QTRY_VERIFY(opened = [&]() -> QWindow* {
-        for (QWindow* other : OtherWindows(*f)) {
-            if (other->isVisible())
-                return other;
-        }
-        return nullptr;
-    }());
+    const QPointer<QWindow> opened = OpenToolOrManager(*f, opener);
+    QVERIFY(opened);
     QVERIFY(opened->close());
     QTRY_VERIFY2(!opened, "the closed window still exists");
     QTRY_VERIFY2(OtherWindows(*f).isEmpty(), "windows of the closed one remain");
+}
+
+// Without a window manager there is no title bar: Escape is the way out of every one of them,
+// the Event Log Manager included (which has no Cancel), and it leaves the show as it was: no
+// log loaded, no edit, no file written, nothing said.
+void TestMainWindowCost::toolAndManagerWindowsCloseOnEscapeChangingNothing()
+{
+    QFETCH(QString, opener);
+    // The click tool's notice would stand over the tool; it is another test's business.
+    f->profile.hideClickToolNotice = true;
+    f->Create();
+    QVERIFY(ShownMainWindow(*f));
+    QTRY_COMPARE(f->WindowProperty("songTitle").toString(), QStringLiteral("Overture"));
+    zarn::ShowManager& show = *f->controller->GetEditController()->GetShowManager();
+    const std::string logVersion = show.GetLogVersion();
+    const std::map<QString, QByteArray> files = FilesUnder(f->dataFolder);
+
+    const QPointer<QWindow> opened = OpenToolOrManager(*f, opener);
+    QVERIFY(opened);
+    // Its own keys, not the main window's: a window over its transient parent counts as
+    // active (QWindow::isActive) while the main window still holds the focus.
+    opened->requestActivate();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), opened.data());
+    QTest::keyClick(opened, Qt::Key_Escape);
+
+    QTRY_VERIFY2(!opened || !opened->isVisible(), "Escape left the window open");
+    QTRY_VERIFY2(OtherWindows(*f).isEmpty(), "windows of the closed one remain");
+    QVERIFY(!f->controller->HasUnsavedChanges());
+    QCOMPARE(show.GetLogVersion(), logVersion);
+    QCOMPARE(f->controller->GetChangelogManager(), nullptr);
+    QCOMPARE(MainWindowFixture::VisibleDialogs().size(), 0);
+    QVERIFY(FilesUnder(f->dataFolder) == files);
 }
 
 CORVANE_TEST_CLASS(TestMainWindowCost)

@@ -7,6 +7,7 @@
 #include "EditModel.h"
 #include "MainWindowFixture.h"
 #include "ReferenceServerProcess.h"
+#include "SettledClick.h"
 #include "ShowManager.h"
 #include "TestFiles.h"
 #include "zarn_core/Marker.h"
@@ -16,13 +17,17 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeySequence>
+#include <QQuickItem>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include "TestRegistry.h"
 #include <QUrl>
+#include <QWindow>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -107,7 +112,8 @@ void PointShowAt(const MainWindowFixture& f, const QString& base)
 }
 
 // A marker in song 1, made as the edit panel makes it; its name shows up in a saved file.
-void AddMarker(MainWindowFixture& f, const char* name)
+// Markers of later rounds go one tick further each.
+void AddMarker(MainWindowFixture& f, const QString& name, int round = 0)
 {
     QTRY_COMPARE(f.WindowProperty("songTitle").toString(), QStringLiteral("Overture"));
     zarn::qt::EditController* edit = f.controller->GetEditController();
@@ -115,7 +121,8 @@ void AddMarker(MainWindowFixture& f, const char* name)
     const auto& engine = edit->GetPlayer();
     const std::uint32_t tick =
         engine->GetBarBeatByTick(edit->GetShowManager()->GetSongStartTickIndex("1") + 1920 * 3).tick();
-    edit->onZarnMakeEvent(CL::Marker(tick + 1, name, "E-save"));
+    edit->onZarnMakeEvent(CL::Marker(tick + 1 + static_cast<std::uint32_t>(round), name.toStdString(),
+                                     round == 0 ? std::string("E-save") : "E-save-" + std::to_string(round)));
     QVERIFY(f.controller->HasUnsavedChanges());
 }
 
@@ -124,10 +131,58 @@ QObject* EditBar(const MainWindowFixture& f)
     return f.Window()->findChild<QObject*>(QStringLiteral("editBar"));
 }
 
+QQuickItem* BarButton(const MainWindowFixture& f, const char* alias)
+{
+    return EditBar(f)->property(alias).value<QQuickItem*>();
+}
+
 bool SaveEnabled(const MainWindowFixture& f)
 {
-    auto* save = EditBar(f)->property("saveControl").value<QObject*>();
+    QQuickItem* save = BarButton(f, "saveControl");
     return save && save->property("enabled").toBool();
+}
+
+// "saveAction", "shareAction": the menu's entries, which Ctrl+S follows.
+QObject* MenuAction(const MainWindowFixture& f, const char* name)
+{
+    QObject* menu = f.WindowProperty("menu").value<QObject*>();
+    return menu ? menu->findChild<QObject*>(QLatin1String(name)) : nullptr;
+}
+
+// Save and Share in the edit bar, then "Save Edits" and "Share Edits" in the menu.
+QList<bool> SavingControls(const MainWindowFixture& f)
+{
+    QList<bool> enabled;
+    for (const char* alias : {"saveControl", "shareControl"}) {
+        QQuickItem* button = BarButton(f, alias);
+        enabled << (button && button->isEnabled());
+    }
+    for (const char* name : {"saveAction", "shareAction"}) {
+        QObject* action = MenuAction(f, name);
+        enabled << (action && action->property("enabled").toBool());
+    }
+    return enabled;
+}
+
+// "bar Save on, bar Share off, ..." for a failure message.
+QByteArray SavingControlsText(const QList<bool>& enabled)
+{
+    static const char* const names[] = {"bar Save", "bar Share", "menu Save Edits", "menu Share Edits"};
+    QByteArrayList parts;
+    for (qsizetype i = 0; i < enabled.size() && i < 4; ++i)
+        parts << QByteArray(names[i]) + (enabled[i] ? " on" : " off");
+    return parts.join(", ");
+}
+
+// The operator's OK on the dialog on screen, then the main window active again.
+void AnswerDialog(const MainWindowFixture& f)
+{
+    QObject* dialog = f.controller->GetCurrentDialog() ? f.controller->GetCurrentDialog()->GetQmlObject() : nullptr;
+    QVERIFY(dialog);
+    QVERIFY(QMetaObject::invokeMethod(dialog, "acceptDialog"));
+    auto* window = qobject_cast<QWindow*>(f.Window());
+    window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(window));
 }
 
 struct Flags
@@ -181,6 +236,8 @@ private slots:
     void shareWritesTheNextMajor();
     void refusedUploadKeepsTheFlags();
     void unreachableServer();
+    void failedSharesLeaveSaveWorking_data();
+    void failedSharesLeaveSaveWorking();
 
     void latestLogIsFetchedAndLoaded();
     void latestLogFailures_data();
@@ -381,6 +438,129 @@ void TestMainWindowSaving::unreachableServer()
     QCOMPARE(LogNames(f->showFolder), QStringList{kInstalledLog});
     QCOMPARE(FlagsOf(*f), (Flags{true, true}));
     QVERIFY(SaveEnabled(*f));
+}
+
+void TestMainWindowSaving::failedSharesLeaveSaveWorking_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("failure"); // the dialog's title
+    QTest::newRow("refused") << "refused" << "Server Error on Save";
+    QTest::newRow("silent") << "silent" << "Server Error on Save";
+    QTest::newRow("killed mid-upload") << "killed" << "Save and Share Failed";
+}
+
+// Round after round with the show server down: an edit, a share that fails, then Save. After
+// each failure Save and Share are on in the bar and in the menu, whichever way Share was
+// pressed, and Save (the bar's, the menu's or Ctrl+S) writes the edit as a new local version.
+void TestMainWindowSaving::failedSharesLeaveSaveWorking()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, failure);
+    constexpr int kRounds = 10;
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    std::filesystem::copy(CORVANE_DEMO_SERVER_ROOT, root.path().toStdString(), std::filesystem::copy_options::recursive);
+
+    // The show keeps one address for the run: a server killed in a round is started again on
+    // its port for the next. "killed": the server holds the upload (the share's 3.0; the
+    // server never stores it) until the test kills it, once the upload is in.
+    const QStringList arguments =
+        server == QLatin1String("silent")
+            ? QStringList{QStringLiteral("--slow-path"), QStringLiteral("/changelogs"), QStringLiteral("--slow-ms"),
+                          QStringLiteral("600000")}
+            : QStringList{QStringLiteral("--slow-path"), QStringLiteral("/changelogs/3.0"),
+                          QStringLiteral("--slow-ms"), QStringLiteral("600000")};
+    std::unique_ptr<ReferenceServerProcess> process;
+    quint16 port = 0;
+    int killedMidUpload = 0;
+    const auto startServer = [&] {
+        process = std::make_unique<ReferenceServerProcess>(root.path(), arguments, port);
+        QString problem;
+        QVERIFY2(process->Start(&problem), qPrintable(problem));
+        port = process->Port();
+        ReferenceServerProcess* running = process.get();
+        process->OnLine([&killedMidUpload, running](const QByteArray& line) {
+            if (!line.startsWith("DELAYING POST "))
+                return;
+            ++killedMidUpload;
+            // Out of the process's own signal; still while the share waits for the answer.
+            QMetaObject::invokeMethod(qApp, [running] { running->Kill(); }, Qt::QueuedConnection);
+        });
+    };
+    startServer();
+    if (QTest::currentTestFailed())
+        return;
+    if (server == QLatin1String("refused"))
+        process->Kill();
+    PointShowAt(*f, QStringLiteral("http://127.0.0.1:%1").arg(port));
+    f->Create();
+    // A silent server is given up on sooner than the operator's fifteen seconds.
+    if (server == QLatin1String("silent"))
+        f->controller->SetShareTimeout(std::chrono::milliseconds(300));
+    auto* window = qobject_cast<QWindow*>(f->Window());
+    window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+
+    const QList<bool> allOn{true, true, true, true};
+    for (int round = 1; round <= kRounds; ++round) {
+        const QString marker = QStringLiteral("Round %1 marker").arg(round);
+        const QByteArray where = "round " + QByteArray::number(round);
+        AddMarker(*f, marker, round);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(SavingControls(*f), allOn);
+        if (server == QLatin1String("killed") && round > 1) {
+            startServer();
+            if (QTest::currentTestFailed())
+                return;
+        }
+
+        // The bar's Share and the menu's, in turn.
+        if (round % 2 == 1)
+            QVERIFY2(ClickSettled(BarButton(*f, "shareControl")), where.constData());
+        else
+            QVERIFY(QMetaObject::invokeMethod(MenuAction(*f, "shareAction"), "trigger"));
+
+        QVERIFY2(DialogTitle(f->controller->GetCurrentDialog()) == failure,
+                 qPrintable(where + ": " + DialogTitle(f->controller->GetCurrentDialog())));
+        QCOMPARE(FlagsOf(*f), (Flags{true, true}));
+        QVERIFY2(SavingControls(*f) == allOn, (where + ": " + SavingControlsText(SavingControls(*f))).constData());
+        if (server == QLatin1String("killed"))
+            QCOMPARE(killedMidUpload, round);
+        AnswerDialog(*f);
+        if (QTest::currentTestFailed())
+            return;
+        // Still so once whatever the share left queued has run.
+        QVERIFY2(SavingControls(*f) == allOn, (where + ": " + SavingControlsText(SavingControls(*f))).constData());
+
+        const QStringList before = LogNames(f->showFolder);
+        QSignalSpy completed(f->controller.get(), &MusicalMainController::SaveCompleted);
+        switch (round % 3) {
+        case 0:
+            QTest::keySequence(window, QKeySequence(Qt::CTRL | Qt::Key_S));
+            break;
+        case 1:
+            QVERIFY2(ClickSettled(BarButton(*f, "saveControl")), where.constData());
+            break;
+        default:
+            QVERIFY(QMetaObject::invokeMethod(MenuAction(*f, "saveAction"), "trigger"));
+        }
+        QVERIFY2(completed.count() == 1, where.constData());
+        QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save Complete"));
+        const QStringList after = LogNames(f->showFolder);
+        QCOMPARE(after.size(), before.size() + 1);
+        QString written;
+        for (const QString& name : after) {
+            if (!before.contains(name))
+                written = name;
+        }
+        QVERIFY2(ReadAll(QDir(f->showFolder).filePath(written)).contains(marker.toUtf8()), qPrintable(written));
+        QCOMPARE(FlagsOf(*f), (Flags{false, true}));
+        QCOMPARE(SavingControls(*f), (QList<bool>{false, true, false, true}));
+        AnswerDialog(*f);
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 // --- the newest shared log ---

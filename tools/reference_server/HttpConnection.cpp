@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include <cstdio>
+
 namespace zarn::tools {
 namespace {
 
@@ -147,6 +149,10 @@ void HttpConnection::Answer()
         Send(response);
     };
     if (!options.slowPath.isEmpty() && requestPath_ == options.slowPath && options.slowMs > 0) {
+        // Said once the whole request is in, so a test can act while its client waits (stop
+        // the server in the middle of an upload, say).
+        std::printf("DELAYING %s %s\n", request_.method.constData(), qPrintable(requestPath_));
+        std::fflush(stdout);
         QTimer::singleShot(options.slowMs, this, respond);
         return;
     }

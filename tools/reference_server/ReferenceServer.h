@@ -24,7 +24,7 @@ struct ReferenceServerOptions {
     QString tlsKey;
     // Test hooks, each naming one request path (without the query):
     QString failPath;  // answered 500
-    QString slowPath;  // answered after slowMs
+    QString slowPath;  // answered after slowMs; "DELAYING <method> <path>" on stdout once it is in
     int slowMs = 0;
     QString cutPath;   // connection dropped halfway through the body
     QHash<QString, QString> canned; // path -> file whose bytes answer it (200, JSON)

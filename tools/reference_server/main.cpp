@@ -20,7 +20,9 @@ int main(int argc, char* argv[])
                                   QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption failPath(QStringLiteral("fail-path"), QStringLiteral("Answer 500 for this path."),
                                       QStringLiteral("PATH"));
-    const QCommandLineOption slowPath(QStringLiteral("slow-path"), QStringLiteral("Delay the answer for this path."),
+    const QCommandLineOption slowPath(QStringLiteral("slow-path"),
+                                      QStringLiteral("Delay the answer for this path; \"DELAYING <method> <path>\" "
+                                                     "on standard output once its request is in."),
                                       QStringLiteral("PATH"));
     const QCommandLineOption slowMs(QStringLiteral("slow-ms"), QStringLiteral("Delay in milliseconds."),
                                     QStringLiteral("MS"), QStringLiteral("0"));

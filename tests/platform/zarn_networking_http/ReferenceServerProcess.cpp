@@ -2,10 +2,21 @@
 
 #include <QElapsedTimer>
 
-ReferenceServerProcess::ReferenceServerProcess(QString root, QStringList extraArguments)
+ReferenceServerProcess::ReferenceServerProcess(QString root, QStringList extraArguments, quint16 port)
     : root_(std::move(root))
     , extra_(std::move(extraArguments))
+    , requestedPort_(port)
 {
+    QObject::connect(&process_, &QProcess::readyReadStandardOutput, &process_, [this] {
+        // Start reads its own line synchronously; what comes after is the handler's.
+        if (port_ == 0)
+            return;
+        while (process_.canReadLine()) {
+            const QByteArray line = process_.readLine().trimmed();
+            if (onLine_)
+                onLine_(line);
+        }
+    });
 }
 
 ReferenceServerProcess::~ReferenceServerProcess()
@@ -25,7 +36,8 @@ QString ReferenceServerProcess::ProgramPath()
 bool ReferenceServerProcess::Start(QString* error)
 {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(ProgramPath(), QStringList{QStringLiteral("--root"), root_, QStringLiteral("--port"), QStringLiteral("0")}
+    process_.start(ProgramPath(), QStringList{QStringLiteral("--root"), root_, QStringLiteral("--port"),
+                                              QString::number(requestedPort_)}
                                       + extra_);
     if (!process_.waitForStarted(10000)) {
         if (error) *error = QStringLiteral("reference_server did not start: ") + process_.errorString();
@@ -49,6 +61,11 @@ bool ReferenceServerProcess::Start(QString* error)
     }
     if (error) *error = QStringLiteral("reference_server printed no port: ") + QString::fromUtf8(output);
     return false;
+}
+
+void ReferenceServerProcess::OnLine(std::function<void(const QByteArray&)> handler)
+{
+    onLine_ = std::move(handler);
 }
 
 void ReferenceServerProcess::Kill()
