@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -36,6 +37,14 @@ struct Output
     Tally tally;
     double seconds = 0.0;
 };
+
+double Quantile(std::vector<double> values, double q)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(q * double(values.size() - 1) + 0.5))];
+}
 
 // One round in a fresh window; false when it could not run to its end.
 bool Round(Output& output, std::vector<std::string>& faults)
@@ -116,6 +125,14 @@ int Run(int starts, const std::string& outputs, PulseNullSink& sink)
     std::fprintf(g_report, "(twice: a cue again in its part; stopped: anything the desk got while the show stood;\n"
                            " foreign: OSC commands the program took that the loop did not send; engine: cues the\n"
                            " engine's cue thread sent, the others went from the window's held cues)\n");
+    // From just before the command goes; an OSC command waits for the loop's next look at the
+    // event queue (up to 10 ms).
+    std::fprintf(g_report, "\nEach start's first cue at the desk, ms from the command (OSC, key):\n");
+    for (const Output& output : list) {
+        const std::vector<double>& ms = output.tally.firstCueMs;
+        std::fprintf(g_report, "%-11s median %6.1f  p90 %6.1f  p99 %6.1f  max %6.1f  (%zu starts)\n", output.name,
+                     Quantile(ms, 0.5), Quantile(ms, 0.9), Quantile(ms, 0.99), Quantile(ms, 1.0), ms.size());
+    }
     if (!faults.empty()) {
         std::fprintf(g_report, "\nFaults:\n");
         for (const std::string& fault : faults)

@@ -76,13 +76,16 @@ struct Cue
 };
 
 // Songs 1 (120 bpm, 4/4: 960 ticks a second) and 2 (144 bpm, 3/4: 1152) of the demo with their
-// events replaced by three cues each: on the first tick, a beat in, and the third at one
-// second (song 1) or on bar 2 (song 2, 1.25 s). Nothing follows in either for many seconds.
+// events replaced by three cues each: on the first tick (sent from the window's held cues at
+// the start), a second in (song 1, beat 3) or on bar 2 (song 2, 1.25 s), and half a second
+// later (from the engine's cue thread). Nothing follows in either for many seconds. The
+// second a start cue has before the next is its margin for being late under load.
 inline const std::vector<Cue>& SongCues(const std::string& song)
 {
-    static const std::vector<Cue> one{{"S1.1", 0, "/cue/1/go"}, {"S1.2", 480, "/cue/2/go"}, {"S1.3", 960, "/cue/3/go"}};
+    static const std::vector<Cue> one{
+        {"S1.1", 0, "/cue/1/go"}, {"S1.3", 960, "/cue/2/go"}, {"S1.4", 1440, "/cue/3/go"}};
     static const std::vector<Cue> two{
-        {"S1.1-2", 0, "/cue/21/go"}, {"S1.2-2", 480, "/cue/22/go"}, {"S2.1-2", 1440, "/cue/23/go"}};
+        {"S1.1-2", 0, "/cue/21/go"}, {"S2.1-2", 1440, "/cue/22/go"}, {"S2.2-2", 1920, "/cue/23/go"}};
     static const std::vector<Cue> none;
     return song == "1" ? one : song == "2" ? two : none;
 }
@@ -288,6 +291,7 @@ struct Tally
     int checkpoints = 0; // the engine or the window not where the sequence expects it in time
     int foreign = 0; // OSC commands the program took that the loop did not send
     int fromEngine = 0; // cues the engine's cue thread sent (the rest went from the window's held cues)
+    std::vector<double> firstCueMs; // each start's first cue at the desk, from the command
 
     void Add(const Tally& o)
     {
@@ -303,6 +307,7 @@ struct Tally
         checkpoints += o.checkpoints;
         foreign += o.foreign;
         fromEngine += o.fromEngine;
+        firstCueMs.insert(firstCueMs.end(), o.firstCueMs.begin(), o.firstCueMs.end());
     }
 };
 
@@ -316,7 +321,7 @@ struct Sequence
 // Steps: "osc:<command>" (to the program's OSC server), "space" (the key, in the window),
 // "next", "prev" (the window's song buttons), "cues" (the desk has every cue of the part),
 // "cue:<n>" (its first n), "tick:sweep" (playback has passed a tick that moves across the
-// part's second cue from one use to the next), "wait:paused", "wait:playing", "quiet" (the
+// song's second cue from one use to the next), "wait:paused", "wait:playing", "quiet" (the
 // check after a stop, above).
 inline const std::vector<Sequence>& Sequences()
 {
@@ -479,9 +484,9 @@ private:
                 },
                 10000, "the part's cues at the desk");
         } else if (step == "tick:sweep") {
-            // Across the second cue (tick 480): before its frame is rendered, while it waits
-            // for its moment, just after it went.
-            const uint32_t tick = 300 + uint32_t(sweep_++ * 37 % 240);
+            // Across the song's second cue: before its frame is rendered, while it waits for
+            // its moment, just after it went.
+            const uint32_t tick = SongCues(song_).at(1).tick - 180 + uint32_t(sweep_++ * 37 % 240);
             Wait([&] { return Engine().GetTickIndex() >= tick; }, 10000, "playback past tick " + std::to_string(tick));
         } else if (step == "wait:paused") {
             Wait([&] { return Engine().GetIsPaused(); }, 10000, "the engine paused");
@@ -696,6 +701,8 @@ private:
             } else {
                 ++span->next;
             }
+            if (before == 0 && expected == span->expected.begin())
+                tally_.firstCueMs.push_back(std::chrono::duration<double, std::milli>(arrival.at - span->from).count());
         }
     }
 
