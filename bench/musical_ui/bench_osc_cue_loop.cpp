@@ -6,11 +6,13 @@
 // into a private null sink as the clock, then half with the null output as the clock.
 //   bench_osc_cue_loop [--starts N] [--output null|pulse|both] [--verbose]     (300, both)
 // Prints a line per round, then per output: windows, starts, cues expected and received,
-// missing, duplicates, cues of another song, out of order, anything while stopped, checkpoints
-// missed (the engine or window not where a sequence needs it within 10 s), OSC commands from
-// another process, and every fault with its sequence, start, timing and sender. Exit code 2
-// when there was any fault. What the program itself writes to standard output is dropped
-// unless --verbose.
+// missing, duplicates, cues of another song, out of order, late first cues, anything while
+// stopped, checkpoints missed (the engine or window not where a sequence needs it within
+// 10 s), OSC commands from another process; every fault with its sequence, start, timing and
+// sender; each start's first cue from the command to its hand-off and to the desk, and the
+// first cues that came after the engine's later ones. Exit code 2 when there was any fault
+// or late first cue. What the program itself writes to standard output is dropped unless
+// --verbose.
 #include "MainWindowBench.h"
 #include "OscCueLoop.h"
 
@@ -47,15 +49,15 @@ double Quantile(std::vector<double> values, double q)
 }
 
 // One round in a fresh window; false when it could not run to its end.
-bool Round(Output& output, std::vector<std::string>& faults)
+bool Round(Output& output, std::vector<std::string>& faults, std::vector<std::string>& late)
 {
     Desk desk;
     MainWindowFixture fixture;
     InstallCues(fixture.showFolder, desk.Port());
-    auto sends = std::make_shared<EngineSends>();
+    auto sends = std::make_shared<Sends>();
     UseRealTimeEngine(fixture, output.sound, sends);
     Tally tally;
-    Loop loop(fixture, desk, sends, tally, faults);
+    Loop loop(fixture, desk, sends, tally, faults, late);
     if (loop.Open()) {
         auto* engine = dynamic_cast<AudioInterface*>(fixture.controller->GetEngine().get());
         if (output.sound && (!engine || !engine->IsSoundActive()))
@@ -79,6 +81,7 @@ int Run(int starts, const std::string& outputs, PulseNullSink& sink)
     if (outputs != "pulse")
         list.push_back({"null output", false, {}});
     std::vector<std::string> faults;
+    std::vector<std::string> late;
     int done = 0;
     int round = 0;
     for (size_t i = 0; i < list.size(); ++i) {
@@ -87,33 +90,37 @@ int Run(int starts, const std::string& outputs, PulseNullSink& sink)
         const int share = i + 1 == list.size() ? starts - done : starts / int(list.size());
         while (output.tally.starts < share) {
             const size_t faultsBefore = faults.size();
+            const size_t lateBefore = late.size();
             const int startsBefore = output.tally.starts;
             const auto began = std::chrono::steady_clock::now();
-            const bool whole = Round(output, faults);
+            const bool whole = Round(output, faults, late);
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
             output.seconds += seconds;
             done += output.tally.starts - startsBefore;
-            std::fprintf(g_report, "round %3d  %-11s  %3d starts  %2zu faults%s  %5.1f s  (%d of %d starts)\n",
+            std::fprintf(g_report,
+                         "round %3d  %-11s  %3d starts  %2zu faults  %2zu late first%s  %5.1f s  (%d of %d starts)\n",
                          ++round, output.name, output.tally.starts - startsBefore, faults.size() - faultsBefore,
-                         whole ? "" : ", cut short", seconds, done, starts);
+                         late.size() - lateBefore, whole ? "" : ", cut short", seconds, done, starts);
             for (size_t f = faultsBefore; f < faults.size(); ++f)
                 std::fprintf(g_report, "    %s\n", faults[f].c_str());
+            for (size_t f = lateBefore; f < late.size(); ++f)
+                std::fprintf(g_report, "    late: %s\n", late[f].c_str());
             std::fflush(g_report);
             if (output.tally.starts == startsBefore)
                 throw std::runtime_error("a round made no start");
         }
     }
 
-    std::fprintf(g_report, "\n%-11s %7s %6s %8s %8s %7s %6s %10s %6s %7s %11s %7s %7s %7s\n", "output", "windows",
-                 "starts", "expected", "received", "missing", "twice", "other song", "order", "stopped",
-                 "checkpoints", "foreign", "engine", "seconds");
+    std::fprintf(g_report, "\n%-11s %7s %6s %8s %8s %7s %6s %10s %6s %10s %7s %11s %7s %7s %7s\n", "output",
+                 "windows", "starts", "expected", "received", "missing", "twice", "other song", "order", "late first",
+                 "stopped", "checkpoints", "foreign", "engine", "seconds");
     Tally all;
     double seconds = 0.0;
     const auto row = [](const char* name, const Tally& t, double s) {
-        std::fprintf(g_report, "%-11s %7d %6d %8d %8d %7d %6d %10d %6d %7d %11d %7d %7d %7.0f\n", name, t.windows,
-                     t.starts, t.expected, t.received, t.missing, t.duplicates, t.unexpected, t.outOfOrder,
-                     t.whileStopped, t.checkpoints, t.foreign, t.fromEngine, s);
+        std::fprintf(g_report, "%-11s %7d %6d %8d %8d %7d %6d %10d %6d %10d %7d %11d %7d %7d %7.0f\n", name,
+                     t.windows, t.starts, t.expected, t.received, t.missing, t.duplicates, t.unexpected, t.outOfOrder,
+                     t.lateFirst, t.whileStopped, t.checkpoints, t.foreign, t.fromEngine, s);
     };
     for (const Output& output : list) {
         row(output.name, output.tally, output.seconds);
@@ -122,23 +129,33 @@ int Run(int starts, const std::string& outputs, PulseNullSink& sink)
     }
     if (list.size() > 1)
         row("all", all, seconds);
-    std::fprintf(g_report, "(twice: a cue again in its part; stopped: anything the desk got while the show stood;\n"
-                           " foreign: OSC commands the program took that the loop did not send; engine: cues the\n"
-                           " engine's cue thread sent, the others went from the window's held cues)\n");
+    std::fprintf(g_report, "(twice: a cue again in its part; order: a cue after a later one, both the engine's;\n"
+                           " late first: a start's first cue, from the window, after the engine's later ones;\n"
+                           " stopped: anything the desk got while the show stood; foreign: OSC commands the\n"
+                           " program took that the loop did not send; engine: cues the engine's cue thread sent,\n"
+                           " the others went from the window's held cues)\n");
     // From just before the command goes; an OSC command waits for the loop's next look at the
     // event queue (up to 10 ms).
     std::fprintf(g_report, "\nEach start's first cue at the desk, ms from the command (OSC, key):\n");
-    for (const Output& output : list) {
-        const std::vector<double>& ms = output.tally.firstCueMs;
-        std::fprintf(g_report, "%-11s median %6.1f  p90 %6.1f  p99 %6.1f  max %6.1f  (%zu starts)\n", output.name,
+    const auto times = [](const char* name, const char* what, const std::vector<double>& ms) {
+        std::fprintf(g_report, "%-11s %-26s median %6.1f  p90 %6.1f  p99 %6.1f  max %6.1f  (%zu)\n", name, what,
                      Quantile(ms, 0.5), Quantile(ms, 0.9), Quantile(ms, 0.99), Quantile(ms, 1.0), ms.size());
+    };
+    for (const Output& output : list) {
+        times(output.name, "handed to a send thread", output.tally.firstHandOffMs);
+        times(output.name, "at the desk", output.tally.firstCueMs);
     }
     if (!faults.empty()) {
         std::fprintf(g_report, "\nFaults:\n");
         for (const std::string& fault : faults)
             std::fprintf(g_report, "  %s\n", fault.c_str());
     }
-    return faults.empty() ? 0 : 2;
+    if (!late.empty()) {
+        std::fprintf(g_report, "\nLate first cues:\n");
+        for (const std::string& line : late)
+            std::fprintf(g_report, "  %s\n", line.c_str());
+    }
+    return faults.empty() && late.empty() ? 0 : 2;
 }
 
 } // namespace

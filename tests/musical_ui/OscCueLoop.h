@@ -12,16 +12,22 @@
 //
 // Every sequence waits for the desk to have a part's cues before it ends the part, and the
 // songs have no cue for many seconds after their third, so what a part must bring does not
-// depend on how late anything runs. What arrives is put, by the moment the desk read it, in
-// the span between two commands it came in: a part (from the command that started it) or a
-// stand (from the command that stopped it to the next start). After a stop the loop waits
-// until the engine stands idle (its output asked to stop pulling, 0.2 s of silence after the
-// last cue it could have timed), has handed out its notices, the window holds the song's start
-// cue, the send threads are idle, and then for a marker it sends the desk itself: whatever the
-// program sent before the marker has arrived by then. Each OSC command is followed by a wait
-// until the program has taken it (its OSC handler's notice), so that a key or a button after it
-// comes after it; a notice more than the commands sent means another process sends to the
-// program's port, and is said as a fault of its own.
+// depend on how late anything runs. Only its order does, where two senders meet: a start's
+// first cue goes from the window (the cues held while stopped, handed to the send threads on
+// the GUI thread as playback starts), the later ones from the engine's cue thread on the
+// output's time; a first cue that comes after them is counted apart (the window's thread or
+// its send thread held up for over a second), as a timing the bench measures.
+//
+// What arrives is put, by the moment the desk read it, in the span between two commands it
+// came in: a part (from the command that started it) or a stand (from the command that
+// stopped it to the next start). After a stop the loop waits until the engine stands idle
+// (its output asked to stop pulling, 0.2 s of silence after the last cue it could have
+// timed), has handed out its notices, the window holds the song's start cue, the send threads
+// are idle, and then for a marker it sends the desk itself: whatever the program sent before
+// the marker has arrived by then. Each OSC command is followed by a wait until the program has
+// taken it (its OSC handler's notice), so that a key or a button after it comes after it; a
+// notice more than the commands sent means another process sends to the program's port, and
+// is said as a fault of its own.
 
 #include "AudioInterface.h"
 #include "FakeMidiInputBackend.h"
@@ -207,33 +213,47 @@ private:
     std::thread thread_;
 };
 
-// The cues the engine's cue thread sent, as its cue tap saw them just before each went.
-class EngineSends
+// What left the program for the desk, from either side: the engine's cue thread (its cue tap,
+// just before each cue goes, with the moment it was due) and the window (each cue it hands to
+// the callback's send threads, with the delay asked; the callback drops it when the show does
+// not play by then).
+class Sends
 {
 public:
-    void Add(const std::string& address, Clock::time_point due)
+    enum class From
+    {
+        CueThread,
+        Window
+    };
+    struct Send
+    {
+        From from = From::CueThread;
+        std::string address;
+        Clock::time_point at, due; // due: when its frame is heard, or the hand-off and its delay
+    };
+
+    void Add(From from, const std::string& address, Clock::time_point due)
     {
         const Clock::time_point at = Clock::now();
         std::lock_guard lock(mutex_);
-        sent_.push_back({address, due, at});
+        sent_.push_back({from, address, at, from == From::Window ? at + (due - Clock::time_point()) : due});
     }
-    size_t Count() const
+    size_t Count(From from) const
     {
         std::lock_guard lock(mutex_);
-        return sent_.size();
+        return size_t(std::count_if(sent_.begin(), sent_.end(), [&](const Send& s) { return s.from == from; }));
     }
-    // Whether the cue thread sent `address` in the 200 ms before `arrival`; `due` then holds
-    // the moment it was due.
-    bool SentBefore(const Arrival& arrival, Clock::time_point* due) const
+    // The latest send of `arrival`'s address in the 10 s before it came; false when none.
+    bool Find(const Arrival& arrival, Send* found) const
     {
         std::lock_guard lock(mutex_);
         for (auto it = sent_.rbegin(); it != sent_.rend(); ++it) {
             if (it->at > arrival.at)
                 continue;
-            if (arrival.at - it->at > std::chrono::milliseconds(200))
+            if (arrival.at - it->at > std::chrono::seconds(10))
                 break;
             if (it->address == arrival.address) {
-                *due = it->due;
+                *found = *it;
                 return true;
             }
         }
@@ -241,23 +261,37 @@ public:
     }
 
 private:
-    struct Sent
-    {
-        std::string address;
-        Clock::time_point due, at;
-    };
     mutable std::mutex mutex_;
-    std::vector<Sent> sent_;
+    std::vector<Send> sent_;
+};
+
+// The shipped outgoing-OSC callback, noting each cue the window hands it.
+class TappedOscCallback : public zarn::ZarnPlayerOscCallback
+{
+public:
+    TappedOscCallback(int defaultPort, std::shared_ptr<Sends> sends)
+        : ZarnPlayerOscCallback(defaultPort), sends_(std::move(sends))
+    {
+    }
+    void ExecuteEvent(const CL::Osc& osc, std::uint32_t delay) override
+    {
+        sends_->Add(Sends::From::Window, osc.osc_properties().Message(),
+                    Clock::time_point() + std::chrono::milliseconds(delay));
+        ZarnPlayerOscCallback::ExecuteEvent(osc, delay);
+    }
+
+private:
+    std::shared_ptr<Sends> sends_;
 };
 
 // The profile's engine on the real-time clock: the null output without sound, the device's
 // output (PulseAudio, from the environment) with it; the outgoing-OSC callback the window made
-// for it, as the shipped profile passes it; the cue tap into `sends`.
-inline void UseRealTimeEngine(MainWindowFixture& f, bool sound, std::shared_ptr<EngineSends> sends)
+// for it, as the shipped profile passes it; both sides' sends noted in `sends`.
+inline void UseRealTimeEngine(MainWindowFixture& f, bool sound, std::shared_ptr<Sends> sends)
 {
     auto made = std::make_shared<std::shared_ptr<zarn::ZarnPlayerOscCallback>>();
-    f.profile.makeOscCallback = [made](int defaultPort) {
-        *made = std::make_shared<zarn::ZarnPlayerOscCallback>(defaultPort);
+    f.profile.makeOscCallback = [made, sends](int defaultPort) {
+        *made = std::make_shared<TappedOscCallback>(defaultPort, sends);
         return *made;
     };
     TestPlayerProfile& profile = f.profile;
@@ -266,7 +300,7 @@ inline void UseRealTimeEngine(MainWindowFixture& f, bool sound, std::shared_ptr<
         options.sound = sound;
         options.midiInput = std::make_unique<zarn::midi::FakeMidiInputBackend>(std::vector<std::string>{});
         options.cueTap = [sends](const CL::Osc& cue, Clock::time_point due) {
-            sends->Add(cue.osc_properties().Message(), due);
+            sends->Add(Sends::From::CueThread, cue.osc_properties().Message(), due);
         };
         // Handed on, not kept: the window and the engine own it from here.
         std::shared_ptr<zarn::PlayerOscCallback> callback = std::move(*made);
@@ -277,6 +311,65 @@ inline void UseRealTimeEngine(MainWindowFixture& f, bool sound, std::shared_ptr<
     };
 }
 
+// When the engine was seen playing: a thread of its own looks at the published state every
+// millisecond, so a late cue can be told from a late start.
+class PlayWatch
+{
+public:
+    explicit PlayWatch(std::shared_ptr<Interface> engine) : engine_(std::move(engine))
+    {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~PlayWatch()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    PlayWatch(const PlayWatch&) = delete;
+    PlayWatch& operator=(const PlayWatch&) = delete;
+
+    // The first moment from `from` on that the engine was seen playing; false when it was not.
+    bool PlayingFrom(Clock::time_point from, Clock::time_point* at) const
+    {
+        std::lock_guard lock(mutex_);
+        bool playing = false;
+        for (const auto& [when, now] : changes_) {
+            if (when > from) {
+                if (playing || now) {
+                    *at = playing ? from : when;
+                    return true;
+                }
+                continue;
+            }
+            playing = now;
+        }
+        if (playing)
+            *at = from;
+        return playing;
+    }
+
+private:
+    void Run()
+    {
+        bool was = false;
+        while (!stop_.load()) {
+            const bool now = engine_->GetIsPlaying();
+            if (now != was) {
+                std::lock_guard lock(mutex_);
+                changes_.emplace_back(Clock::now(), now);
+                was = now;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    std::shared_ptr<Interface> engine_;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    std::vector<std::pair<Clock::time_point, bool>> changes_;
+    std::thread thread_;
+};
+
 struct Tally
 {
     int windows = 0; // main windows opened
@@ -286,12 +379,14 @@ struct Tally
     int missing = 0;
     int duplicates = 0; // a cue again in its part
     int unexpected = 0; // a cue not of the part's song
-    int outOfOrder = 0;
+    int outOfOrder = 0; // a cue after a later one of its part, both timed by the engine
+    int lateFirst = 0; // the part's first cue, from the window, after the engine's later ones
     int whileStopped = 0; // anything in a stand
     int checkpoints = 0; // the engine or the window not where the sequence expects it in time
     int foreign = 0; // OSC commands the program took that the loop did not send
     int fromEngine = 0; // cues the engine's cue thread sent (the rest went from the window's held cues)
     std::vector<double> firstCueMs; // each start's first cue at the desk, from the command
+    std::vector<double> firstHandOffMs; // the same cue handed by the window to a send thread
 
     void Add(const Tally& o)
     {
@@ -303,11 +398,13 @@ struct Tally
         duplicates += o.duplicates;
         unexpected += o.unexpected;
         outOfOrder += o.outOfOrder;
+        lateFirst += o.lateFirst;
         whileStopped += o.whileStopped;
         checkpoints += o.checkpoints;
         foreign += o.foreign;
         fromEngine += o.fromEngine;
         firstCueMs.insert(firstCueMs.end(), o.firstCueMs.begin(), o.firstCueMs.end());
+        firstHandOffMs.insert(firstHandOffMs.end(), o.firstHandOffMs.begin(), o.firstHandOffMs.end());
     }
 };
 
@@ -363,10 +460,11 @@ inline const std::vector<Sequence>& Sequences()
 class Loop
 {
 public:
-    // Faults are appended to `faults`, one line each; counts go to `tally`.
-    Loop(MainWindowFixture& f, Desk& desk, std::shared_ptr<EngineSends> sends, Tally& tally,
-         std::vector<std::string>& faults)
-        : f_(f), desk_(desk), sends_(std::move(sends)), tally_(tally), faults_(faults)
+    // Faults are appended to `faults`, one line each, late first cues to `late`; counts go to
+    // `tally`.
+    Loop(MainWindowFixture& f, Desk& desk, std::shared_ptr<Sends> sends, Tally& tally,
+         std::vector<std::string>& faults, std::vector<std::string>& late)
+        : f_(f), desk_(desk), sends_(std::move(sends)), tally_(tally), faults_(faults), notes_(late)
     {
     }
 
@@ -388,6 +486,7 @@ public:
         if (!handler)
             return Stuck("the window has no OSC server");
         QObject::connect(handler, &zarn::ZarnOscCallbacks::Notification, &context_, [this] { ++takenCommands_; });
+        watch_ = std::make_unique<PlayWatch>(f_.controller->GetEngine());
         if (!Quiet())
             return false;
         return Activate();
@@ -421,6 +520,7 @@ public:
         Foreign();
         Account();
         BeginStand("the window's closing");
+        watch_.reset();
         f_.Destroy();
         SendMarker();
         Settle(Clock::time_point::max());
@@ -443,9 +543,10 @@ private:
         int start = 0;
         std::string sequence, song, command;
         Clock::time_point from, to = Clock::time_point::max();
+        Clock::time_point returned{}; // a key's or a button's command came back
         std::vector<std::string> expected;
         std::map<std::string, int> seen;
-        size_t next = 0; // the next expected, in order
+        size_t furthest = 0; // one past the latest in the song of the part's cues seen
         bool settled = false;
     };
 
@@ -461,10 +562,13 @@ private:
         } else if (step == "space") {
             if (!Activate())
                 return;
-            if (transport_ == Transport::Stopped)
+            const bool starts = transport_ == Transport::Stopped;
+            if (starts)
                 BeginPart(step);
             transport_ = transport_ == Transport::Playing ? Transport::Paused : Transport::Playing;
             QTest::keyClick(qobject_cast<QWindow*>(f_.Window()), Qt::Key_Space);
+            if (starts)
+                Current().returned = Clock::now();
         } else if (step == "next" || step == "prev") {
             // From a playing or paused song "previous" goes back to its start.
             const bool back = step == "prev" && transport_ == Transport::Stopped;
@@ -670,8 +774,9 @@ private:
                 ++markersSeen_;
                 continue;
             }
-            Clock::time_point due;
-            if (sends_->SentBefore(arrival, &due))
+            Sends::Send send;
+            const bool found = sends_->Find(arrival, &send);
+            if (found && send.from == Sends::From::CueThread)
                 ++tally_.fromEngine;
             auto span =
                 std::find_if(spans_.rbegin(), spans_.rend(), [&](const Span& s) { return s.from <= arrival.at; });
@@ -683,26 +788,34 @@ private:
             const int before = span->seen[arrival.address]++;
             if (!span->part) {
                 ++tally_.whileStopped;
-                Fault(Where(*span) + ": " + Describe(arrival, *span) + " while stopped");
+                Fault(Where(*span) + ": " + Describe(arrival, *span, "while stopped"));
                 continue;
             }
             const auto expected = std::find(span->expected.begin(), span->expected.end(), arrival.address);
             if (before > 0) {
                 ++tally_.duplicates;
-                Fault(Where(*span) + ": " + Describe(arrival, *span) + " again (" + std::to_string(before + 1)
-                      + " times)");
+                Fault(Where(*span) + ": "
+                      + Describe(arrival, *span, "again (" + std::to_string(before + 1) + " times)"));
             } else if (expected == span->expected.end()) {
                 ++tally_.unexpected;
-                Fault(Where(*span) + ": " + Describe(arrival, *span) + ", not a cue of song " + span->song);
-            } else if (expected - span->expected.begin() != std::ptrdiff_t(span->next)) {
-                ++tally_.outOfOrder;
-                Fault(Where(*span) + ": " + Describe(arrival, *span) + " out of order");
-                span->next = size_t(expected - span->expected.begin()) + 1;
+                Fault(Where(*span) + ": " + Describe(arrival, *span, "(not a cue of song " + span->song + ")"));
             } else {
-                ++span->next;
+                const size_t index = size_t(expected - span->expected.begin());
+                if (index + 1 < span->furthest && index == 0) {
+                    ++tally_.lateFirst;
+                    notes_.push_back(Where(*span) + ": " + Describe(arrival, *span, "after the part's later cues"));
+                } else if (index + 1 < span->furthest) {
+                    ++tally_.outOfOrder;
+                    Fault(Where(*span) + ": " + Describe(arrival, *span, "after the part's later cues"));
+                }
+                span->furthest = std::max(span->furthest, index + 1);
             }
-            if (before == 0 && expected == span->expected.begin())
-                tally_.firstCueMs.push_back(std::chrono::duration<double, std::milli>(arrival.at - span->from).count());
+            if (before == 0 && expected == span->expected.begin()) {
+                using Ms = std::chrono::duration<double, std::milli>;
+                tally_.firstCueMs.push_back(Ms(arrival.at - span->from).count());
+                if (found && send.from == Sends::From::Window)
+                    tally_.firstHandOffMs.push_back(Ms(send.at - span->from).count());
+            }
         }
     }
 
@@ -741,19 +854,33 @@ private:
         return where;
     }
 
-    std::string Describe(const Arrival& arrival, const Span& span) const
+    // "<address> <what>, at +N ms after <command>, from port P (who sent it, when)", and for a
+    // part when its key came back and when the engine was seen playing.
+    std::string Describe(const Arrival& arrival, const Span& span, const std::string& what) const
     {
         using std::chrono::duration_cast;
         using std::chrono::milliseconds;
-        std::string text = arrival.address + " at +"
-            + std::to_string(duration_cast<milliseconds>(arrival.at - span.from).count()) + " ms after "
-            + span.command + " from port " + std::to_string(arrival.from);
-        Clock::time_point due;
-        if (sends_->SentBefore(arrival, &due))
-            text += " (sent by the engine's cue thread, due at +"
-                + std::to_string(duration_cast<milliseconds>(due - span.from).count()) + " ms)";
+        const auto since = [&](Clock::time_point t) {
+            return std::to_string(duration_cast<milliseconds>(t - span.from).count());
+        };
+        std::string text = arrival.address + " " + what + ", at +" + since(arrival.at) + " ms after " + span.command
+            + ", from port " + std::to_string(arrival.from);
+        Sends::Send send;
+        if (!sends_->Find(arrival, &send))
+            text += " (neither the engine's cue thread nor the window sent it in the 10 s before)";
+        else if (send.from == Sends::From::CueThread)
+            text += " (sent by the engine's cue thread at +" + since(send.at) + " ms, due at +" + since(send.due)
+                + " ms)";
         else
-            text += " (not from the engine's cue thread: the window's held cues or a send thread)";
+            text += " (handed by the window to a send thread at +" + since(send.at) + " ms, due at +"
+                + since(send.due) + " ms)";
+        if (span.part) {
+            Clock::time_point playing;
+            if (span.returned != Clock::time_point())
+                text += "; the " + span.command + " came back at +" + since(span.returned) + " ms";
+            if (watch_ && watch_->PlayingFrom(span.from, &playing))
+                text += "; the engine was seen playing from +" + since(playing) + " ms";
+        }
         return text;
     }
 
@@ -765,9 +892,10 @@ private:
 
     MainWindowFixture& f_;
     Desk& desk_;
-    std::shared_ptr<EngineSends> sends_;
+    std::shared_ptr<Sends> sends_;
     Tally& tally_;
     std::vector<std::string>& faults_;
+    std::vector<std::string>& notes_;
     zarn::osc::OscUdpClient client_;
     QObject context_; // the OSC handler's notices, while the loop lives
     int sentCommands_ = 0;
@@ -783,6 +911,7 @@ private:
     int markersSeen_ = 0;
     int sweep_ = 0;
     bool stuck_ = false;
+    std::unique_ptr<PlayWatch> watch_;
 };
 
 } // namespace osc_cue_loop

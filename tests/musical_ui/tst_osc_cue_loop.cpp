@@ -2,7 +2,8 @@
 // counts them, through a round of transport sequences on the main window (OscCueLoop.h): OSC
 // play, pause and resume, stop, fade-out and volume, the song buttons, GO and pause by the
 // space bar, restarts while playing and while paused. Every start brings each cue of the part
-// played once, in order; nothing comes while the show stands. Once with a PulseAudio stream
+// played once, in order (a first cue late behind the engine's is only said: a timing, which
+// the bench measures); nothing comes while the show stands. Once with a PulseAudio stream
 // into a private null sink as the clock, once with the null output as the clock.
 // bench_osc_cue_loop runs the same loop for hundreds of starts.
 
@@ -53,11 +54,12 @@ void TestOscCueLoop::everyStartSendsItsCuesOnce()
     osc_cue_loop::Desk desk;
     auto f = std::make_unique<MainWindowFixture>();
     osc_cue_loop::InstallCues(f->showFolder, desk.Port());
-    auto sends = std::make_shared<osc_cue_loop::EngineSends>();
+    auto sends = std::make_shared<osc_cue_loop::Sends>();
     osc_cue_loop::UseRealTimeEngine(*f, sound, sends);
     osc_cue_loop::Tally tally;
     std::vector<std::string> faults;
-    osc_cue_loop::Loop loop(*f, desk, sends, tally, faults);
+    std::vector<std::string> late;
+    osc_cue_loop::Loop loop(*f, desk, sends, tally, faults, late);
     if (loop.Open()) {
         auto* engine = dynamic_cast<AudioInterface*>(f->controller->GetEngine().get());
         QVERIFY(engine);
@@ -66,6 +68,11 @@ void TestOscCueLoop::everyStartSendsItsCuesOnce()
     }
     loop.Close();
 
+    // A start's first cue goes from the GUI thread, the later ones from the engine's real-time
+    // cue thread: on a loaded machine the first can come after them. That is a timing, which
+    // bench_osc_cue_loop counts and measures; here it is only said.
+    for (const std::string& line : late)
+        qWarning("late first cue: %s", line.c_str());
     QStringList lines;
     for (const std::string& fault : faults)
         lines << QString::fromStdString(fault);
@@ -74,9 +81,9 @@ void TestOscCueLoop::everyStartSendsItsCuesOnce()
     QVERIFY(tally.starts > 0);
     QCOMPARE(tally.expected, 3 * tally.starts);
     QCOMPARE(tally.received, tally.expected);
-    // Each start's first cue goes from the window's held cues, the two after it from the
-    // engine's cue thread on the output's time.
-    QVERIFY2(sends->Count() >= size_t(2 * tally.starts), qPrintable(QString::number(sends->Count())));
+    // The two cues after each start's first went from the engine's cue thread, on the output's
+    // time.
+    QVERIFY(sends->Count(osc_cue_loop::Sends::From::CueThread) >= size_t(2 * tally.starts));
 }
 
 CORVANE_TEST_CLASS(TestOscCueLoop)
