@@ -29,7 +29,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 
 # The analysis, on a run's recording and GO log (also alone: --analyse DIR, on what KEEP kept).
 analyse() {
-python3 - "$1" "$2" <<'EOF'
+python3 - "$1" "$2" "$3" <<'EOF'
 import array, math, sys
 
 rate = 48000
@@ -60,17 +60,31 @@ def accent(i):
     return env * math.cos(2 * math.pi * 1500 * i / rate)
 tone = [accent(i) for i in range(1200)]
 
-# Each GO's sound: the first loud frame after at least a second of silence.
-starts, silent = [], rate
+# Each GO's sound: the first loud frame after at least 0.3 s of silence, within a second of the
+# GO's moment in the recording (its wall-clock time against the recording's start); a GO with
+# none is counted as not heard.
+t0 = float(open(sys.argv[3]).read())
+onsets, silent = [], rate
 for f in range(frames):
     if loud(f):
-        if silent >= rate:
-            starts.append(f)
+        if silent >= 3 * rate // 10:
+            onsets.append(f)
         silent = 0
     else:
         silent += 1
-if len(starts) != len(gos):
-    print("first_sound_program: %d GOs sent, %d heard; the GOs are matched in order" % (len(gos), len(starts)))
+def match(early, late):
+    found, k = [], 0
+    for go in gos:
+        expected = (float(go[3]) - t0) * rate
+        while k < len(onsets) and onsets[k] < expected - early:
+            k += 1
+        found.append(onsets[k] if k < len(onsets) and onsets[k] < expected + late else None)
+    return found
+# The recorder starts a little after the clock is read: its offset, then the GOs by it.
+first = match(rate // 2, rate)
+offsets = sorted(f - (float(go[3]) - t0) * rate for f, go in zip(first, gos) if f is not None)
+offset = offsets[len(offsets) // 2] if offsets else 0
+starts = match(rate * 15 // 100 - offset, rate // 2 + offset)
 
 def click_starts(f, span):
     # Loud after 20 ms quiet: the click alone, one a beat.
@@ -100,10 +114,14 @@ def cut(first, scale):
             best, at = e, k
     return max(at, 0)
 
-rows, scale = {}, None
-for i, s in enumerate(starts[:len(gos)]):
+rows, scale, unheard = {}, None, {}
+for i, s in enumerate(starts):
     _, way, trial, _ = gos[i]
     if way == "load":
+        continue
+    if s is None:
+        unheard[way] = unheard.get(way, 0) + 1
+        print("GO %2d %-11s not heard" % (i, way))
         continue
     row = {"go": i, "way": way, "first": level(s)}
     if way.endswith("click"):
@@ -129,13 +147,13 @@ def med(v):
 
 print()
 print("click level %.3f; whole: the click's start cut by at most 2 frames" % scale)
-print("%-11s %4s %6s  %-28s %-26s %s" % ("way", "GOs", "whole", "first sample med [min-max]",
+print("%-11s %4s %6s  %-28s %-26s %s" % ("way", "heard", "whole", "first sample med [min-max]",
                                          "cut frames med [min-max]", "downbeat-next bar dB med [min..max]"))
 for way, rs in rows.items():
     rs = [r for r, _ in rs]
     firsts = [r["first"] for r in rs]
     cuts = [r["cut"] for r in rs]
-    line = "%-11s %4d %6d  %.4f [%.4f-%.4f]      %4d [%d-%d]" % (way, len(rs), sum(1 for c in cuts if c <= 2), med(firsts),
+    line = "%-11s %2d/%-2d %6d  %.4f [%.4f-%.4f]      %4d [%d-%d]" % (way, len(rs), len(rs) + unheard.get(way, 0), sum(1 for c in cuts if c <= 2), med(firsts),
                                                           min(firsts), max(firsts), med(cuts), min(cuts), max(cuts))
     dbs = [r["db"] for r in rs if "db" in r]
     if dbs:
@@ -146,8 +164,8 @@ EOF
 
 if [ "${1:-}" = --analyse ]; then
   echo "== the sink's monitor"
-  analyse "${2:?a folder KEEP filled}/monitor.f32" "$2/gos.log"
-  [ -f "$2/heard.f32" ] && { echo "== what the sink played (through the loopback)"; analyse "$2/heard.f32" "$2/gos.log"; }
+  analyse "${2:?a folder KEEP filled}/monitor.f32" "$2/gos.log" "$2/recording.t0"
+  [ -f "$2/heard.f32" ] && { echo "== what the sink played (through the loopback)"; analyse "$2/heard.f32" "$2/gos.log" "$2/recording.t0"; }
   exit
 fi
 build=$(cd "${1:?the build folder (scripts/build --target corvane show_installer)}" && pwd)
@@ -170,7 +188,7 @@ cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
   wait 2>/dev/null
   if [ -n "${KEEP:-}" ]; then
-    mkdir -p "$KEEP" && cp "$work"/monitor.f32 "$work"/heard.f32 "$work"/gos.log "$work"/program.log "$work"/pa.log "$KEEP"/ 2>/dev/null
+    mkdir -p "$KEEP" && cp "$work"/monitor.f32 "$work"/heard.f32 "$work"/recording.t0 "$work"/gos.log "$work"/program.log "$work"/pa.log "$KEEP"/ 2>/dev/null
   fi
   rm -rf "$work"
 }
@@ -196,7 +214,7 @@ if [ "${LOOPBACK:-0}" = 1 ]; then
   # the sink may still rewind and rewrite, and keeps the first version; a loopback takes the
   # rewrites. It plays into a second null sink that never rewinds, whose monitor is recorded.
   pactl load-module module-null-sink sink_name=go_heard rate=48000 channels=2 norewinds=1 >/dev/null &&
-    pactl load-module module-loopback source=go_null.monitor sink=go_heard latency_msec=60 adjust_time=0 resample_method=trivial >/dev/null ||
+    pactl load-module module-loopback source=go_null.monitor sink=go_heard latency_msec=60 adjust_time=0 >/dev/null ||
     { echo "first_sound_program: the loopback did not load" >&2; exit 1; }
 fi
 
@@ -221,6 +239,7 @@ program=$!
 pids+=($program)
 
 # The monitor, from before the first GO to after the last.
+date +%s.%N >"$work/recording.t0"
 parec -d go_null.monitor --raw --format=float32le --rate=48000 --channels=2 --latency-msec=20 >"$work/monitor.f32" &
 pids+=($!)
 if [ "${LOOPBACK:-0}" = 1 ]; then
@@ -338,8 +357,8 @@ pids=()
 [ "$driver" = 0 ] || { echo "first_sound_program: the driver failed; program output:" >&2; tail -n 20 "$work/program.log" >&2; exit 1; }
 
 echo "== the sink's monitor"
-analyse "$work/monitor.f32" "$work/gos.log"
+analyse "$work/monitor.f32" "$work/gos.log" "$work/recording.t0"
 if [ "${LOOPBACK:-0}" = 1 ]; then
   echo "== what the sink played (through the loopback)"
-  analyse "$work/heard.f32" "$work/gos.log"
+  analyse "$work/heard.f32" "$work/gos.log" "$work/recording.t0"
 fi
