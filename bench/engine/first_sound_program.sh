@@ -80,11 +80,19 @@ def match(early, late):
             k += 1
         found.append(onsets[k] if k < len(onsets) and onsets[k] < expected + late else None)
     return found
-# The recorder starts a little after the clock is read: its offset, then the GOs by it.
-first = match(rate // 2, rate)
-offsets = sorted(f - (float(go[3]) - t0) * rate for f, go in zip(first, gos) if f is not None)
-offset = offsets[len(offsets) // 2] if offsets else 0
-starts = match(rate * 15 // 100 - offset, rate // 2 + offset)
+# The recorder starts some time after the clock is read (up to seconds on a busy machine): the
+# offset at which the most GOs have a sound starting (10 ms apart at most), then the GOs by it.
+# A click heard alone starts a sound on every beat; only the true offset fits every GO.
+counts = {}
+for go in gos:
+    expected = (float(go[3]) - t0) * rate
+    for f in onsets:
+        if abs(f - expected) < 5 * rate:
+            b = int((f - expected) // (rate // 100))
+            counts.setdefault(b, set()).add(go[0])
+best = max(counts, key=lambda b: (len(counts[b] | counts.get(b + 1, set())), -abs(b))) if counts else 0
+offset = best * (rate // 100)
+starts = match(rate * 15 // 100 - offset, rate * 35 // 100 + offset)
 
 def click_starts(f, span):
     # Loud after 20 ms quiet: the click alone, one a beat.
