@@ -80,18 +80,19 @@ def match(early, late):
             k += 1
         found.append(onsets[k] if k < len(onsets) and onsets[k] < expected + late else None)
     return found
-# The recorder starts some time after the clock is read (up to seconds on a busy machine): the
-# offset at which the most GOs have a sound starting (10 ms apart at most), then the GOs by it.
-# A click heard alone starts a sound on every beat; only the true offset fits every GO.
+# The recorder starts some time after the clock is read (up to a second or two on a busy
+# machine): the offset at which the most GOs have a sound starting (within 0.1 s), looked for
+# within 2 s, less than half the time between two GOs, then the GOs by it. A click heard alone
+# starts a sound on every beat; only the true offset fits every GO.
 counts = {}
+bin_frames = rate // 20
 for go in gos:
     expected = (float(go[3]) - t0) * rate
     for f in onsets:
-        if abs(f - expected) < 5 * rate:
-            b = int((f - expected) // (rate // 100))
-            counts.setdefault(b, set()).add(go[0])
+        if abs(f - expected) < 2 * rate:
+            counts.setdefault(int((f - expected) // bin_frames), set()).add(go[0])
 best = max(counts, key=lambda b: (len(counts[b] | counts.get(b + 1, set())), -abs(b))) if counts else 0
-offset = best * (rate // 100)
+offset = best * bin_frames
 starts = match(rate * 15 // 100 - offset, rate * 35 // 100 + offset)
 
 def click_starts(f, span):
