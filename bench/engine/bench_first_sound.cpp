@@ -9,6 +9,10 @@
 // first 5 ms after it sample by sample; with the stems' volume at zero the click alone is
 // heard, and the first downbeat's peak is compared with the next bar's (the band counts in on
 // the first).
+// The tests' null sink never rewinds (norewinds=1), so its monitor holds what the sink played.
+// One that rewinds (a fresh server's) rewrites what it rendered ahead when a stream's first
+// frames arrive after an uncork, and its monitor drops the rewrite: there a GO's first frames
+// are missing from the monitor though played (bench/engine/first_sound_program.sh, LOOPBACK=1).
 //   bench_first_sound [trials=20] [rest-ms=1500]   (BENCH_VERBOSE=1: each trial)
 #include "AudioInterface.h"
 #include "FakeMidiInputBackend.h"
@@ -213,8 +217,11 @@ int main(int argc, char** argv)
                 const float first = Peak(rendered, starts.empty() ? 0 : starts[0], window);
                 for (size_t i = 1; i < starts.size(); ++i) {
                     if (std::fabs(Peak(rendered, starts[i], window) - first) <= 0.01f * first) {
+                        // The next bar is looked for from before where it falls after the heard
+                        // start: a start heard late (its first frames lost) would otherwise put
+                        // the window as far into the next bar's click and cut it alike.
                         const float heardFirstBeat = Peak(heard, h0, window);
-                        const float heardNextBar = Peak(heard, h0 + (starts[i] - starts[0]), window);
+                        const float heardNextBar = Peak(heard, h0 + (starts[i] - starts[0]) - window, 2 * window);
                         barDb = Db(double(heardFirstBeat) / double(heardNextBar));
                         downbeatDb.push_back(barDb);
                         break;
