@@ -16,6 +16,7 @@
 //   bench_first_sound [trials=20] [rest-ms=1500]   (BENCH_VERBOSE=1: each trial)
 #include "AudioInterface.h"
 #include "FakeMidiInputBackend.h"
+#include "Percentiles.h"
 #include "PulseNullSink.h"
 #include "PulseProbe.h"
 
@@ -82,13 +83,6 @@ double Db(double ratio)
     return ratio > 0 ? 20.0 * std::log10(ratio) : -999.0;
 }
 
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 } // namespace
 
@@ -236,10 +230,10 @@ int main(int argc, char** argv)
         }
         std::printf("%s, %d GOs: heard whole %d; first sample heard median %.4f (rendered %.4f), largest difference "
                     "in the first 5 ms median %.5f, max %.5f",
-                    way.name, trials, whole, Median(firstLevels), Median(renderLevels), Median(maxDiffs),
+                    way.name, trials, whole, percentile(firstLevels, 0.5), percentile(renderLevels, 0.5), percentile(maxDiffs, 0.5),
                     maxDiffs.empty() ? 0.0 : *std::max_element(maxDiffs.begin(), maxDiffs.end()));
         if (!downbeatDb.empty())
-            std::printf("; first downbeat against the next bar median %.2f dB, min %.2f", Median(downbeatDb),
+            std::printf("; first downbeat against the next bar median %.2f dB, min %.2f", percentile(downbeatDb, 0.5),
                         *std::min_element(downbeatDb.begin(), downbeatDb.end()));
         std::printf("\n");
         std::fflush(stdout);

@@ -8,6 +8,7 @@
 //   bench_midi_input [rounds=5] [seconds-of-clock=3]
 #include "AudioInterface.h"
 #include "FakeMidiInputBackend.h"
+#include "Percentiles.h"
 #include "PulseNullSink.h"
 
 #include <QCoreApplication>
@@ -31,13 +32,6 @@ double Ms(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-double Percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
 
 } // namespace
 
@@ -128,12 +122,12 @@ int main(int argc, char** argv)
 
     std::printf("Rounds %d, the show stopped by the MIDI note in %d\n", rounds, stopped);
     std::printf("Burst of 200 control changes and the Stop note handed in: median %.3f ms, max %.3f ms\n",
-                Percentile(burstMs, 0.5), Percentile(burstMs, 1.0));
+                percentile(burstMs, 0.5), percentile(burstMs, 1.0));
     std::printf("From the note handed in until the engine said stopped: median %.3f ms, max %.3f ms\n",
-                Percentile(stoppedMs, 0.5), Percentile(stoppedMs, 1.0));
+                percentile(stoppedMs, 0.5), percentile(stoppedMs, 1.0));
     std::printf("One clock message on the MIDI thread, %zu: median %.4f ms, p99 %.4f ms, max %.4f ms\n", clockMs.size(),
-                Percentile(clockMs, 0.5), Percentile(clockMs, 0.99), Percentile(clockMs, 1.0));
+                percentile(clockMs, 0.5), percentile(clockMs, 0.99), percentile(clockMs, 1.0));
     std::printf("The screens' locked read (the bar's text), %zu: median %.4f ms, p99 %.4f ms, max %.4f ms\n",
-                readMs.size(), Percentile(readMs, 0.5), Percentile(readMs, 0.99), Percentile(readMs, 1.0));
+                readMs.size(), percentile(readMs, 0.5), percentile(readMs, 0.99), percentile(readMs, 1.0));
     return stopped == rounds ? 0 : 1;
 }

@@ -258,9 +258,26 @@ private:
     sockaddr_in to_{};
 };
 
+// A sender on a thread of its own, stopped and joined by Join (which each sender's destructor
+// calls first, before the members its thread reads are gone).
+class SenderThread
+{
+public:
+    void Join()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+protected:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 // Floods the port at `rate` datagrams a second until `until`, from its own thread and socket;
 // behind, it catches up in bursts of at most 50.
-class Flood
+class Flood : public SenderThread
 {
 public:
     Flood(int port, int rate, Clock::time_point until)
@@ -286,21 +303,13 @@ public:
         });
     }
     ~Flood() { Join(); }
-    void Join()
-    {
-        stop_ = true;
-        if (thread_.joinable())
-            thread_.join();
-    }
     long Sent() const { return sent_; }
     long Failed() const { return failed_; }
 
 private:
     const std::vector<std::string> datagrams_;
-    std::atomic<bool> stop_{false};
     long sent_ = 0;
     long failed_ = 0;
-    std::thread thread_;
 };
 
 // What the engine's threads post, stamped where they post it.
@@ -389,7 +398,7 @@ struct Phase
 
 // Sends /zarn/play from a socket of its own at `at`, again every second until the engine has
 // taken one or `until` passes.
-class RemotePlay
+class RemotePlay : public SenderThread
 {
 public:
     RemotePlay(int port, EngineSide& engine, Clock::time_point at, Clock::time_point until)
@@ -415,21 +424,13 @@ public:
         });
     }
     ~RemotePlay() { Join(); }
-    void Join()
-    {
-        stop_ = true;
-        if (thread_.joinable())
-            thread_.join();
-    }
     // After Join.
     std::optional<Clock::time_point> FirstSent() const { return firstSent_; }
     int Sends() const { return sends_; }
 
 private:
-    std::atomic<bool> stop_{false};
     std::optional<Clock::time_point> firstSent_;
     int sends_ = 0;
-    std::thread thread_;
 };
 
 std::string Format(const std::optional<double>& ms)
