@@ -696,8 +696,14 @@ void ShowRender::PullStem(Lane& lane, float* out, int frames)
     // What follows a hold ahead sounds after the release, played afresh from there: the
     // stream stops at the hold's frame and silence goes in after it. The stream stands there,
     // so that playing on can go on from it should the hold be edited away.
+    // Before the song's audio starts (bars of click first) the stream stands at a negative
+    // frame: without a hold ahead the input runs on, and fence_ - at would overflow.
     const int64_t at = stream.Position();
-    const int take = lane.stalled ? 0 : static_cast<int>(std::clamp<int64_t>(fence_ - at, 0, frames));
+    int take = frames;
+    if (lane.stalled)
+        take = 0;
+    else if (fence_ != kNoFence)
+        take = static_cast<int>(std::clamp<int64_t>(fence_ - at, 0, frames));
     if (take < frames) {
         SilenceBlock(out + int64_t(take) * kChannels, frames - take);
         if (!lane.stalled) {
@@ -722,7 +728,7 @@ void ShowRender::PullStem(Lane& lane, float* out, int frames)
         underrunFrames_.fetch_add(result.underrunFrames, std::memory_order_relaxed);
     // A stretcher smears a sound that stops on a step over its window, ahead of the step too:
     // the input fades out into the hold instead.
-    if (at + take > fence_ - fadeFrames_ && !lane.stretcher.Bypassed()) {
+    if (fence_ != kNoFence && at + take > fence_ - fadeFrames_ && !lane.stretcher.Bypassed()) {
         for (int64_t k = std::max<int64_t>(0, fence_ - fadeFrames_ - at); k < take; ++k) {
             const float g = rampIn_[size_t(fence_ - (at + k) - 1)];
             out[k * kChannels] *= g;
