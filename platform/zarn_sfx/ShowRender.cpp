@@ -454,6 +454,19 @@ void ShowRender::Sync()
         Capture(stemsSounding_);
         StartStems(song);
         stemsSounding_ = true;
+    } else if (sound && stalledAt_ != kNoFence && resyncTick_ < 0.0
+               && std::abs(core_.Position() - double(stalledTick_)) <= kFrameSlack) {
+        // Released from a hold that was reached on the last frame of the block before: no
+        // piece saw the core holding. The lanes' streams stand at the hold's frame (a
+        // stretcher read ahead to it) and their input is silent after it, so they start
+        // afresh from there now, as after a hold that was seen, fading in from where the
+        // fade ahead of the hold left off.
+        const bool faded = holdLevel_ <= 0.0;
+        if (faded)
+            rampPos_ = fadeFrames_;
+        Capture(!faded);
+        holdLevel_ = 1.0;
+        StartStems(song);
     } else if (sound) {
         const double scale = core_.CurrentScaleFactor();
         const int semitones = core_.CurrentTransposition();

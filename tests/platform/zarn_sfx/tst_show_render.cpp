@@ -701,6 +701,63 @@ private slots:
             QCOMPARE(int(heard.bars.size()), attacks - 1);
     }
 
+    // A hold reached on the last frame of a block and let go before the next block: no piece
+    // sees the core holding. Inside a transposition or a tempo-scale range the stretchers have
+    // read ahead up to the hold, so the streams stand there; the release must still play the
+    // held beat as promptly as outside a range, on frames made ready for it.
+    void releaseInTheBlockAfterTheHold_data()
+    {
+        QTest::addColumn<std::vector<FlowEvent>>("range");
+        QTest::addColumn<int64_t>("holdAt"); // output frame where the hold is reached
+        QTest::newRow("transposition +2") << std::vector<FlowEvent>{Ev('C', 1920, 7680, 2)} << int64_t(192000);
+        QTest::newRow("tempo scale 0.8") << std::vector<FlowEvent>{Ev('D', 1920, 7680, 0, 0.8)} << int64_t(216000);
+    }
+    void releaseInTheBlockAfterTheHold()
+    {
+        QFETCH(std::vector<FlowEvent>, range);
+        QFETCH(int64_t, holdAt);
+        struct Heard
+        {
+            int64_t firstLoud = -1; // frames from the release to the first above 0.1
+            float attack = 0.0f;    // the loudest in the 100 ms after the release
+            int64_t unreadyJumps = 0;
+        };
+        const auto play = [](std::vector<FlowEvent> events, int64_t holdAt, Heard& heard) {
+            Rig rig;
+            WriteAudioFile(rig.Path("held.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRenderRate, 2, 10 * kRenderRate, PadWithAttacks);
+            events.push_back(Ev('N', 3840));
+            rig.Start(OneSong(R"("lengthTicks":9600,"audio":"held.wav")"), {{"1", events}});
+            QVERIFY(rig.WaitReady());
+            rig.Command([&] { rig.core->Play(); });
+            rig.PlayTo(holdAt, 480); // its last block ends on the hold
+            QVERIFY(rig.core->IsHolding());
+            QCOMPARE(rig.core->Position(), 3840.0);
+            QVERIFY(rig.WaitReady());
+            rig.Command([&] { rig.core->Continue(); });
+            const int64_t release = rig.Rendered();
+            rig.Play(kRenderRate / 2, 480);
+            for (int64_t k = release; k < rig.Rendered() && heard.firstLoud < 0; ++k) {
+                if (std::abs(rig.stems[size_t(k * 2)]) > 0.1f)
+                    heard.firstLoud = k - release;
+            }
+            heard.attack = PeakBetween(rig.stems, release, release + kRenderRate / 10);
+            heard.unreadyJumps = rig.render->UnreadyJumps();
+        };
+        Heard inRange, plain;
+        play(range, holdAt, inRange);
+        if (QTest::currentTestFailed())
+            return;
+        play({}, 192000, plain);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(inRange.unreadyJumps, int64_t(0));
+        QVERIFY2(plain.firstLoud >= 0 && plain.firstLoud < kRenderRate / 100, qPrintable(QString::number(plain.firstLoud)));
+        // A stretcher spreads the attack over its window a little, either way.
+        QVERIFY2(inRange.firstLoud >= 0 && std::abs(inRange.firstLoud - plain.firstLoud) <= kRenderRate / 1000,
+                 qPrintable(QString("first loud frame %1 after the release, %2 outside the range").arg(inRange.firstLoud).arg(plain.firstLoud)));
+        QVERIFY2(inRange.attack > 0.3f, qPrintable(QString("the held beat's attack at %1").arg(inRange.attack)));
+    }
+
     // Songs whose audio does not span them from the first tick to the last (bars of click
     // first, the audio over before the end, a count-in with a hold, a loop or a cue in it, a
     // pickup bar, tempo and meter changes at and after the first tick), each played from the
