@@ -180,9 +180,15 @@ void ShowRender::UpdateSong(SongAudio& song, bool current, const Wish& wish, std
         song.click->SetGrid(core_.GridOf(song.number, true));
         song.flowGeneration = flowGeneration;
     }
-    // Where playback will start from (a load, a seek, a pause) is a jump target too.
-    const bool positionCue = current && !wish.sounding;
-    const int64_t cue = positionCue ? song.FileFrame(wish.position) : 0;
+    // Where playback will start from (a load, a seek, a pause, a hold) is a jump target too.
+    // It stays one once playing has started, until the next place playback would start
+    // from: the render's first block after a GO may come after this (the command is
+    // prepared for before a block), and a cue let go of then may have its frames freed by
+    // the disk reader before the GO's jump lands on them.
+    const bool positionCue = current && (!wish.sounding || song.hasPositionCue);
+    int64_t cue = 0;
+    if (positionCue)
+        cue = wish.sounding ? song.positionCue : song.FileFrame(wish.position);
     if (!flowChanged && positionCue == song.hasPositionCue && cue == song.positionCue)
         return;
     song.hasPositionCue = positionCue;

@@ -801,10 +801,9 @@ private slots:
         }
         rig.Clear(); // from here, rig.stems holds the frames from the GO on
         const int64_t go = rig.Rendered();
-        // Played before the render is prepared for playing on, which lets go of the cue at
-        // the position the seek left.
-        rig.core->Play();
-        rig.Take();
+        // Prepared for playing on before the first block, as the engine does: the GO's jump
+        // still lands on the frames made ready where the seek left the position.
+        rig.Command([&] { rig.core->Play(); });
 
         // The output frame (from the GO) where the files' first frame plays, and the last checked.
         int64_t audioAt = std::llround(ShapeSecondsToAudio(s, from) * kRenderRate);
