@@ -180,9 +180,15 @@ void ShowRender::UpdateSong(SongAudio& song, bool current, const Wish& wish, std
         song.click->SetGrid(core_.GridOf(song.number, true));
         song.flowGeneration = flowGeneration;
     }
-    // Where playback will start from (a load, a seek, a pause) is a jump target too.
-    const bool positionCue = current && !wish.sounding;
-    const int64_t cue = positionCue ? song.FileFrame(wish.position) : 0;
+    // Where playback will start from (a load, a seek, a pause, a hold) is a jump target too.
+    // It stays one once playing has started, until the next place playback would start
+    // from: the render's first block after a GO may come after this (the command is
+    // prepared for before a block), and a cue let go of then may have its frames freed by
+    // the disk reader before the GO's jump lands on them.
+    const bool positionCue = current && (!wish.sounding || song.hasPositionCue);
+    int64_t cue = 0;
+    if (positionCue)
+        cue = wish.sounding ? song.positionCue : song.FileFrame(wish.position);
     if (!flowChanged && positionCue == song.hasPositionCue && cue == song.positionCue)
         return;
     song.hasPositionCue = positionCue;
@@ -454,6 +460,19 @@ void ShowRender::Sync()
         Capture(stemsSounding_);
         StartStems(song);
         stemsSounding_ = true;
+    } else if (sound && stalledAt_ != kNoFence && resyncTick_ < 0.0
+               && std::abs(core_.Position() - double(stalledTick_)) <= kFrameSlack) {
+        // Released from a hold that was reached on the last frame of the block before: no
+        // piece saw the core holding. The lanes' streams stand at the hold's frame (a
+        // stretcher read ahead to it) and their input is silent after it, so they start
+        // afresh from there now, as after a hold that was seen, fading in from where the
+        // fade ahead of the hold left off.
+        const bool faded = holdLevel_ <= 0.0;
+        if (faded)
+            rampPos_ = fadeFrames_;
+        Capture(!faded);
+        holdLevel_ = 1.0;
+        StartStems(song);
     } else if (sound) {
         const double scale = core_.CurrentScaleFactor();
         const int semitones = core_.CurrentTransposition();
@@ -696,8 +715,14 @@ void ShowRender::PullStem(Lane& lane, float* out, int frames)
     // What follows a hold ahead sounds after the release, played afresh from there: the
     // stream stops at the hold's frame and silence goes in after it. The stream stands there,
     // so that playing on can go on from it should the hold be edited away.
+    // Before the song's audio starts (bars of click first) the stream stands at a negative
+    // frame: without a hold ahead the input runs on, and fence_ - at would overflow.
     const int64_t at = stream.Position();
-    const int take = lane.stalled ? 0 : static_cast<int>(std::clamp<int64_t>(fence_ - at, 0, frames));
+    int take = frames;
+    if (lane.stalled)
+        take = 0;
+    else if (fence_ != kNoFence)
+        take = static_cast<int>(std::clamp<int64_t>(fence_ - at, 0, frames));
     if (take < frames) {
         SilenceBlock(out + int64_t(take) * kChannels, frames - take);
         if (!lane.stalled) {
@@ -722,7 +747,7 @@ void ShowRender::PullStem(Lane& lane, float* out, int frames)
         underrunFrames_.fetch_add(result.underrunFrames, std::memory_order_relaxed);
     // A stretcher smears a sound that stops on a step over its window, ahead of the step too:
     // the input fades out into the hold instead.
-    if (at + take > fence_ - fadeFrames_ && !lane.stretcher.Bypassed()) {
+    if (fence_ != kNoFence && at + take > fence_ - fadeFrames_ && !lane.stretcher.Bypassed()) {
         for (int64_t k = std::max<int64_t>(0, fence_ - fadeFrames_ - at); k < take; ++k) {
             const float g = rampIn_[size_t(fence_ - (at + k) - 1)];
             out[k * kChannels] *= g;

@@ -1,6 +1,7 @@
 #include "AllocationCounter.h"
 #include "AudioTestSignals.h"
 #include "ShowRender.h"
+#include "ShowShapes.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -95,7 +96,7 @@ struct Rig
             click.resize(from + size_t(n) * 2, 0.0f);
             RenderTargets targets;
             targets.click = click.data() + from;
-            targets.stems[0] = stems.data() + from;
+            targets.stems.fill(stems.data() + from); // every stem on the one path
             callStart = dropped + int64_t(from / 2);
             render->Render(n, targets);
             Take();
@@ -698,6 +699,141 @@ private slots:
             QVERIFY2(attackAfter(heard.bars[i], kRenderRate / 200), qPrintable(QString("no attack on the bar line at %1").arg(heard.bars[i])));
         if (held.empty())
             QCOMPARE(int(heard.bars.size()), attacks - 1);
+    }
+
+    // A hold reached on the last frame of a block and let go before the next block: no piece
+    // sees the core holding. Inside a transposition or a tempo-scale range the stretchers have
+    // read ahead up to the hold, so the streams stand there; the release must still play the
+    // held beat as promptly as outside a range, on frames made ready for it.
+    void releaseInTheBlockAfterTheHold_data()
+    {
+        QTest::addColumn<std::vector<FlowEvent>>("range");
+        QTest::addColumn<int64_t>("holdAt"); // output frame where the hold is reached
+        QTest::newRow("transposition +2") << std::vector<FlowEvent>{Ev('C', 1920, 7680, 2)} << int64_t(192000);
+        QTest::newRow("tempo scale 0.8") << std::vector<FlowEvent>{Ev('D', 1920, 7680, 0, 0.8)} << int64_t(216000);
+    }
+    void releaseInTheBlockAfterTheHold()
+    {
+        QFETCH(std::vector<FlowEvent>, range);
+        QFETCH(int64_t, holdAt);
+        struct Heard
+        {
+            int64_t firstLoud = -1; // frames from the release to the first above 0.1
+            float attack = 0.0f;    // the loudest in the 100 ms after the release
+            int64_t unreadyJumps = 0;
+        };
+        const auto play = [](std::vector<FlowEvent> events, int64_t holdAt, Heard& heard) {
+            Rig rig;
+            WriteAudioFile(rig.Path("held.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRenderRate, 2, 10 * kRenderRate, PadWithAttacks);
+            events.push_back(Ev('N', 3840));
+            rig.Start(OneSong(R"("lengthTicks":9600,"audio":"held.wav")"), {{"1", events}});
+            QVERIFY(rig.WaitReady());
+            rig.Command([&] { rig.core->Play(); });
+            rig.PlayTo(holdAt, 480); // its last block ends on the hold
+            QVERIFY(rig.core->IsHolding());
+            QCOMPARE(rig.core->Position(), 3840.0);
+            QVERIFY(rig.WaitReady());
+            rig.Command([&] { rig.core->Continue(); });
+            const int64_t release = rig.Rendered();
+            rig.Play(kRenderRate / 2, 480);
+            for (int64_t k = release; k < rig.Rendered() && heard.firstLoud < 0; ++k) {
+                if (std::abs(rig.stems[size_t(k * 2)]) > 0.1f)
+                    heard.firstLoud = k - release;
+            }
+            heard.attack = PeakBetween(rig.stems, release, release + kRenderRate / 10);
+            heard.unreadyJumps = rig.render->UnreadyJumps();
+        };
+        Heard inRange, plain;
+        play(range, holdAt, inRange);
+        if (QTest::currentTestFailed())
+            return;
+        play({}, 192000, plain);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(inRange.unreadyJumps, int64_t(0));
+        QVERIFY2(plain.firstLoud >= 0 && plain.firstLoud < kRenderRate / 100, qPrintable(QString::number(plain.firstLoud)));
+        // A stretcher spreads the attack over its window a little, either way.
+        QVERIFY2(inRange.firstLoud >= 0 && std::abs(inRange.firstLoud - plain.firstLoud) <= kRenderRate / 1000,
+                 qPrintable(QString("first loud frame %1 after the release, %2 outside the range").arg(inRange.firstLoud).arg(plain.firstLoud)));
+        QVERIFY2(inRange.attack > 0.3f, qPrintable(QString("the held beat's attack at %1").arg(inRange.attack)));
+    }
+
+    // Songs whose audio does not span them from the first tick to the last (bars of click
+    // first, the audio over before the end, a count-in with a hold, a loop or a cue in it, a
+    // pickup bar, tempo and meter changes at and after the first tick), each played from the
+    // top, after a seek into the count-in and after a seek past the audio's start: every frame
+    // of the stems is the files' frame the show puts there, silence before and after them.
+    void showShapesPlayTheirStemsWhereTheShowPutsThem_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<int>("start");
+        const auto shapes = ShowShapes();
+        for (size_t i = 0; i < shapes.size(); ++i) {
+            QTest::addRow("%s, from the top", shapes[i].name) << int(i) << int(ShapeStart::Top);
+            QTest::addRow("%s, from the count-in", shapes[i].name) << int(i) << int(ShapeStart::CountIn);
+            QTest::addRow("%s, from past the audio's start", shapes[i].name) << int(i) << int(ShapeStart::Past);
+        }
+    }
+    void showShapesPlayTheirStemsWhereTheShowPutsThem()
+    {
+        QFETCH(int, shape);
+        QFETCH(int, start);
+        const ShowShape s = ShowShapes()[size_t(shape)];
+        const uint32_t from = ShapeStartTick(s, ShapeStart(start));
+        const auto fileFrames = int64_t(std::llround(s.fileSeconds * kRenderRate));
+        Rig rig;
+        for (int i = 0; i < s.stems; ++i) {
+            WriteAudioFile(rig.Path(s.StemFile(i)), SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRenderRate, 2, fileFrames,
+                           [i](int64_t f, int) { return ShapeStemSample(i, f, kRenderRate); });
+        }
+        std::vector<FlowEvent> events;
+        for (const ShapeEvent& e : s.events) {
+            events.push_back(Ev(e.code, e.start, e.end, e.value));
+            if (e.code == 'S')
+                events.back().oscMessage = "/cue/count-in";
+        }
+        rig.Start(R"({"format":"1.0","showId":"render","songs":[)" + s.SongJson() + "]}", {{"1", events}});
+        QVERIFY(rig.WaitReady());
+        rig.Play(480); // stopped: the output's gain settles
+        if (from != s.startTick) {
+            rig.Command([&] { rig.core->Seek(from); });
+            QVERIFY(rig.WaitReady());
+        }
+        rig.Clear(); // from here, rig.stems holds the frames from the GO on
+        const int64_t go = rig.Rendered();
+        // Prepared for playing on before the first block, as the engine does: the GO's jump
+        // still lands on the frames made ready where the seek left the position.
+        rig.Command([&] { rig.core->Play(); });
+
+        // The output frame (from the GO) where the files' first frame plays, and the last checked.
+        int64_t audioAt = std::llround(ShapeSecondsToAudio(s, from) * kRenderRate);
+        const int64_t songEnd = audioAt + std::llround(s.SecondsBetween(s.audioStartTick, s.lengthTicks) * kRenderRate);
+        int64_t end = std::min(audioAt + fileFrames + kRenderRate / 4, songEnd - kRenderRate / 20);
+        const int64_t holdTick = ShapeHoldTick(s, from);
+        if (holdTick >= 0) {
+            // Held for a quarter of a second and more, let go at the end of a block.
+            const int64_t holdAt = std::llround(s.SecondsBetween(from, uint32_t(holdTick)) * kRenderRate);
+            rig.PlayTo(go + holdAt + kRenderRate / 4);
+            QVERIFY(rig.core->IsHolding());
+            QCOMPARE(rig.core->Position(), double(holdTick));
+            rig.Command([&] { rig.core->Continue(); });
+            const int64_t release = rig.Rendered() - go;
+            audioAt += release - holdAt;
+            end += release - holdAt;
+        }
+        rig.PlayTo(go + end);
+        QVERIFY(rig.core->IsPlaying());
+        QCOMPARE(int64_t(rig.stems.size() / 2), end);
+
+        const int64_t fade = rig.render->CrossfadeFrames();
+        for (int64_t k = audioAt < fade ? fade : 0; k < end; ++k) {
+            const float want = ShapeSound(s, k - audioAt, fileFrames, kRenderRate);
+            if (std::abs(rig.stems[size_t(k * 2)] - want) > 1e-6f)
+                QFAIL(qPrintable(QString("%1 frames after the GO: %2, not %3 (the files' frame %4 plays from %5 frames after the GO)")
+                                     .arg(k).arg(rig.stems[size_t(k * 2)]).arg(want).arg(k - audioAt).arg(audioAt)));
+        }
+        QCOMPARE(rig.render->UnreadyJumps(), int64_t(0));
+        QCOMPARE(rig.render->UnderrunFrames(), int64_t(0));
     }
 
     // A stop, a pause or a seek fades the old place's continuation out over 5 ms along the
