@@ -44,7 +44,8 @@ cmn::ZARNVersion NextSaveVersion(const std::optional<cmn::ZARNVersion>& newestLo
     return {newestLocal->major, static_cast<std::uint16_t>(newestLocal->minor + 1)};
 }
 
-cmn::ZARNVersion NextShareVersion(const zarn::networking::ChangelogInfoList& serverLogs)
+cmn::ZARNVersion NextShareVersion(const zarn::networking::ChangelogInfoList& serverLogs,
+                                  const std::optional<cmn::ZARNVersion>& newestLocal)
 {
     int highest = 0;
     for (const zarn::networking::ChangelogInfo& log : serverLogs)
@@ -54,6 +55,13 @@ cmn::ZARNVersion NextShareVersion(const zarn::networking::ChangelogInfoList& ser
                              + ", the last version there can be, so these edits cannot be shared; nothing was "
                                "saved or uploaded.");
     }
+    if (newestLocal && newestLocal->major >= kHighest) {
+        throw VersionRefused("The newest saved log is version " + Text(*newestLocal)
+                             + ", the last major version there can be, so these edits cannot be shared; nothing "
+                               "was saved or uploaded.");
+    }
+    if (newestLocal)
+        highest = std::max<int>(highest, newestLocal->major);
     return {static_cast<std::uint16_t>(highest + 1), 0};
 }
 

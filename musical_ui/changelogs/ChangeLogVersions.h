@@ -33,9 +33,15 @@ std::optional<cmn::ZARNVersion> NewestLogVersion(const std::vector<std::string>&
 // Throws VersionRefused at minor 255.
 cmn::ZARNVersion NextSaveVersion(const std::optional<cmn::ZARNVersion>& newestLocal);
 
-// The version a share writes: one major above the server's highest, with minor 0 (1.0 when
-// the server holds none). Throws VersionRefused when the server holds major 255.
-cmn::ZARNVersion NextShareVersion(const zarn::networking::ChangelogInfoList& serverLogs);
+// The version a share writes: one major above the highest the server or this folder holds,
+// with minor 0 (1.0 when neither holds any). The local logs count because a share whose
+// upload failed has already saved its major here, and saves after it build on that: a share
+// numbered from the server alone would write over that file, and its result would sort
+// below the saves made since, so a restart would load those and lose the shared edits.
+// Above every local version, the new file never replaces one. Throws VersionRefused when
+// either side holds major 255.
+cmn::ZARNVersion NextShareVersion(const zarn::networking::ChangelogInfoList& serverLogs,
+                                  const std::optional<cmn::ZARNVersion>& newestLocal);
 
 // The name of the newest change log among names in the order the folder gave them; of equal
 // versions the later one wins. Empty when none reads as a version.

@@ -126,7 +126,7 @@ void MusicalMainController::onSaveAndUploadButton()
                             "Server Error on Save");
                     return;
                 }
-                const cmn::ZARNVersion next = NextShareVersion(*logs.data);
+                const cmn::ZARNVersion next = NextShareVersion(*logs.data, GetNewestLocalLogVersion());
                 player_->SaveChangelog(next.major, 0);
                 if (const std::shared_ptr<Interface> player = showManager_->GetPlayer())
                     player->LoadNewChangeLog();

@@ -40,13 +40,13 @@ QString NextSave(const QStringList& names)
     }
 }
 
-QString NextShare(const QList<int>& majors)
+QString NextShare(const QList<int>& majors, const QStringList& localNames)
 {
     zarn::networking::ChangelogInfoList logs;
     for (int major : majors)
         logs.push_back({static_cast<std::uint8_t>(major), 7, 0});
     try {
-        return Text(zarn::qt::NextShareVersion(logs));
+        return Text(zarn::qt::NextShareVersion(logs, zarn::qt::NewestLogVersion(Names(localNames))));
     } catch (const VersionRefused&) {
         return QString();
     }
@@ -94,28 +94,58 @@ private slots:
             QVERIFY2(text.contains("2.255") && text.contains("nothing was saved"), e.what());
         }
         try {
-            zarn::qt::NextShareVersion({{255, 0, 0}});
+            zarn::qt::NextShareVersion({{255, 0, 0}}, std::nullopt);
             QFAIL("a share over major 255 was not refused");
         } catch (const VersionRefused& e) {
             const QString text = QString::fromUtf8(e.what());
-            QVERIFY2(text.contains("255") && text.contains("nothing was saved or uploaded"), e.what());
+            QVERIFY2(text.contains("server") && text.contains("255") && text.contains("nothing was saved or uploaded"),
+                     e.what());
+        }
+        // A local 255 is not blamed on the server.
+        try {
+            zarn::qt::NextShareVersion({{12, 0, 0}}, cmn::ZARNVersion(255, 3));
+            QFAIL("a share over a local major 255 was not refused");
+        } catch (const VersionRefused& e) {
+            const QString text = QString::fromUtf8(e.what());
+            QVERIFY2(!text.contains("server") && text.contains("255.3")
+                         && text.contains("nothing was saved or uploaded"),
+                     e.what());
         }
     }
 
+    // A share whose upload failed leaves its major saved here, and saves go on from it: the
+    // next share must sort above them all, or it would write over that file and a restart
+    // would load the saves instead of it.
     void nextShare_data()
     {
         QTest::addColumn<QList<int>>("serverMajors");
-        QTest::addColumn<QString>("next");
-        QTest::newRow("none") << QList<int>{} << "1.0";
-        QTest::newRow("0, 3, 2") << QList<int>{0, 3, 2} << "4.0";
-        QTest::newRow("254") << QList<int>{254} << "255.0";
-        QTest::newRow("255 refused") << QList<int>{12, 255} << "";
+        QTest::addColumn<QStringList>("localNames");
+        QTest::addColumn<QString>("next"); // empty: refused
+        QTest::newRow("none anywhere") << QList<int>{} << QStringList{} << "1.0";
+        QTest::newRow("server empty, local 3.2") << QList<int>{} << QStringList{"a-3.2.logdata"} << "4.0";
+        QTest::newRow("server empty, local 0.4") << QList<int>{} << QStringList{"a-0.4.logdata"} << "1.0";
+        QTest::newRow("server ahead") << QList<int>{0, 3, 2} << QStringList{"a-1.0.logdata", "a-2.9.logdata"}
+                                      << "4.0";
+        QTest::newRow("local ahead after a failed share")
+            << QList<int>{1, 2} << QStringList{"a-2.0.logdata", "a-3.0.logdata", "a-3.1.logdata", "a-3.2.logdata"}
+            << "4.0";
+        QTest::newRow("local ahead, other stems") << QList<int>{2} << QStringList{"a-2.0.logdata", "b-6.1.logdata"}
+                                                  << "7.0";
+        QTest::newRow("equal") << QList<int>{3} << QStringList{"a-3.0.logdata"} << "4.0";
+        QTest::newRow("equal, local minors") << QList<int>{3} << QStringList{"a-3.4.logdata"} << "4.0";
+        QTest::newRow("stray local names skipped")
+            << QList<int>{2} << QStringList{"a-300.0.logdata", "a-9.0.logdata.tmp", "a-9.0.LOGDATA"} << "3.0";
+        QTest::newRow("server 254") << QList<int>{254} << QStringList{"a-3.0.logdata"} << "255.0";
+        QTest::newRow("local 254") << QList<int>{3} << QStringList{"a-254.2.logdata"} << "255.0";
+        QTest::newRow("server 255 refused") << QList<int>{12, 255} << QStringList{} << "";
+        QTest::newRow("local 255 refused") << QList<int>{12} << QStringList{"a-255.0.logdata"} << "";
     }
     void nextShare()
     {
         QFETCH(QList<int>, serverMajors);
+        QFETCH(QStringList, localNames);
         QFETCH(QString, next);
-        QCOMPARE(NextShare(serverMajors), next);
+        QCOMPARE(NextShare(serverMajors, localNames), next);
     }
 
     void newestFileName_data()

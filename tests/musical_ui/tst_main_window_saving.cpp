@@ -2,6 +2,7 @@
 // window and the real engine over a copy of the demo show. Shares go to temporary copies of the
 // demo server root, served in-process over file:// or by the reference server on loopback.
 
+#include "ChangeLogVersions.h"
 #include "DialogController.h"
 #include "EditController.h"
 #include "EditModel.h"
@@ -18,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeySequence>
+#include <QMap>
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -53,6 +55,37 @@ QStringList Plus(QStringList names, const QString& name)
     names.sort();
     return names;
 }
+
+// Every change log of a folder as it was first seen: a version, once written, keeps its bytes.
+class LogFilesKept
+{
+public:
+    explicit LogFilesKept(QString folder)
+        : folder_(std::move(folder))
+    {
+    }
+
+    // Takes in the files new since the last call; returns those seen before that are gone or
+    // hold other bytes now (empty when none).
+    QStringList Changed()
+    {
+        QStringList changed;
+        const QStringList names = LogNames(folder_);
+        for (auto seen = bytes_.cbegin(); seen != bytes_.cend(); ++seen) {
+            if (!names.contains(seen.key()) || ReadAll(QDir(folder_).filePath(seen.key())) != seen.value())
+                changed << seen.key();
+        }
+        for (const QString& name : names) {
+            if (!bytes_.contains(name))
+                bytes_.insert(name, ReadAll(QDir(folder_).filePath(name)));
+        }
+        return changed;
+    }
+
+private:
+    QString folder_;
+    QMap<QString, QByteArray> bytes_;
+};
 
 // A copy of the demo server root, served over "file" (in-process) or "http" (the reference
 // server on loopback).
@@ -238,6 +271,8 @@ private slots:
     void unreachableServer();
     void failedSharesLeaveSaveWorking_data();
     void failedSharesLeaveSaveWorking();
+    void shareAfterAFailedShareHoldsTheNewestEdits_data();
+    void shareAfterAFailedShareHoldsTheNewestEdits();
 
     void latestLogIsFetchedAndLoaded();
     void latestLogFailures_data();
@@ -348,11 +383,17 @@ void TestMainWindowSaving::shareWritesTheNextMajor_data()
 {
     QTest::addColumn<QString>("transport");
     QTest::addColumn<QList<int>>("serverMajors");
-    QTest::addColumn<QString>("written"); // empty: refused
-    QTest::newRow("none shared") << "file" << QList<int>{} << "lanterns-1.0.logdata";
-    QTest::newRow("0, 3, 2 over file") << "file" << QList<int>{0, 3, 2} << "lanterns-4.0.logdata";
-    QTest::newRow("0, 3, 2 over http") << "http" << QList<int>{0, 3, 2} << "lanterns-4.0.logdata";
-    QTest::newRow("255 refused") << "file" << QList<int>{3, 255} << "";
+    QTest::addColumn<QStringList>("localLogs"); // besides the installed 1.0
+    QTest::addColumn<QString>("written");       // empty: refused
+    // Never over the installed 1.0.
+    QTest::newRow("none shared") << "file" << QList<int>{} << QStringList{} << "lanterns-2.0.logdata";
+    QTest::newRow("server ahead over file")
+        << "file" << QList<int>{0, 3, 2} << QStringList{"lanterns-1.3.logdata"} << "lanterns-4.0.logdata";
+    QTest::newRow("server ahead over http") << "http" << QList<int>{0, 3, 2} << QStringList{} << "lanterns-4.0.logdata";
+    QTest::newRow("local ahead") << "file" << QList<int>{0, 3, 2} << QStringList{"lanterns-7.3.logdata"}
+                                 << "lanterns-8.0.logdata";
+    QTest::newRow("server 255 refused") << "file" << QList<int>{3, 255} << QStringList{} << "";
+    QTest::newRow("local 255 refused") << "file" << QList<int>{3} << QStringList{"lanterns-255.0.logdata"} << "";
 }
 
 // Through the edit bar's Share.
@@ -360,13 +401,13 @@ void TestMainWindowSaving::shareWritesTheNextMajor()
 {
     QFETCH(QString, transport);
     QFETCH(QList<int>, serverMajors);
+    QFETCH(QStringList, localLogs);
     QFETCH(QString, written);
     const auto server = ServeDemoRoot(transport);
     server->ShareMajors(serverMajors);
     PointShowAt(*f, server->base);
-    // The local minor versions have no say in the major a share takes.
-    Write(QDir(f->showFolder).filePath(QStringLiteral("lanterns-7.3.logdata")),
-          ReadAll(QDir(f->showFolder).filePath(kInstalledLog)));
+    for (const QString& name : localLogs)
+        Write(QDir(f->showFolder).filePath(name), ReadAll(QDir(f->showFolder).filePath(kInstalledLog)));
     f->Create();
     AddMarker(*f, "Shared marker");
     if (QTest::currentTestFailed())
@@ -386,6 +427,7 @@ void TestMainWindowSaving::shareWritesTheNextMajor()
         QVERIFY(SaveEnabled(*f));
         return;
     }
+    QVERIFY2(!localBefore.contains(written), qPrintable(written));
     QCOMPARE(LogNames(f->showFolder), Plus(localBefore, written));
     const QByteArray local = ReadAll(QDir(f->showFolder).filePath(written));
     QVERIFY(local.contains("Shared marker"));
@@ -462,19 +504,22 @@ void TestMainWindowSaving::failedSharesLeaveSaveWorking()
     std::filesystem::copy(CORVANE_DEMO_SERVER_ROOT, root.path().toStdString(), std::filesystem::copy_options::recursive);
 
     // The show keeps one address for the run: a server killed in a round is started again on
-    // its port for the next. "killed": the server holds the upload (the share's 3.0; the
-    // server never stores it) until the test kills it, once the upload is in.
-    const QStringList arguments =
-        server == QLatin1String("silent")
+    // its port for the next. "killed": the server holds the upload (the round's share; the
+    // server never stores it) until the test kills it, once the upload is in. The server
+    // holds 1.0 and 2.0; the share of round n is (n + 2).0, above the major each failed share
+    // before it left saved here.
+    const auto argumentsFor = [&server](int round) {
+        return server == QLatin1String("silent")
             ? QStringList{QStringLiteral("--slow-path"), QStringLiteral("/changelogs"), QStringLiteral("--slow-ms"),
                           QStringLiteral("600000")}
-            : QStringList{QStringLiteral("--slow-path"), QStringLiteral("/changelogs/3.0"),
+            : QStringList{QStringLiteral("--slow-path"), QStringLiteral("/changelogs/%1.0").arg(round + 2),
                           QStringLiteral("--slow-ms"), QStringLiteral("600000")};
+    };
     std::unique_ptr<ReferenceServerProcess> process;
     quint16 port = 0;
     int killedMidUpload = 0;
-    const auto startServer = [&] {
-        process = std::make_unique<ReferenceServerProcess>(root.path(), arguments, port);
+    const auto startServer = [&](int round) {
+        process = std::make_unique<ReferenceServerProcess>(root.path(), argumentsFor(round), port);
         QString problem;
         QVERIFY2(process->Start(&problem), qPrintable(problem));
         port = process->Port();
@@ -487,7 +532,7 @@ void TestMainWindowSaving::failedSharesLeaveSaveWorking()
             QMetaObject::invokeMethod(qApp, [running] { running->Kill(); }, Qt::QueuedConnection);
         });
     };
-    startServer();
+    startServer(1);
     if (QTest::currentTestFailed())
         return;
     if (server == QLatin1String("refused"))
@@ -502,6 +547,8 @@ void TestMainWindowSaving::failedSharesLeaveSaveWorking()
     QVERIFY(QTest::qWaitForWindowActive(window));
 
     const QList<bool> allOn{true, true, true, true};
+    LogFilesKept kept(f->showFolder);
+    QCOMPARE(kept.Changed(), QStringList{});
     for (int round = 1; round <= kRounds; ++round) {
         const QString marker = QStringLiteral("Round %1 marker").arg(round);
         const QByteArray where = "round " + QByteArray::number(round);
@@ -510,7 +557,7 @@ void TestMainWindowSaving::failedSharesLeaveSaveWorking()
             return;
         QCOMPARE(SavingControls(*f), allOn);
         if (server == QLatin1String("killed") && round > 1) {
-            startServer();
+            startServer(round);
             if (QTest::currentTestFailed())
                 return;
         }
@@ -525,8 +572,15 @@ void TestMainWindowSaving::failedSharesLeaveSaveWorking()
                  qPrintable(where + ": " + DialogTitle(f->controller->GetCurrentDialog())));
         QCOMPARE(FlagsOf(*f), (Flags{true, true}));
         QVERIFY2(SavingControls(*f) == allOn, (where + ": " + SavingControlsText(SavingControls(*f))).constData());
-        if (server == QLatin1String("killed"))
+        if (server == QLatin1String("killed")) {
             QCOMPARE(killedMidUpload, round);
+            // The share saved its major before the upload failed; the failure leaves it.
+            const QString shared = QStringLiteral("lanterns-%1.0.logdata").arg(round + 2);
+            QVERIFY2(ReadAll(QDir(f->showFolder).filePath(shared)).contains(marker.toUtf8()),
+                     qPrintable(where + ": " + shared));
+        }
+        const QStringList changedByShare = kept.Changed();
+        QVERIFY2(changedByShare.isEmpty(), qPrintable(where + ": " + changedByShare.join(", ")));
         AnswerDialog(*f);
         if (QTest::currentTestFailed())
             return;
@@ -557,10 +611,122 @@ void TestMainWindowSaving::failedSharesLeaveSaveWorking()
         QVERIFY2(ReadAll(QDir(f->showFolder).filePath(written)).contains(marker.toUtf8()), qPrintable(written));
         QCOMPARE(FlagsOf(*f), (Flags{false, true}));
         QCOMPARE(SavingControls(*f), (QList<bool>{false, true, false, true}));
+        const QStringList changedBySave = kept.Changed();
+        QVERIFY2(changedBySave.isEmpty(), qPrintable(where + ": " + changedBySave.join(", ")));
         AnswerDialog(*f);
         if (QTest::currentTestFailed())
             return;
     }
+}
+
+void TestMainWindowSaving::shareAfterAFailedShareHoldsTheNewestEdits_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QStringList>("serverArguments"); // for the failed share, which is 3.0
+    QTest::addColumn<bool>("storedByFailedShare");
+    QTest::newRow("refused")
+        << "refused" << QStringList{QStringLiteral("--fail-path"), QStringLiteral("/changelogs/3.0")} << false;
+    // The server is killed once the upload is in, and started again on its port for the share.
+    QTest::newRow("killed mid-upload")
+        << "killed"
+        << QStringList{QStringLiteral("--slow-path"), QStringLiteral("/changelogs/3.0"), QStringLiteral("--slow-ms"),
+                       QStringLiteral("600000")}
+        << false;
+    // The server stores the log and its answer breaks off: the program cannot tell it was stored.
+    QTest::newRow("answer cut after storing")
+        << "cut" << QStringList{QStringLiteral("--cut-path"), QStringLiteral("/changelogs/3.0")} << true;
+}
+
+// Edit A, a share that fails (its 3.0 saved and loaded here), Save, edit B, Save, edit C, a
+// share that succeeds: the newest version here and on the server holds A, B and C, no version
+// file once written changes, and a restart loads the shared version.
+void TestMainWindowSaving::shareAfterAFailedShareHoldsTheNewestEdits()
+{
+    QFETCH(QString, failure);
+    QFETCH(QStringList, serverArguments);
+    QFETCH(bool, storedByFailedShare);
+    // The demo server holds 1.0 and 2.0.
+    const auto server = ServeDemoRoot(QStringLiteral("http"), serverArguments);
+    const quint16 port = server->process->Port();
+    server->process->OnLine([&server](const QByteArray& line) {
+        if (!line.startsWith("DELAYING POST "))
+            return;
+        ReferenceServerProcess* running = server->process.get();
+        QMetaObject::invokeMethod(qApp, [running] { running->Kill(); }, Qt::QueuedConnection);
+    });
+    PointShowAt(*f, server->base);
+    f->Create();
+    const QDir local(f->showFolder);
+    LogFilesKept kept(f->showFolder);
+    QCOMPARE(kept.Changed(), QStringList{});
+    const auto unchanged = [&kept](const char* step) {
+        const QStringList changed = kept.Changed();
+        QVERIFY2(changed.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(step, changed.join(", "))));
+    };
+
+    AddMarker(*f, QStringLiteral("Edit A"), 1);
+    if (QTest::currentTestFailed())
+        return;
+    f->controller->onSaveAndUploadButton();
+    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save and Share Failed"));
+    QVERIFY(ReadAll(local.filePath(QStringLiteral("lanterns-3.0.logdata"))).contains("Edit A"));
+    QCOMPARE(QFileInfo::exists(QDir(server->LogFolder()).filePath(QStringLiteral("lanterns-3.0.logdata"))),
+             storedByFailedShare);
+    unchanged("failed share");
+    if (failure == QLatin1String("killed")) {
+        // Back on its port, without the hold.
+        server->process = std::make_unique<ReferenceServerProcess>(server->root.path(), QStringList{}, port);
+        QString problem;
+        QVERIFY2(server->process->Start(&problem), qPrintable(problem));
+    }
+
+    f->controller->onSaveButton();
+    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save Complete"));
+    unchanged("first save");
+    AddMarker(*f, QStringLiteral("Edit B"), 2);
+    if (QTest::currentTestFailed())
+        return;
+    f->controller->onSaveButton();
+    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save Complete"));
+    QCOMPARE(LogNames(f->showFolder), (QStringList{"lanterns-1.0.logdata", "lanterns-3.0.logdata",
+                                                   "lanterns-3.1.logdata", "lanterns-3.2.logdata"}));
+    unchanged("second save");
+
+    AddMarker(*f, QStringLiteral("Edit C"), 3);
+    if (QTest::currentTestFailed())
+        return;
+    f->controller->onSaveAndUploadButton();
+    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Share Complete"));
+    QCOMPARE(FlagsOf(*f), (Flags{false, false}));
+    unchanged("share");
+
+    // Above the failed share's 3.0 and the saves after it, here and on the server.
+    const QString newestName = QString::fromStdString(
+        zarn::qt::NewestLogFileName(zarn::qt::FileNamesIn(f->showFolder.toStdString())));
+    QCOMPARE(newestName, QStringLiteral("lanterns-4.0.logdata"));
+    const QByteArray newest = ReadAll(local.filePath(newestName));
+    for (const char* edit : {"Edit A", "Edit B", "Edit C"})
+        QVERIFY2(newest.contains(edit), edit);
+    QCOMPARE(ReadAll(QDir(server->LogFolder()).filePath(newestName)), newest);
+    QCOMPARE(LogVersionLabel(*f), QStringLiteral("Log v4.0"));
+    // The server names it its newest: fetching that brings back the same bytes.
+    f->controller->GetLatestLogClicked_();
+    QCOMPARE(DialogText(f->controller->GetCurrentDialog()), QStringLiteral("Log version 4.0 has been downloaded."));
+    unchanged("fetch of the newest shared log");
+
+    // A restart on the same data folder loads what was shared.
+    f->Destroy();
+    f->Create();
+    QCOMPARE(QString::fromStdString(f->controller->GetEditController()->GetShowManager()->GetLogVersion()),
+             QStringLiteral("4.0"));
+    QTRY_COMPARE(f->WindowProperty("songTitle").toString(), QStringLiteral("Overture"));
+    QStringList markers;
+    for (const cmn::ZarnEvent* marker : f->controller->GetEditController()->GetPlayer()->GetMarkers())
+        markers << QString::fromStdString(marker->value());
+    for (const QString& edit : {QStringLiteral("Edit A"), QStringLiteral("Edit B"), QStringLiteral("Edit C")})
+        QVERIFY2(markers.contains(edit), qPrintable(markers.join(", ")));
+    QVERIFY(!f->controller->HasUnsavedChanges());
+    unchanged("restart");
 }
 
 // --- the newest shared log ---
