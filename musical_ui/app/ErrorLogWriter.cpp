@@ -5,15 +5,64 @@
 #include <QStorageInfo>
 #include <QSysInfo>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <cxxabi.h>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <typeinfo>
 
 namespace {
+
+// All of `bytes` into `fd`, forced to the disk, then the descriptor closed (whatever
+// happened): 0, or the errno of the first failure.
+int WriteAllAndClose(int fd, std::string_view bytes)
+{
+    int failure = 0;
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            failure = written < 0 ? errno : EIO;
+            break;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    if (failure == 0 && ::fsync(fd) != 0)
+        failure = errno;
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    return failure;
+}
+
+// `path`, opened for writing only when it is this user's regular file with no other name,
+// else -1. Checked on what was opened, so a name swapped in between is never written.
+int OpenOwnRegularFile(const std::filesystem::path& path)
+{
+    struct stat named {};
+    // Nothing else is opened at all: a pipe would block, a device could act on the open.
+    if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
+        return -1;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_uid != ::geteuid() ||
+        opened.st_nlink != 1 || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino ||
+        ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 const char* const kSeparator = "-------------------------------------------\n";
 
@@ -157,6 +206,36 @@ void ErrorLogWriter::WriteFile(const std::filesystem::path& file, const std::exc
                                const std::string& application, const std::string& version)
 {
     zarn::AtomicFile::Write(file, Compose(e, application, version));
+}
+
+std::filesystem::path ErrorLogWriter::WriteOwnFile(const std::filesystem::path& folder, const std::string& stem,
+                                                  std::string_view text)
+{
+    const std::string own = stem + "-" + std::to_string(::geteuid());
+    std::filesystem::path path = folder / (own + ".txt");
+    bool made = true;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0 && errno == EEXIST) {
+        made = false;
+        fd = OpenOwnRegularFile(path);
+    }
+    if (fd < 0) {
+        // Taken by something not this user's own, or the name would not do: a name of its own.
+        std::string pattern = (folder / (own + "-XXXXXX.txt")).string();
+        fd = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
+        if (fd < 0) {
+            throw std::runtime_error("No file could be made in \"" + folder.string() +
+                                     "\": " + std::strerror(errno));
+        }
+        path = pattern;
+        made = true;
+    }
+    if (const int failure = WriteAllAndClose(fd, text); failure != 0) {
+        if (made)
+            ::unlink(path.c_str());
+        throw std::runtime_error("\"" + path.string() + "\" could not be written: " + std::strerror(failure));
+    }
+    return path;
 }
 
 std::string ErrorLogWriter::Compose(const std::exception& e, const std::string& application,

@@ -55,6 +55,15 @@ public:
     // old log then stays.
     static void WriteFile(const std::filesystem::path& file, const std::exception& e, const std::string& application,
                           const std::string& version);
+    // Writes `text` into a folder that other users write in too (the system's temporary
+    // folder) under a name of this user's own, "<stem>-<uid>.txt": made anew (only this user
+    // may read it), or, where this user's own regular file of that name is already there, over
+    // it. Where anything else has the name (another user's file, a link, a folder, a pipe, a
+    // file with a second name), a name made for this write alone, "<stem>-<uid>-XXXXXX.txt".
+    // A link is never followed and no file this user does not own is ever opened for writing.
+    // The path written, or std::runtime_error naming the folder or the file.
+    static std::filesystem::path WriteOwnFile(const std::filesystem::path& folder, const std::string& stem,
+                                              std::string_view text);
     // The text WriteFile writes, for a caller that may try more than one place with it.
     static std::string Compose(const std::exception& e, const std::string& application, const std::string& version);
 

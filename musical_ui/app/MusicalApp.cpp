@@ -10,9 +10,13 @@
 #include "StartupAbandoned.h"
 #include "zarn_core/AtomicFile.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QLockFile>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QSysInfo>
+#include <QThread>
 
 #include <cstdio>
 #include <cstring>
@@ -32,6 +36,7 @@ static void InitImageResources()
 
 namespace zarn::qt {
 
+const char* const MusicalApp::kErrorLogStem = "zarn_corvane_error_log";
 const char* const MusicalApp::kErrorLogFileName = "zarn_corvane_error_log.txt";
 const char* const MusicalApp::kRunLockFileName = ".running.lock";
 
@@ -125,22 +130,26 @@ std::filesystem::path MusicalApp::WriteErrorLog(const std::exception& e, const s
                                               const std::string& application, const std::string& version)
 {
     // The data folder first; where it cannot be written, the system's temporary folder, so
-    // the log of a failure is never lost with it.
-    std::vector<std::filesystem::path> places;
-    if (!folder.empty())
-        places.push_back(std::filesystem::path(folder) / kErrorLogFileName);
-    std::error_code ec;
-    const std::filesystem::path temporary = std::filesystem::temp_directory_path(ec);
-    if (!ec)
-        places.push_back(temporary / kErrorLogFileName);
+    // the log of a failure is never lost with it. That folder is every user's: a fixed name
+    // there would be another user's log, or a link laid in advance to a file of this user's.
     const std::string text = ErrorLogWriter::Compose(e, application, version);
-    for (const std::filesystem::path& path : places) {
+    if (!folder.empty()) {
+        const std::filesystem::path path = std::filesystem::path(folder) / kErrorLogFileName;
         try {
             zarn::AtomicFile::Write(path, text);
             return path;
         } catch (const std::exception& failure) {
             std::cerr << "The error log could not be written: " << failure.what() << std::endl;
         }
+    }
+    std::error_code ec;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(ec);
+    if (ec)
+        return {};
+    try {
+        return ErrorLogWriter::WriteOwnFile(temporary, kErrorLogStem, text);
+    } catch (const std::exception& failure) {
+        std::cerr << "The error log could not be written: " << failure.what() << std::endl;
     }
     return {};
 }
@@ -151,19 +160,76 @@ bool MusicalApp::TakeRunLock(const std::string& folder)
         QString::fromStdString((std::filesystem::path(folder) / kRunLockFileName).string()));
     // A run holds it for hours: only a lock whose process is gone is stale, never an old one.
     lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
-        runLock_ = std::move(lock);
-        return true;
+    // Twice: a lock let go of between the try and the look at its holder is free.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (lock->tryLock(0)) {
+            runLock_ = std::move(lock);
+            return true;
+        }
+        if (lock->error() != QLockFile::LockFailedError)
+            return true;
+        runLockHolder_ = HolderOf(*lock);
+        if (runLockHolder_.known || QFile::exists(lock->fileName()))
+            break;
     }
-    return lock->error() != QLockFile::LockFailedError;
+    return false;
+}
+
+MusicalApp::RunLockHolder MusicalApp::HolderOf(const QLockFile& lock)
+{
+    RunLockHolder holder;
+    holder.lockFile = lock.fileName().toStdString();
+    QString host;
+    QString application;
+    // A start that has only just made the file may not have written it yet.
+    QDeadlineTimer grace(1000);
+    while (!(holder.known = lock.getLockInfo(&holder.pid, &host, &application)) && !grace.hasExpired() &&
+           QFile::exists(lock.fileName()))
+        QThread::msleep(50);
+    if (!holder.known)
+        return holder;
+    holder.host = host.toStdString();
+    holder.application = application.toStdString();
+    // As QLockFile itself tells a holder on this computer (whose process it checks) from one
+    // elsewhere (which it must trust): by the machine id the file records after the host name
+    // where both sides know one, else by the host name.
+    holder.elsewhere = !host.isEmpty() && host != QSysInfo::machineHostName();
+    QFile file(lock.fileName());
+    const QByteArray ours = QSysInfo::machineUniqueId();
+    if (!ours.isEmpty() && file.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = file.read(64 * 1024).split('\n');
+        if (lines.size() > 3 && !lines[3].isEmpty())
+            holder.elsewhere = lines[3] != ours;
+    }
+    return holder;
+}
+
+std::string MusicalApp::AlreadyRunningText(const std::string& folder, const std::string& name,
+                                           const RunLockHolder& holder)
+{
+    const std::string reason = " Two windows on one show would each keep edits the other lacks.";
+    if (!holder.known) {
+        return "The data folder \"" + folder + "\" is locked, but its lock file \"" + holder.lockFile +
+               "\" does not say by which run. If " + name +
+               " is open with this folder on this or another computer, use that window. If it is open nowhere, "
+               "delete \"" + holder.lockFile + "\" and start again." + reason;
+    }
+    if (holder.elsewhere) {
+        const std::string process = "process " + std::to_string(holder.pid) +
+                                    (holder.application.empty() ? std::string() : ", " + holder.application);
+        return name + " is in use with the data folder \"" + folder + "\" on another computer, \"" + holder.host +
+               "\" (" + process + "): the folder's lock file \"" + holder.lockFile + "\" says so. Close " + name +
+               " on \"" + holder.host + "\", then start it here again. If it is not running on \"" + holder.host +
+               "\", delete \"" + holder.lockFile + "\" and start again." + reason;
+    }
+    return name + " is already running with the data folder \"" + folder +
+           "\". Use the window that is open: two windows on one show would each keep edits the other lacks.";
 }
 
 void MusicalApp::ShowAlreadyRunning(const std::string& folder, const std::string& application)
 {
     const std::string name = application.empty() ? std::string("The program") : application;
-    const std::string text = name + " is already running with the data folder \"" + folder +
-                             "\". Use the window that is open: two windows on one show would each keep edits "
-                             "the other lacks.";
+    const std::string text = AlreadyRunningText(folder, name, runLockHolder_);
     std::cerr << text << " This start ends." << std::endl;
     try {
         ShowUntilClosed(text, name + " Is Already Running", DialogController::Information);

@@ -22,7 +22,7 @@ ShowCheck CheckShowFiles(const std::string& apiBaseUrl, const std::string& crede
         files.status != NetworkApiInterface::API_NETWORK_ERROR && files.status != NetworkApiInterface::API_TIMEOUT;
     if (files.status != NetworkApiInterface::API_SUCCESS) {
         check.failure = FileListFailureLine(files.message);
-        std::cerr << check.failure << std::flush;
+        std::cerr << check.failure << std::endl;
     }
     if (!files.data) {
         check.plan = std::make_unique<zarn::networking::DownloadPlan>();
@@ -34,7 +34,7 @@ ShowCheck CheckShowFiles(const std::string& apiBaseUrl, const std::string& crede
         // A list naming a file outside the show folder is as unusable as no list: the show
         // opens with what the folder holds.
         check.failure = FileListFailureLine(e.what());
-        std::cerr << check.failure << std::flush;
+        std::cerr << check.failure << std::endl;
         check.plan = std::make_unique<zarn::networking::DownloadPlan>();
     }
     return check;

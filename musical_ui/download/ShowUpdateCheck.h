@@ -28,9 +28,9 @@ struct ShowCheck {
 // What the start-up asks the show server before the main window opens.
 //
 // A refused, silent or malformed answer writes "Getting file list failed: " and the reason
-// (without a line break) to standard error and is otherwise not an error: the plan is built
-// from whatever file list the answer holds, and is empty without one or when the list names
-// a file outside the show folder.
+// to standard error as a line of its own (ShowCheck::failure is that line without its end)
+// and is otherwise not an error: the plan is built from whatever file list the answer holds,
+// and is empty without one or when the list names a file outside the show folder.
 ShowCheck CheckShowFiles(const std::string& apiBaseUrl, const std::string& credential, int productNumber,
                          const std::string& showFolder, std::chrono::milliseconds timeout = kShowCheckTimeout);
 

@@ -139,11 +139,14 @@ Item {
             }
 
             Text {
+                objectName: "songNumber"
                 width: root.song_num_col_width
                 height: row.height
                 text: row.model.song_number ?? ""
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+                maximumLineCount: 1
                 font: theme.default_font
                 color: "white"
             }

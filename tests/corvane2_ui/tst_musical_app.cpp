@@ -12,12 +12,16 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QSysInfo>
 #include <QTcpServer>
 #include <QtTest>
 
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
+
+#include <unistd.h>
 
 namespace {
 
@@ -355,6 +359,10 @@ private slots:
         QTest::newRow("change log truncated") << "change log" << "lanterns-1.0.logdata" << "" << false << "okButton";
         QTest::newRow("data folder is a file")
             << "data folder" << "\"~/corvane\"" << "The data folder" << true << "okButton";
+        // The temporary folder is every user's: links laid there in advance at the log's
+        // names (the fixed one of old, this user's own) are not written through.
+        QTest::newRow("data folder is a file, links laid in the temporary folder")
+            << "data folder, links laid" << "\"~/corvane\"" << "The data folder" << true << "okButton";
     }
 
     void startupFailureIsAWindowThenAFailedRun()
@@ -377,12 +385,21 @@ private slots:
             QVERIFY(Truncate(run.ShowFolder() + "/show.json", 0));
         if (fault == "change log")
             QVERIFY(Truncate(run.ShowFolder() + "/lanterns-1.0.logdata", 100));
-        if (fault == "data folder") {
+        if (fault.startsWith("data folder")) {
             QVERIFY(QDir(run.DataFolder()).removeRecursively());
             QVERIFY(WriteFile(run.DataFolder(), "a file where the data folder belongs\n"));
         }
-        const QString logPath = (logInTemporaryFolder ? run.TemporaryFolder() : run.DataFolder()) +
-                                QStringLiteral("/zarn_corvane_error_log.txt");
+        const QString ownLog =
+            run.TemporaryFolder() + QStringLiteral("/zarn_corvane_error_log-%1.txt").arg(::geteuid());
+        const QStringList linked = {run.DataHome() + "/kept-1.txt", run.DataHome() + "/kept-2.txt"};
+        if (fault == "data folder, links laid") {
+            for (const QString& file : linked)
+                QVERIFY(WriteFile(file, "kept\n"));
+            QVERIFY(QFile::link(linked[0], run.TemporaryFolder() + "/zarn_corvane_error_log.txt"));
+            QVERIFY(QFile::link(linked[1], ownLog));
+        }
+        QString logPath =
+            logInTemporaryFolder ? ownLog : run.DataFolder() + QStringLiteral("/zarn_corvane_error_log.txt");
 
         QVERIFY(run.Start());
         const QStringList window = run.WaitFor(QStringLiteral("dialog\tCorvane Could Not Start"), 30000);
@@ -392,7 +409,19 @@ private slots:
         QVERIFY2(text.contains(words), qPrintable(text));
         if (words != QLatin1String("No show is installed"))
             QVERIFY2(!text.contains(QLatin1String("No show is installed")), qPrintable(text));
+        if (fault == "data folder, links laid") {
+            // A name made for this log beside the links, which stay as they were.
+            const QString named = text.section(QStringLiteral("The details are in the error log: "), -1);
+            const QRegularExpression fresh(
+                "^" + QRegularExpression::escape(ownLog.chopped(4)) + QStringLiteral("-[A-Za-z0-9]{6}\\.txt$"));
+            QVERIFY2(fresh.match(named).hasMatch(), qPrintable(text));
+            logPath = named;
+            QVERIFY(QFileInfo(ownLog).isSymLink());
+            for (const QString& file : linked)
+                QCOMPARE(ReadAll(file), QStringLiteral("kept\n"));
+        }
         QVERIFY2(text.endsWith("The details are in the error log: " + logPath), qPrintable(text));
+        QVERIFY(!QFileInfo(logPath).isSymLink());
         // One window, nothing behind it.
         QCOMPARE(run.Windows().size(), 1);
 
@@ -512,6 +541,72 @@ private slots:
         first.Send(QStringLiteral("close\tmain"));
         QCOMPARE(first.Finish(30000), 0);
         QVERIFY(!QFileInfo::exists(lock));
+    }
+
+    // A lock left by a run on another computer (a data folder on a network home, or one
+    // restored from another machine's copy) cannot be checked from here and is never taken
+    // over: the start names the lock file, that computer and its process, says how to go on,
+    // writes nothing and ends. A lock file that names no run is told alike. Once the file is
+    // deleted as told, the next start opens the show.
+    void lockOfAnotherComputerIsNamed_data()
+    {
+        QTest::addColumn<QByteArray>("lock");
+        QTest::addColumn<QStringList>("words"); // "%1" is the lock file
+        QTest::addColumn<bool>("thenDelete");
+        const QString host = QSysInfo::machineHostName();
+        QTest::newRow("another host") << QByteArray("4242\ncorvane\nstage-left\n0123456789abcdef\nboot\n")
+                                      << QStringList{"Corvane is in use with the data folder \"",
+                                                     "\" on another computer, \"stage-left\" (process 4242, corvane): "
+                                                     "the folder's lock file \"%1\" says so. Close Corvane on "
+                                                     "\"stage-left\", then start it here again. If it is not running "
+                                                     "on \"stage-left\", delete \"%1\" and start again."}
+                                      << true;
+        // Two computers of one name: the machine id tells them apart.
+        QTest::newRow("another machine of this host's name")
+            << QByteArray("4242\ncorvane\n" + host.toUtf8() + "\n0123456789abcdef\nboot\n")
+            << QStringList{"\" on another computer, \"" + host + "\" (process 4242, corvane)", "delete \"%1\""}
+            << false;
+        QTest::newRow("no run named") << QByteArray()
+                                      << QStringList{"is locked, but its lock file \"%1\" does not say by which run.",
+                                                     "If it is open nowhere, delete \"%1\" and start again."}
+                                      << false;
+    }
+
+    void lockOfAnotherComputerIsNamed()
+    {
+        QFETCH(QByteArray, lock);
+        QFETCH(QStringList, words);
+        QFETCH(bool, thenDelete);
+        if (QTest::currentDataTag() == QLatin1String("another machine of this host's name") &&
+            QSysInfo::machineUniqueId().isEmpty())
+            QSKIP("Without a machine id of its own, a computer tells others by their host name alone.");
+        ProgramRun first;
+        QVERIFY(first.InstallDemoShow(QUrl::fromLocalFile(QStringLiteral(CORVANE_DEMO_ROOT)).toString()));
+        const QString lockFile = first.DataFolder() + QStringLiteral("/.running.lock");
+        QVERIFY(WriteFile(lockFile, lock));
+        const QMap<QString, QString> before = FolderState(first.DataHome());
+
+        QVERIFY(first.Start());
+        const QStringList message = first.WaitFor(QStringLiteral("dialog\tCorvane Is Already Running"), 30000);
+        QVERIFY2(message.size() == 3, qPrintable(first.Transcript()));
+        const QString text = message[2];
+        QVERIFY2(text.contains("data folder \"" + first.DataFolder() + "\""), qPrintable(text));
+        for (const QString& word : words)
+            QVERIFY2(text.contains(QString(word).replace(QStringLiteral("%1"), lockFile)), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("Use the window that is open")), qPrintable(text));
+        QVERIFY2(first.Stderr().contains(text + " This start ends.\n"), qPrintable(first.Stderr()));
+        QVERIFY(first.Do(QStringLiteral("click\tCorvane Is Already Running\tokButton")));
+        QCOMPARE(first.Finish(30000), 0);
+        QCOMPARE(first.Windows().size(), 1);
+        QCOMPARE(FolderState(first.DataHome()), before);
+        if (!thenDelete)
+            return;
+
+        QVERIFY(QFile::remove(lockFile));
+        ProgramRun next(first);
+        QVERIFY2(next.TimeToShow() > 0, qPrintable(next.Transcript()));
+        next.Send(QStringLiteral("close\tmain"));
+        QCOMPARE(next.Finish(30000), 0);
     }
 
     // A run killed outright leaves its lock behind: the next start takes it over and opens

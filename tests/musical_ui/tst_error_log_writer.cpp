@@ -3,10 +3,14 @@
 #include <QtTest>
 #include "TestRegistry.h"
 
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +43,12 @@ public:
     {
     }
 };
+
+std::string ContentOf(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 } // namespace
 
@@ -146,6 +156,99 @@ private slots:
             write(std::logic_error(message.toStdString()));
         else
             write(std::system_error(std::make_error_code(std::errc::io_error), ""));
+    }
+
+    // The log's place in the system's temporary folder, which every user writes in: a name of
+    // this user's own, never written through a link or into anything not this user's own file;
+    // a name made for the write where anything else holds it.
+    void ownFileInASharedFolder_data()
+    {
+        QTest::addColumn<QString>("laid"); // at "<stem>-<uid>.txt" before the write
+        QTest::addColumn<bool>("atOwnName");
+        QTest::newRow("nothing") << "nothing" << true;
+        QTest::newRow("this user's earlier log") << "earlier log" << true;
+        QTest::newRow("link to another file") << "link" << false;
+        QTest::newRow("link to nothing yet") << "dangling link" << false;
+        QTest::newRow("another name of another file") << "hard link" << false;
+        QTest::newRow("another user's file") << "other user's" << false;
+        QTest::newRow("folder") << "folder" << false;
+        QTest::newRow("pipe") << "pipe" << false;
+    }
+
+    void ownFileInASharedFolder()
+    {
+        QFETCH(QString, laid);
+        QFETCH(bool, atOwnName);
+        QTemporaryDir shared;
+        QTemporaryDir elsewhere;
+        const std::filesystem::path folder = shared.path().toStdString();
+        const std::filesystem::path own = folder / ("corvane_test_log-" + std::to_string(::geteuid()) + ".txt");
+        const std::filesystem::path kept = elsewhere.filePath(QStringLiteral("kept.txt")).toStdString();
+        const std::filesystem::path absent = elsewhere.filePath(QStringLiteral("absent.txt")).toStdString();
+        std::ofstream(kept) << "kept\n";
+        if (laid == "earlier log" || laid == "other user's") {
+            std::ofstream(own) << "an earlier log, longer than the new one\n";
+            QCOMPARE(::chmod(own.c_str(), 0600), 0);
+        }
+        if (laid == "other user's") {
+            if (::geteuid() != 0)
+                QSKIP("Giving a file to another user needs root.");
+            QCOMPARE(::chown(own.c_str(), 65534, 65534), 0);
+        }
+        if (laid == "link")
+            std::filesystem::create_symlink(kept, own);
+        if (laid == "dangling link")
+            std::filesystem::create_symlink(absent, own);
+        if (laid == "hard link")
+            std::filesystem::create_hard_link(kept, own);
+        if (laid == "folder")
+            std::filesystem::create_directory(own);
+        if (laid == "pipe")
+            QCOMPARE(::mkfifo(own.c_str(), 0600), 0);
+        struct stat before {};
+        QCOMPARE(::lstat(own.c_str(), &before) == 0, laid != "nothing");
+
+        const std::filesystem::path path = ErrorLogWriter::WriteOwnFile(folder, "corvane_test_log", "the log\n");
+
+        QCOMPARE(ContentOf(path), std::string("the log\n"));
+        struct stat written {};
+        QCOMPARE(::lstat(path.c_str(), &written), 0);
+        QVERIFY(S_ISREG(written.st_mode));
+        QCOMPARE(written.st_uid, ::geteuid());
+        QCOMPARE(written.st_nlink, nlink_t(1));
+        QCOMPARE(written.st_mode & 0777, mode_t(0600));
+        QCOMPARE(path.parent_path(), folder);
+        if (atOwnName) {
+            QCOMPARE(path, own);
+            return;
+        }
+        const QString name = QString::fromStdString(path.filename().string());
+        QVERIFY2(QRegularExpression(QStringLiteral("^corvane_test_log-%1-[A-Za-z0-9]{6}\\.txt$").arg(::geteuid()))
+                     .match(name)
+                     .hasMatch(),
+                 qPrintable(name));
+        // What held the name is as it was, and so is what a link there names.
+        struct stat after {};
+        QCOMPARE(::lstat(own.c_str(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_size, before.st_size);
+        QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        QCOMPARE(ContentOf(kept), std::string("kept\n"));
+        QVERIFY(!std::filesystem::exists(std::filesystem::symlink_status(absent)));
+    }
+
+    // Nowhere to write: an error that names the folder, and nothing claimed as written.
+    void ownFileWhereNothingCanBeMade()
+    {
+        QTemporaryDir shared;
+        const std::filesystem::path missing = shared.filePath(QStringLiteral("missing")).toStdString();
+        try {
+            ErrorLogWriter::WriteOwnFile(missing, "corvane_test_log", "the log\n");
+            QFAIL("a missing folder takes no file");
+        } catch (const std::runtime_error& e) {
+            QVERIFY2(std::string(e.what()).find(missing.string()) != std::string::npos, e.what());
+        }
     }
 
     void linesFromManyThreadsStayWhole()

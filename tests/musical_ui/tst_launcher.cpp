@@ -313,8 +313,8 @@ private slots:
         run.InstallRefused();
         CerrCapture cerr;
         run.Start();
-        const QString line = QString::fromStdString(cerr.Text());
-        QVERIFY2(line.startsWith("Getting file list failed: ") && line.size() > 26, qPrintable(line));
+        const QString line = QStringLiteral("Getting file list failed: Connection refused");
+        QCOMPARE(QString::fromStdString(cerr.Text()), line + QLatin1Char('\n'));
         QVERIFY(run.launcher->GetMainController());
         QVERIFY(!run.launcher->GetDownloader());
         QVERIFY(!run.launcher->GetFailurePrompt());

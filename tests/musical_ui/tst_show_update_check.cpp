@@ -131,9 +131,8 @@ private slots:
         CerrCapture cerr;
         auto plan = zarn::qt::FetchDownloadPlan("http://127.0.0.1:1/api/v1", "hash", 1, data.path().toStdString());
         QVERIFY(plan->empty());
-        const QString line = QString::fromStdString(cerr.Text());
-        QVERIFY2(line.startsWith("Getting file list failed: ") && line.size() > 26, qPrintable(line));
-        QVERIFY2(!line.endsWith('\n'), qPrintable(line));
+        // A line of its own: what is printed next starts on the next line.
+        QCOMPARE(cerr.Text(), std::string("Getting file list failed: Connection refused\n"));
     }
 };
 

@@ -457,7 +457,7 @@ private slots:
     void longNamesAreElided()
     {
         Page page;
-        page.fake.songs = {{"1", std::string(300, 'W')}, {"2", "\xc3\x87" "a ira"}};
+        page.fake.songs = {{"1", std::string(300, 'W')}, {"2", "\xc3\x87" "a ira"}, {"2000 Finale Ultimo", "Bows"}};
         page.Start();
 
         QQuickItem* name = page.InRow(0, "songName");
@@ -465,6 +465,15 @@ private slots:
         QVERIFY(name->property("truncated").toBool());
         QVERIFY(name->x() + name->width() <= page.window.List()->width() - 40);
         QCOMPARE(page.InRow(1, "songName")->property("text").toString(), QStringLiteral("\u00c7a ira"));
+
+        // A song number wider than its column ends before the state icon, not over it and the name.
+        QQuickItem* number = page.InRow(2, "songNumber");
+        QVERIFY(number);
+        QVERIFY(number->property("truncated").toBool());
+        QVERIFY(number->property("contentWidth").toReal() <= number->width());
+        QVERIFY(number->x() + number->width() <= page.InRow(2, "stateIcon")->x());
+        QCOMPARE(number->property("text").toString(), QStringLiteral("2000 Finale Ultimo"));
+        QVERIFY(!page.InRow(1, "songNumber")->property("truncated").toBool());
     }
 
     // The edit panel's view outlives the controller when a show is closed.
