@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -13,11 +14,18 @@ namespace zarn::qt {
 // guard that the owner revokes before it dies, and a revoked completion does nothing. The
 // fade-and-stop completion stops the engine it was started on, held weakly, never whatever
 // engine the owner holds by then.
+//
+// Each fade is numbered as its completion is made, and the completion announces its number:
+// a completion may run just as a newer fade is started (the engine found the older fade in
+// force when it handed the completion out), and what it announces is then handled after the
+// newer fade began. Its owner must let an older fade's completion do nothing (IsLatest);
+// the fade-and-stop completion stops only while its fade is the latest.
 class FadeCompletions
 {
 public:
     // `announce` runs on the completion's thread, under the guard: it must only post or emit.
-    explicit FadeCompletions(std::function<void(bool gotoNextSong)> announce);
+    // `fade` is the number of the fade whose completion runs.
+    explicit FadeCompletions(std::function<void(bool gotoNextSong, uint64_t fade)> announce);
     ~FadeCompletions();
     FadeCompletions(const FadeCompletions&) = delete;
     FadeCompletions& operator=(const FadeCompletions&) = delete;
@@ -29,6 +37,9 @@ public:
     // Announces true, then stops `engine` on the completion's thread if it still exists.
     std::function<void()> FadeAndStop(std::weak_ptr<Interface> engine) const;
 
+    // Whether `fade` is the fade whose completion was made last: no newer fade was started.
+    bool IsLatest(uint64_t fade) const;
+
     // Waits for a completion that is running; every completion does nothing afterwards.
     void Revoke();
 
@@ -39,8 +50,11 @@ private:
     struct Guard
     {
         std::mutex mutex;
-        std::function<void(bool)> announce; // empty once revoked
+        std::function<void(bool, uint64_t)> announce; // empty once revoked
+        uint64_t latest = 0;                          // the newest fade's number
     };
+    // The next fade's number, taken under the guard: a completion that runs checks it there.
+    uint64_t Next() const;
 
     std::shared_ptr<Guard> guard_;
 };

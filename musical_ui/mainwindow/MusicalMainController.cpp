@@ -144,7 +144,7 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, zarn
     , oscInbox_(std::make_unique<OscCueInbox>(
           [this](const CL::Osc& osc, std::uint32_t delay) { onEnqueueOscCommand(osc, delay); }))
     , oscServer_(MakeOscServerControl())
-    , fades_([this](bool gotoNextSong) { emit FadeComplete(gotoNextSong); })
+    , fades_([this](bool gotoNextSong, uint64_t fade) { emit FadeComplete(gotoNextSong, fade); })
     , events_(std::move(start.events))
     , headStart_(std::move(start.engine))
 {
@@ -357,7 +357,7 @@ void MusicalMainController::ConnectSignals()
     connect(this, SIGNAL(Fading()), window, SIGNAL(fading()), unique);
     connect(this, SIGNAL(JumpToBarResult(bool)), window, SIGNAL(jumpToBarResult(bool)), unique);
     // Emitted on the engine's thread by a fade completion: it arrives queued.
-    connect(this, SIGNAL(FadeComplete(bool)), this, SLOT(FadeComplete_(bool)), unique);
+    connect(this, &MusicalMainController::FadeComplete, this, &MusicalMainController::FadeComplete_, unique);
     if (auto* editBar = window->findChild<QObject*>(QStringLiteral("editBar"))) {
         connect(editBar, SIGNAL(saveButton()), this, SLOT(onSaveButton()), unique);
         connect(editBar, SIGNAL(shareButton()), this, SLOT(onSaveAndUploadButton()), unique);
@@ -698,8 +698,12 @@ void MusicalMainController::FadeToStop_(int fadeTimeMs)
     });
 }
 
-void MusicalMainController::FadeComplete_(bool gotoNextSong)
+void MusicalMainController::FadeComplete_(bool gotoNextSong, quint64 fade)
 {
+    // Queued from the engine's thread: a fade started since (on this thread) is the one in
+    // force, and this older fade's end must neither move on nor cancel it.
+    if (!fades_.IsLatest(fade))
+        return;
     WithPlayer([gotoNextSong](Interface& player) {
         if (player.GetIsFaded() && gotoNextSong)
             player.NextSong();

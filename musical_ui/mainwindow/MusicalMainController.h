@@ -165,7 +165,8 @@ signals:
     void Paused();
     void Fading();
     void JumpToBarResult(bool success);
-    void FadeComplete(bool gotoNextSong);
+    // `fade`: FadeCompletions' number of the fade that completed.
+    void FadeComplete(bool gotoNextSong, quint64 fade);
     void MidiLearned(int commandId, int midiStatus, int channel, int note);
     void MidiUnlearned(int commandId);
     void SignalAttaccaUpdate();
@@ -188,7 +189,7 @@ public slots:
     void ContinueFlow_();
     void NextSong_();
     void PrevSong_();
-    void FadeComplete_(bool gotoNextSong);
+    void FadeComplete_(bool gotoNextSong, quint64 fade);
     void JumpToBar_(QString barNum);
     void JumpToBarStartRequested();
     void SeekNextMarkerRequested_();

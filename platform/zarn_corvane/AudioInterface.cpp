@@ -59,6 +59,7 @@ AudioInterface::AudioInterface(const std::string& showFolder, const std::string&
     , clockDriven_(options.clock != nullptr)
     , renderTap_(std::move(options.renderTap))
     , lossTap_(std::move(options.lossTap))
+    , renderMoment_(std::move(options.renderMoment))
     , cueTap_(std::move(options.cueTap))
     , consoleLine_(std::move(options.consoleLine))
 {

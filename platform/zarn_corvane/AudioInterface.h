@@ -104,6 +104,21 @@ public:
         // underruns, its buffer enlarged, notices lost); null: standard error. Any engine
         // thread but the render thread.
         std::function<void(const std::string& line)> consoleLine;
+        // Runs at the moments where the timing of threads decides the order of things
+        // (RenderMoment; on the render thread but for kLevelPosted). Tests hold the render
+        // there to force an order.
+        std::function<void(int moment)> renderMoment;
+    };
+    // The render's moments for Options::renderMoment.
+    enum RenderMoment : int {
+        // A block has begun; the levels posted and the command waiting are taken next.
+        kBlockBoundary = 0,
+        // The render, quiet for long enough, is about to ask its output to idle and looks
+        // for levels posted before it does.
+        kIdleDecision = 1,
+        // A level has been posted (the poster's thread, before it looks whether the render
+        // is there to take it).
+        kLevelPosted = 2,
     };
 
     static constexpr int kSampleRate = 48000;
@@ -138,6 +153,9 @@ public:
     // block came (it took the core, the output seeming idle or absent; the frames are owed
     // and the position stays exact). Any thread.
     int64_t SilentBlocks() const { return silentBlocks_.load(std::memory_order_relaxed); }
+    // Whether a command waits in the mailbox for the render's next block (for tests). Any
+    // thread.
+    bool CommandWaiting() const { return coreTask_.load(std::memory_order_acquire) != nullptr; }
     // The driving device's underruns since its output opened, and the buffer the server
     // granted it (0 without a device). For tests and measurements; any thread.
     int64_t OutputUnderruns();
@@ -265,23 +283,27 @@ private:
     {
         using Result = decltype(f());
         std::conditional_t<std::is_void_v<Result>, bool, Result> result{};
-        bool wake = false;
+        uint8_t done = 0;
         auto command = [&] {
             const uint64_t generation = CommandStartLocked();
             if constexpr (std::is_void_v<Result>)
                 f();
             else
                 result = f();
-            wake = CommandDoneLocked(generation);
+            done = CommandDoneLocked(generation);
         };
         RunOnCore(command);
-        FinishCommand(lock, wake);
+        FinishCommand(lock, done);
         if constexpr (!std::is_void_v<Result>)
             return result;
     }
     uint64_t CommandStartLocked();
-    bool CommandDoneLocked(uint64_t generation); // true: wake the outputs
-    void FinishCommand(std::unique_lock<std::mutex>& lock, bool wake);
+    // What the command leaves to do once it is done: wake the idle outputs (and the control
+    // thread); time moves (a control thread asleep for good must look again).
+    static constexpr uint8_t kWakeOutputs = 1;
+    static constexpr uint8_t kTimeMoves = 2;
+    uint8_t CommandDoneLocked(uint64_t generation);
+    void FinishCommand(std::unique_lock<std::mutex>& lock, uint8_t done);
     // With `mutex_` held: runs f as the core's owner, on the render thread at its next
     // block or, when the render does not come, on this one. f's exceptions reach the caller.
     template <class F> void RunOnCore(F& f)
@@ -301,6 +323,14 @@ private:
     // After a post: an output that went idle (or is absent) before it took the level gets it
     // from a command of this thread, which wakes it where the level needs time.
     void SettlePostedHeld(std::unique_lock<std::mutex>& lock);
+    // A completion that found the delivery ring full and can never run (a retired fade's, a
+    // finished one a later one replaced) is parked by the core's owner, who must not free it
+    // (the render thread among them); a thread that may free destroys it: the delivery
+    // thread, the control thread at each look, a command's or a poster's thread when done.
+    // Each parked completion was one fade, and every fade is started by a command or a post,
+    // which drain what waits: far fewer than the room wait at any time.
+    void ParkCompletion(std::function<void()>& completion); // the core's owner
+    void DropParkedCompletions();                          // any thread but the render's, no lock held
     void TakeCore();
     void ReleaseCore();
     bool QueueOutputLocked(); // true when something was queued
@@ -496,6 +526,15 @@ private:
     // outputs); how long the render has been quiet (the core owner's).
     static constexpr double kIdleAfterSeconds = 0.2;
     std::atomic<bool> idleAsked_{false};
+    // True only while the render, about to idle, looks for levels posted: a poster that sees
+    // it (or idleAsked_) applies its level itself. Kept apart from idleAsked_ so that no
+    // reader of that (the control thread, an other device's output) sees an idling the render
+    // takes back at once.
+    std::atomic<bool> idleLook_{false};
+    // The control thread sleeps until woken (the output idles); a command after which time
+    // moves wakes it, whatever it found of the idling.
+    std::atomic<bool> controlAsleep_{false};
+    const std::function<void(int)> renderMoment_;
     int64_t quietFrames_ = 0;
 
     // Cues while the output is the clock: each one the core hands out is timed, by the
@@ -617,6 +656,12 @@ private:
     std::vector<Delivery> queued_ = std::vector<Delivery>(kQueueCapacity);
     std::array<Handoff, zarn::player::kEngineEventKindCount> latest_{};
     Handoff overflowCompletion_;
+    Delivery overflowScratch_; // the producer's: where an item goes that finds the ring full
+    static constexpr size_t kParkedCapacity = 64; // a power of two
+    std::array<std::function<void()>, kParkedCapacity> parked_{};
+    std::atomic<uint64_t> parkedIn_{0};  // the producer's count
+    std::atomic<uint64_t> parkedOut_{0}; // the destroyers' count, under parkedMutex_
+    std::mutex parkedMutex_;             // the destroyers'; never the producer's
     bool delivering_ = false;
     uint64_t deliveringSequence_ = 0;
     // Ordered items ever queued and taken, the next number to give, and the items refused

@@ -75,7 +75,9 @@ bool AudioInterface::RenderAbsent() const
     // idle pulls no more (a straggling block finds the core taken and is owed); an output
     // that has not pulled for a while is not there (not yet started, lost, being replaced).
     // Shutting down, the render runs no more commands however long its output still pulls.
-    if (clockDriven_ || stopping_.load(std::memory_order_acquire) || idleAsked_.load(std::memory_order_acquire))
+    // The look before the request first: a render that has finished its look and asked has
+    // set idleAsked_ before it takes the look back.
+    if (clockDriven_ || stopping_.load(std::memory_order_acquire) || idleLook_.load() || idleAsked_.load())
         return true;
     const int64_t since = SteadyNanoseconds() - renderBlockAt_.load(std::memory_order_relaxed);
     return since > std::chrono::duration_cast<std::chrono::nanoseconds>(kRenderAbsence).count();
@@ -193,6 +195,8 @@ void AudioInterface::SettlePostedHeld(std::unique_lock<std::mutex>& lock)
 {
     // An output that idles (or is not there) takes nothing: a command of this thread applies
     // the level (RunTaskOnCore applies what was posted first) and wakes what must play.
+    if (renderMoment_)
+        renderMoment_(kLevelPosted);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (RenderAbsent())
         LockedHeld(lock, [] {});
@@ -203,7 +207,7 @@ uint64_t AudioInterface::CommandStartLocked()
     return core_->PositionGeneration();
 }
 
-bool AudioInterface::CommandDoneLocked(uint64_t generation)
+uint8_t AudioInterface::CommandDoneLocked(uint64_t generation)
 {
     // A command that moved the position (a seek, a stop, another song) leaves no cue timed
     // for the old place.
@@ -214,19 +218,25 @@ bool AudioInterface::CommandDoneLocked(uint64_t generation)
     PublishStateLocked(0);
     // Time moves again (a play, a continue, a fade): an idle output pulls again. Seen by the
     // core's owner, who alone asks to idle, so the two cannot miss each other.
-    return core_->NeedsTime() && idleAsked_.load();
+    if (!core_->NeedsTime())
+        return 0;
+    return kTimeMoves | (idleAsked_.load() ? kWakeOutputs : 0);
 }
 
-void AudioInterface::FinishCommand(std::unique_lock<std::mutex>& lock, bool wake)
+void AudioInterface::FinishCommand(std::unique_lock<std::mutex>& lock, uint8_t done)
 {
     PrepareSoundHeld();
     // Taken back only now: while it stands, the songs made ready above were put in place by
     // this thread rather than waiting for a block of the idle output.
+    const bool wake = done & kWakeOutputs;
     if (wake)
         idleAsked_.store(false);
     lock.unlock();
     if (wake)
         WakeOutputs();
+    else if ((done & kTimeMoves) && steadyClock_ && controlAsleep_.load())
+        steadyClock_->Wake(); // a GO the render ran: songs to make ready, underruns to answer
+    DropParkedCompletions();
 }
 
 double AudioInterface::ClockSeconds() const
@@ -248,7 +258,16 @@ void AudioInterface::ClockLoop(zarn::player::Clock::Duration last)
         // With the output idle nothing here needs time: no song plays on into the next, no
         // learning MIDI command runs out. What changes that (a command, a device coming or
         // going, a learn) wakes this thread.
-        const bool idle = steadyClock_ && idleAsked_.load() && !MidiLearning();
+        // Said before the look at idleAsked_, both sequentially consistent: a command after
+        // which time moves either finds this thread asleep and wakes it, or came before the
+        // look, and an idling it took back is seen.
+        bool idle = false;
+        if (steadyClock_ && !MidiLearning()) {
+            controlAsleep_.store(true);
+            idle = idleAsked_.load();
+            if (!idle)
+                controlAsleep_.store(false);
+        }
         if (idle)
             LookAtUnderruns(true); // the minute's count is said before the thread sleeps
         // While the output renders, this thread sleeps until its next look is due: the output
@@ -259,8 +278,10 @@ void AudioInterface::ClockLoop(zarn::player::Clock::Duration last)
         const auto now = idle            ? steadyClock_->WaitForWake()
                          : steadyClock_ ? steadyClock_->WaitUntil(nextLook)
                                         : clock_->WaitForNextStep(last);
+        controlAsleep_.store(false);
         if (stopping_)
             break;
+        DropParkedCompletions();
         const double seconds = std::chrono::duration<double>(now - last).count();
         last = now;
         bool queued = false;
@@ -359,9 +380,16 @@ void AudioInterface::RenderDeviceBlock(zarn::audio::AudioOutput& output, float* 
     renderBlockAt_.store(SteadyNanoseconds(), std::memory_order_relaxed);
     // A block boundary: the levels posted and the command waiting for it run now, before the
     // block, in the order they came, and the command's caller (sleeping with `mutex_` held)
-    // is told.
+    // is told. The command is taken first: a level posted before it was posted before it
+    // reached the mailbox and is applied ahead of it; one posted after it waits for its
+    // caller to let go of `mutex_`, after it ran. (Levels looked at before the command is
+    // taken would miss one posted between the two, applied a block after the command: a
+    // fade that outlives a Stop, or replaces the fade-out that was to halt the show.)
+    if (renderMoment_)
+        renderMoment_(kBlockBoundary);
+    CoreTask* task = coreTask_.exchange(nullptr, std::memory_order_acq_rel);
     ApplyPostedLevels();
-    if (CoreTask* task = coreTask_.exchange(nullptr, std::memory_order_acq_rel)) {
+    if (task) {
         task->run(task->context);
         coreTasksDone_.fetch_add(1, std::memory_order_release);
         zarn::audio::FutexWakeAll(coreTasksDone_);
@@ -418,13 +446,20 @@ void AudioInterface::RenderDeviceBlock(zarn::audio::AudioOutput& output, float* 
     if (!quiet)
         output.WithdrawIdleRequest();
     if (quietFrames_ >= int64_t(kIdleAfterSeconds * kSampleRate)) {
-        idleAsked_.store(true);
         // A level posted since this block began is taken at the next: a poster that saw the
-        // output still pulling does not wait for it.
-        if (LevelsPosted())
-            idleAsked_.store(false);
-        else
+        // output still pulling does not wait for it. The look is said first (sequentially
+        // consistent, as the poster's look): either it is seen here, or the poster sees the
+        // look and applies the level itself. idleAsked_ is set only once idling is decided:
+        // the control thread that read it would sleep until woken, and a block the render
+        // then plays runs its commands without waking anything.
+        idleLook_.store(true);
+        if (renderMoment_)
+            renderMoment_(kIdleDecision);
+        if (!LevelsPosted()) {
+            idleAsked_.store(true);
             output.RequestIdle(wakes);
+        }
+        idleLook_.store(false);
     }
     ReleaseCore();
     if (renderTap_)

@@ -64,8 +64,47 @@ void AudioInterface::ClearQueue()
         d = Delivery{};
     overflowCompletion_.middle.store(overflowCompletion_.middle.load() & 3);
     overflowCompletion_.frontWaiting = false;
+    overflowScratch_ = Delivery{};
     midiActivity_.store(0);
     midiBlink_ = 0;
+    DropParkedCompletions();
+}
+
+void AudioInterface::ParkCompletion(std::function<void()>& completion)
+{
+    if (!completion)
+        return;
+    const uint64_t in = parkedIn_.load(std::memory_order_relaxed);
+    if (in - parkedOut_.load(std::memory_order_acquire) == kParkedCapacity) {
+        // Never seen: each parked completion was a fade some command or post started, and
+        // those drain what waits. Counted among the lost, as a notice that did not fit.
+        completion = nullptr;
+        lostDeliveries_.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    // Into an empty place: a move, neither made nor freed here.
+    parked_[size_t(in & (kParkedCapacity - 1))] = std::move(completion);
+    completion = nullptr;
+    parkedIn_.store(in + 1, std::memory_order_release);
+}
+
+void AudioInterface::DropParkedCompletions()
+{
+    // One at a time, destroyed outside the lock: what a completion captured may take locks
+    // of its own as it goes.
+    for (;;) {
+        std::function<void()> dropped;
+        {
+            std::lock_guard lock(parkedMutex_);
+            const uint64_t out = parkedOut_.load(std::memory_order_relaxed);
+            if (parkedIn_.load(std::memory_order_acquire) == out)
+                return;
+            auto& place = parked_[size_t(out & (kParkedCapacity - 1))];
+            dropped = std::move(place);
+            place = nullptr;
+            parkedOut_.store(out + 1, std::memory_order_release);
+        }
+    }
 }
 
 bool AudioInterface::QueueOutputLocked()
@@ -163,32 +202,41 @@ AudioInterface::Delivery& AudioInterface::QueuedAt(uint64_t index)
 
 AudioInterface::Delivery& AudioInterface::QueuedSlot()
 {
-    // The slot the next ordered item goes to, or (the ring full) the finished fade's place
-    // beside it; filled in place, so nothing is built and moved twice.
+    // The slot the next ordered item goes to, filled in place, so nothing is built and moved
+    // twice; the ring full, the producer's scratch item (PushQueued sorts it).
     const uint64_t pushed = pushed_.load(std::memory_order_relaxed);
     if (pushed - popped_.load(std::memory_order_acquire) == kQueueCapacity)
-        return overflowCompletion_.buffers[overflowCompletion_.back];
+        return overflowScratch_;
     return QueuedAt(pushed);
 }
 
 void AudioInterface::PushQueued(Delivery& d)
 {
     d.sequence = nextSequence_.fetch_add(1, std::memory_order_relaxed);
-    const uint64_t pushed = pushed_.load(std::memory_order_relaxed);
-    if (&d != &QueuedAt(pushed) || pushed - popped_.load(std::memory_order_acquire) == kQueueCapacity) {
-        // Full: the pusher (the render thread among them) never waits and nothing grows. Only
-        // the latest finished fade can still run its completion, so one waits beside the
-        // ring, in its place in the order; anything else is counted and said once the
+    if (&d == &overflowScratch_) {
+        // Full: the pusher (the render thread among them) never waits, nothing grows, and no
+        // completion is destroyed here. Only the latest finished fade can still run its
+        // completion, so it waits beside the ring, in its place in the order; the one it
+        // replaces there (never taken) and a retired one (generation 0) can never run and are
+        // parked for a thread that may free them. Anything else is counted and said once the
         // receiver takes notices again.
-        if (d.type == Delivery::Type::Completion && &d == &overflowCompletion_.buffers[overflowCompletion_.back]) {
+        if (d.type == Delivery::Type::Completion && d.completion.generation != 0) {
+            Delivery& beside = overflowCompletion_.buffers[overflowCompletion_.back];
+            ParkCompletion(beside.completion.function);
+            beside.type = d.type;
+            beside.sequence = d.sequence;
+            beside.completion = std::move(d.completion);
+            d.completion.function = nullptr;
             Publish(overflowCompletion_, d.sequence);
+        } else if (d.type == Delivery::Type::Completion) {
+            ParkCompletion(d.completion.function);
         } else {
             d = Delivery{};
             lostDeliveries_.fetch_add(1, std::memory_order_relaxed);
         }
         return;
     }
-    pushed_.store(pushed + 1, std::memory_order_release);
+    pushed_.store(pushed_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
 void AudioInterface::Publish(Handoff& handoff, uint64_t sequence)
@@ -344,6 +392,7 @@ void AudioInterface::DeliveryLoop()
             }
         }
         if (!taken) {
+            DropParkedCompletions();
             deliverySleeping_.store(true);
             if (queueSignal_.load() == seen && !stopping_)
                 zarn::audio::FutexWait(queueSignal_, seen);

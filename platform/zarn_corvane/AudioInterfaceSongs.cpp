@@ -177,6 +177,10 @@ void AudioInterface::FadeTo(std::function<void()> completion, float seconds, flo
     std::unique_lock lock(mutex_);
     PostFadeToHeld(std::move(completion), seconds, target);
     SettlePostedHeld(lock);
+    if (lock.owns_lock())
+        lock.unlock();
+    // The fade this one replaces is parked by the render where the delivery ring is full.
+    DropParkedCompletions();
 }
 
 void AudioInterface::CancelFade()

@@ -82,6 +82,8 @@ private slots:
     void fadeToWhileStoppedStillFades();
     void fadeAndStopStopsOnTheCompletionsThread();
     void fadeAndStopCompletingAfterTheControllerIsGone();
+    void anOlderFadesCompletionLeavesANewerFadeAlone_data();
+    void anOlderFadesCompletionLeavesANewerFadeAlone();
     void jumpToBarAnswersThePrompt_data();
     void jumpToBarAnswersThePrompt();
     void menuRequestsReachTheEngine();
@@ -544,6 +546,55 @@ void TestMusicalMainController::fadeAndStopCompletingAfterTheControllerIsGone()
     std::thread(completion).join();
     QCoreApplication::processEvents();
     QCOMPARE(CallsSince(*log, from), Calls{});
+}
+
+void TestMusicalMainController::anOlderFadesCompletionLeavesANewerFadeAlone_data()
+{
+    QTest::addColumn<QString>("older");
+    QTest::addColumn<bool>("newerBeforeItRuns");
+    for (const char* older : {"fade", "fade to a level", "fade and stop"}) {
+        QTest::addRow("%s, the newer started once its completion ran", older) << QString(older) << false;
+        QTest::addRow("%s, the newer started before its completion runs", older) << QString(older) << true;
+    }
+}
+
+// The engine runs a fade's completion when it finds that fade still in force, and what the
+// completion announces reaches the window's thread later: a fade started in between is the
+// one in force, and the older fade's end must neither move on, nor stop, nor cancel it.
+void TestMusicalMainController::anOlderFadesCompletionLeavesANewerFadeAlone()
+{
+    QFETCH(QString, older);
+    QFETCH(bool, newerBeforeItRuns);
+    TransportFakeEngine* fake = f->UseFakeEngine();
+    f->Create();
+    fake->playing = true;
+    fake->faded = true;
+    if (older == "fade")
+        f->controller->Fade_(3000);
+    else if (older == "fade to a level")
+        f->controller->FadeTo_(3000, 0.0);
+    else
+        f->controller->FadeToStop_(3000);
+    std::function<void()> olderCompletion = fake->TakeCompletion();
+    QVERIFY(olderCompletion);
+    const std::size_t from = f->log->Calls().size();
+    if (!newerBeforeItRuns)
+        std::thread(olderCompletion).join();
+    f->controller->FadeTo_(1500, 1.0);
+    if (newerBeforeItRuns)
+        std::thread(olderCompletion).join();
+    QCoreApplication::processEvents(); // the older fade's announcement
+    // A fade-and-stop that ran as the latest fade stopped then, before the newer began.
+    Calls expected;
+    if (older == "fade and stop" && !newerBeforeItRuns)
+        expected.push_back("Stop");
+    expected.push_back("FadeTo 1.5 1");
+    QCOMPARE(CallsSince(*f->log, from), expected);
+
+    // The newer fade's own end is handled.
+    fake->RunCompletionOnThread();
+    expected.push_back("CancelFade");
+    QTRY_COMPARE(CallsSince(*f->log, from), expected);
 }
 
 void TestMusicalMainController::jumpToBarAnswersThePrompt_data()

@@ -160,6 +160,136 @@ private:
     notify::EventObserver observer_;
 };
 
+// The times the engine's control thread went to sleep so far (each sleep ends in a wake-up);
+// -1 while there is no such thread (or no /proc to count them in).
+int64_t ControlThreadSleeps()
+{
+    int64_t total = -1;
+#if defined(__linux__)
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name != "corvane-control")
+            continue;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                total = std::max<int64_t>(total, 0) + std::stoll(line.substr(line.find(':') + 1));
+        }
+    }
+#endif
+    return total;
+}
+
+// Holds the render thread at one of its moments (AudioInterface::RenderMoment) once armed,
+// so a test can put other threads' steps in between; `until` says when to let go (polled, it
+// is given up on after `patience`).
+class RenderHold
+{
+public:
+    explicit RenderHold(int moment)
+        : moment_(moment)
+    {
+    }
+    // For Options::renderMoment, before the engine starts; the engine shares the hold.
+    static std::function<void(int)> Hook(const std::shared_ptr<RenderHold>& hold, std::function<bool()> until,
+                                         std::chrono::milliseconds patience)
+    {
+        hold->until_ = std::move(until);
+        hold->patience_ = patience;
+        return [hold](int moment) { hold->At(moment); };
+    }
+    void Arm()
+    {
+        std::lock_guard lock(mutex_);
+        armed_ = true;
+        held_ = false;
+        metUntil_ = false;
+    }
+    bool WaitUntilHeld()
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return held_; });
+    }
+    // Whether the render was let go because `until` held (not for want of patience).
+    bool MetUntil()
+    {
+        std::lock_guard lock(mutex_);
+        return metUntil_;
+    }
+    void Release()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    void At(int moment)
+    {
+        if (moment != moment_)
+            return;
+        {
+            std::lock_guard lock(mutex_);
+            if (!armed_ || released_)
+                return;
+            armed_ = false;
+            held_ = true;
+        }
+        changed_.notify_all();
+        const auto deadline = std::chrono::steady_clock::now() + patience_;
+        bool met = false;
+        while (!(met = until_()) && std::chrono::steady_clock::now() < deadline) {
+            std::unique_lock lock(mutex_);
+            if (changed_.wait_for(lock, std::chrono::microseconds(200), [this] { return released_; }))
+                break;
+        }
+        std::lock_guard lock(mutex_);
+        metUntil_ = met;
+    }
+
+    const int moment_;
+    std::function<bool()> until_;
+    std::chrono::milliseconds patience_{0};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool armed_ = false, held_ = false, metUntil_ = false, released_ = false;
+};
+
+// A fade's completion that says whether it ran and on which thread it was destroyed.
+struct CompletionWitness
+{
+    struct Record
+    {
+        std::mutex mutex;
+        std::vector<std::thread::id> destroyedOn;
+        std::atomic<int> ran{0};
+        size_t Destroyed()
+        {
+            std::lock_guard lock(mutex);
+            return destroyedOn.size();
+        }
+    };
+    struct Mark
+    {
+        std::shared_ptr<Record> record;
+        ~Mark()
+        {
+            std::lock_guard lock(record->mutex);
+            record->destroyedOn.push_back(std::this_thread::get_id());
+        }
+    };
+    static std::function<void()> Make(const std::shared_ptr<Record>& record)
+    {
+        auto mark = std::make_shared<Mark>();
+        mark->record = record;
+        return [mark] { ++mark->record->ran; };
+    }
+};
+
 } // namespace
 
 class TestEngineSound : public QObject
@@ -489,24 +619,7 @@ private slots:
     void aPlayingShowWakesTheControlThreadOnlyForItsLooks()
     {
 #if defined(__linux__)
-        // The times the engine's control thread went to sleep so far (each sleep ends in a
-        // wake-up); -1 while there is no such thread.
-        const auto sleeps = [] {
-            int64_t total = -1;
-            for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-                std::ifstream comm(task.path() / "comm");
-                std::string name;
-                std::getline(comm, name);
-                if (name != "corvane-control")
-                    continue;
-                std::ifstream status(task.path() / "status");
-                for (std::string line; std::getline(status, line);) {
-                    if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-                        total = std::max<int64_t>(total, 0) + std::stoll(line.substr(line.find(':') + 1));
-                }
-            }
-            return total;
-        };
+        const auto sleeps = ControlThreadSleeps;
         EngineFixture f;
         f.manualClock = false;
         f.Start();
@@ -563,9 +676,15 @@ private slots:
             if (line.rfind("Engine notices lost: ", 0) == 0)
                 lost->text += line + "\n";
         };
+        auto renderThread = std::make_shared<std::atomic<std::thread::id>>();
+        options.renderTap = [renderThread](const float*, int) {
+            renderThread->store(std::this_thread::get_id(), std::memory_order_relaxed);
+        };
         f.engine = f.MakeEngine(std::move(options));
         f.engine->WaitForDeliveries();
         auto completions = std::make_shared<std::atomic<int>>(0);
+        auto replaced = std::make_shared<CompletionWitness::Record>();
+        constexpr int kReplaced = 12;
         Said& said = *lost;
         f.ClearNotices(); // only the play's and the hang's from here on
         {
@@ -578,6 +697,16 @@ private slots:
             f.engine->Play();
             // The render goes on: a second of frames while the receiver hangs.
             QTRY_VERIFY_WITH_TIMEOUT(f.engine->FramesRendered() > frames + kRate, 5000);
+            // Fades to a level, each replacing the one before at a block of the render (the
+            // seek after it waits for that block), the last replaced by the fade-out: none
+            // can run, and however full the queue, none is destroyed on the render thread.
+            for (int i = 0; i < kReplaced; ++i) {
+                f.engine->FadeTo(CompletionWitness::Make(replaced), 30.0f, i % 2 == 0 ? 0.9f : 0.8f);
+                if (i % 2 == 0)
+                    f.engine->SeekToNextMeasure();
+                else
+                    f.engine->SeekToPreviousMeasure();
+            }
             f.engine->Fade([completions] { ++*completions; }, 0.05f);
             QTRY_VERIFY_WITH_TIMEOUT(f.engine->GetIsFaded(), 5000);
             QCOMPARE(completions->load(), 0);
@@ -585,6 +714,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(completions->load(), 1, 5000);
         f.engine->WaitForDeliveries();
         QCOMPARE(completions->load(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(replaced->Destroyed(), size_t(kReplaced), 5000);
+        QCOMPARE(replaced->ran.load(), 0);
+        {
+            std::lock_guard lock(replaced->mutex);
+            const auto onRender = std::count(replaced->destroyedOn.begin(), replaced->destroyedOn.end(), renderThread->load());
+            QVERIFY2(onRender == 0, qPrintable(QString("%1 completions destroyed on the render thread").arg(onRender)));
+        }
 
         const auto loaded = f.Of(E::SongLoaded);
         if (!overflows) {
@@ -719,6 +855,119 @@ private slots:
                                                  .arg(double(longestEnd - int64_t(framesAtPlay)) / kRate)));
     }
 
+    void aLevelPostedBeforeACommandIsInForceBeforeIt_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("a stop") << QStringLiteral("stop");
+        QTest::newRow("another song") << QStringLiteral("next song");
+        QTest::newRow("a fade-out") << QStringLiteral("fade out");
+        QTest::newRow("a cancel") << QStringLiteral("cancel");
+    }
+    // A fade to a level posted just before a command, the render held at its block boundary
+    // until the command waits in the mailbox behind the level: the level is in force before
+    // the command, so the command ends it (its completion never runs). Taken a block after the
+    // command, the fade would outlive a stop, a song change or a cancel, or replace the
+    // fade-out, and the show would not halt.
+    void aLevelPostedBeforeACommandIsInForceBeforeIt()
+    {
+        QFETCH(QString, command);
+        EngineFixture f;
+        f.manualClock = false;
+        f.WriteShow();
+        auto hold = std::make_shared<RenderHold>(AudioInterface::kBlockBoundary);
+        AudioInterface::Options options;
+        // Let go as soon as the command waits: one that found the render gone for 50 ms would
+        // take the core itself.
+        options.renderMoment = RenderHold::Hook(
+            hold, [&f] { return f.engine->CommandWaiting(); }, std::chrono::milliseconds(1000));
+        f.engine = f.MakeEngine(std::move(options));
+        // The order is forced only where this thread posts and commands within the render's
+        // patience; a busy machine may need more than one try.
+        int forced = 0;
+        for (int attempt = 0; attempt < 20 && forced < 2; ++attempt) {
+            f.engine->Play();
+            QTRY_VERIFY_WITH_TIMEOUT(f.engine->GetIsPlaying() && f.engine->GetTickIndex() > 240, 5000);
+            auto level = std::make_shared<CompletionWitness::Record>();
+            auto fadeOut = std::make_shared<CompletionWitness::Record>();
+            hold->Arm();
+            QVERIFY(hold->WaitUntilHeld());
+            f.engine->FadeTo(CompletionWitness::Make(level), 0.1f, 0.5f);
+            if (command == "stop")
+                f.engine->Stop();
+            else if (command == "next song")
+                f.engine->NextSong();
+            else if (command == "fade out")
+                f.engine->Fade(CompletionWitness::Make(fadeOut), 0.1f);
+            else
+                f.engine->CancelFade();
+            forced += hold->MetUntil() ? 1 : 0;
+            // The fade to the level ended with the command, never run: its completion is
+            // handed on and destroyed. Left in force, it ends after 0.1 s and runs.
+            QTRY_COMPARE_WITH_TIMEOUT(level->Destroyed(), size_t(1), 5000);
+            QCOMPARE(level->ran.load(), 0);
+            if (command == "fade out") {
+                QTRY_COMPARE_WITH_TIMEOUT(fadeOut->ran.load(), 1, 5000);
+                QVERIFY(f.engine->GetIsFaded());
+            }
+            f.engine->Stop();
+        }
+        QVERIFY2(forced > 0, "the command never came while the render was held");
+    }
+
+    // The render, quiet for long enough, looks for levels posted before it asks its output to
+    // idle; one posted in that moment is taken at the next block, and the output plays on.
+    // The control thread must not see an idling the render takes back: it would sleep until
+    // woken, and a GO that runs through the render wakes nothing (the songs after an attacca
+    // not made ready, underruns not answered).
+    void anIdlingTakenBackLeavesTheControlThreadAwake()
+    {
+#if defined(__linux__)
+        EngineFixture f;
+        f.manualClock = false;
+        f.WriteShow();
+        auto hold = std::make_shared<RenderHold>(AudioInterface::kIdleDecision);
+        auto posted = std::make_shared<std::atomic<bool>>(false);
+        AudioInterface::Options options;
+        options.renderMoment = [posted, held = RenderHold::Hook(hold, [] { return false; }, std::chrono::milliseconds(20000))](
+                                   int moment) {
+            if (moment == AudioInterface::kLevelPosted)
+                posted->store(true);
+            held(moment);
+        };
+        f.engine = f.MakeEngine(std::move(options));
+        // Stopped from the start, the output idles; by then the control thread has made the
+        // songs ready and sleeps. A short fade wakes both; once it has played out, the render
+        // idles again, held at its look. (Held sooner, the control thread's first command
+        // would hold the engine's lock while it waits for the core.)
+        QTRY_VERIFY_WITH_TIMEOUT(f.engine->IsIdle(), 5000);
+        hold->Arm();
+        f.engine->FadeTo([] {}, 0.05f, 1.0f);
+        QVERIFY(hold->WaitUntilHeld());
+        // A fade posted while the render looks: the poster sees the look and applies it itself
+        // once the render lets go of the core; the render plays it rather than idle.
+        auto level = std::make_shared<CompletionWitness::Record>();
+        std::thread poster([&f, level] { f.engine->FadeTo(CompletionWitness::Make(level), 3.0f, 0.5f); });
+        QTRY_VERIFY_WITH_TIMEOUT(posted->load(), 5000);
+        // The control thread goes round while the render looks (it looks every 50 ms at
+        // most): had the idling been said in this moment, it would go to sleep for good.
+        const int64_t during = ControlThreadSleeps();
+        QVERIFY(during >= 0);
+        for (QDeadlineTimer patience(1000); !patience.hasExpired() && ControlThreadSleeps() < during + 3;)
+            std::this_thread::yield();
+        hold->Release();
+        poster.join();
+        // A GO during the fade runs on the render (it pulls): the control thread looks while
+        // the show plays.
+        f.engine->Play();
+        QTRY_VERIFY_WITH_TIMEOUT(f.engine->GetTickIndex() > 240, 5000);
+        const int64_t playing = ControlThreadSleeps();
+        QTRY_VERIFY_WITH_TIMEOUT(ControlThreadSleeps() >= playing + 4, 5000);
+        f.engine->Stop();
+#else
+        QSKIP("counts the control thread's sleeps in /proc");
+#endif
+    }
+
     // Levels (a fader, a desk's stream of them) wait for no block: the latest is in force for
     // the reads at once, the render takes it at its next block before the command that comes
     // after it, and of a stream of fades to a level the last runs its completion once, a
@@ -773,9 +1022,17 @@ private slots:
     // notices queued for delivery, the output's own wait between blocks) allocates and frees
     // nothing and takes no lock, so no other thread can hold a block up. Among the commands,
     // fades are started, replaced and cancelled there with completions whose captures live on
-    // the heap: the render must hand the dropped ones on, not destroy them.
+    // the heap: the render must hand the dropped ones on, not destroy them, also while a
+    // stalled receiver keeps the delivery queue full.
+    void renderThreadAllocatesAndLocksNothing_data()
+    {
+        QTest::addColumn<bool>("queueFull");
+        QTest::newRow("notices taken") << false;
+        QTest::newRow("the delivery queue full") << true;
+    }
     void renderThreadAllocatesAndLocksNothing()
     {
+        QFETCH(bool, queueFull);
         if (!zarn::audio::test::CountAllocations::Available())
             QSKIP("allocations and locks cannot be counted under a sanitizer");
         // The null output, wherever the test runs: a PulseAudio stream's loop thread holds
@@ -818,6 +1075,15 @@ private slots:
         };
         f.engine = f.MakeEngine(std::move(options));
         QVERIFY(!f.engine->IsSoundActive());
+        std::optional<StalledReceiver> receiver;
+        if (queueFull) {
+            // Loads queue more notices than the queue holds while its receiver hangs.
+            receiver.emplace();
+            f.engine->Play();
+            QVERIFY(receiver->WaitUntilStalled());
+            for (int i = 0; i < 3000; ++i)
+                f.engine->LoadSong(i % 2 == 0 ? "2" : "1");
+        }
         f.engine->Play();
         // Past the start, with the song's streams ready and the first notices out.
         QTRY_VERIFY_WITH_TIMEOUT(f.engine->GetTickIndex() > 480, 5000);
@@ -860,6 +1126,10 @@ private slots:
         QVERIFY(commands > 0);
         QCOMPARE(counting->allocations.load(), 0L);
         QCOMPARE(counting->locks.load(), 0L);
+        if (receiver) {
+            receiver->Release();
+            QTRY_VERIFY_WITH_TIMEOUT(f.engine->LostDeliveries() > 0, 10000); // it was full
+        }
         // Every dropped completion was destroyed, none of them run.
         QTRY_COMPARE_WITH_TIMEOUT(ran.use_count(), 1L, 5000);
         QCOMPARE(ran->load(), 0);
