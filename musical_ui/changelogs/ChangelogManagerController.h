@@ -28,8 +28,9 @@ namespace zarn::qt {
 // owner makes a new manager for every opening and lets it go once a log is loaded or the
 // window closes (Closing()); nothing is kept between openings.
 //
-// GUI thread only. The server requests and the download block it, each for at most
-// kServerTimeout, so a silent server costs the window no more than that. Listing, pruning,
+// GUI thread only. The server requests and the download wait, each for at most
+// kServerTimeout, in a local event loop that takes the windows' input (ApiTransport): the
+// owner keeps a second action from starting inside one (MusicalMainController's RunSaving). Listing, pruning,
 // the credential and the download throw what they meet (std::exception); the caller that
 // started the action reports it.
 class ChangelogManagerController : public QmlController

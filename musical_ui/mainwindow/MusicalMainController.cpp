@@ -363,7 +363,7 @@ void MusicalMainController::ConnectSignals()
         connect(editBar, SIGNAL(shareButton()), this, SLOT(onSaveAndUploadButton()), unique);
     }
     // The window refuses every close itself; the launcher decides what follows.
-    connect(window, SIGNAL(closing(QQuickCloseEvent*)), this, SIGNAL(Closing()), unique);
+    connect(window, SIGNAL(closing(QQuickCloseEvent*)), this, SLOT(WindowClosing_()), unique);
     ConnectToolSignals(window);
     ConnectMenu();
 }
@@ -442,6 +442,52 @@ void MusicalMainController::ReleaseWhenHidden(QmlController* controller, std::fu
             },
             Qt::QueuedConnection);
     });
+}
+
+// --- closing ---
+
+void MusicalMainController::WindowClosing_()
+{
+    // While a share waits for the server its loop takes the window's input, a close too. The
+    // launcher's question (or the run's end, with nothing unsaved) waits for the share's
+    // message: on top of it, that message would never be read; and the share still uses
+    // what the run's end would destroy.
+    if (saving_ || closeHeld_) {
+        closeHeld_ = true;
+        return;
+    }
+    emit Closing();
+}
+
+void MusicalMainController::CloseAfterMessage()
+{
+    QObject::disconnect(closeOnHidden_);
+    QObject::disconnect(closeOnDestroyed_);
+    const auto close = [this] {
+        QObject::disconnect(closeOnHidden_);
+        QObject::disconnect(closeOnDestroyed_);
+        // Out of the dialog's own signal, and out of the save that ended.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!closeHeld_ || saving_)
+                    return;
+                closeHeld_ = false;
+                emit Closing();
+            },
+            Qt::QueuedConnection);
+    };
+    DialogController* dialog = dialogs_.Current();
+    auto* message = qobject_cast<QWindow*>(dialog ? dialog->GetQmlObject() : nullptr);
+    if (!message || !message->isVisible()) {
+        close();
+        return;
+    }
+    closeOnHidden_ = connect(message, &QWindow::visibleChanged, this, [close](bool visible) {
+        if (!visible)
+            close();
+    });
+    closeOnDestroyed_ = connect(message, &QObject::destroyed, this, close);
 }
 
 // --- dialogs ---

@@ -121,6 +121,10 @@ public:
     // not wait out the operator's fifteen seconds).
     static constexpr std::chrono::milliseconds kShareTimeout{15000};
     void SetShareTimeout(std::chrono::milliseconds timeout) { shareTimeout_ = timeout; }
+    // The most a whole share may take, its listing and upload together, however steadily the
+    // server trickles its bytes: kShareTimeLimit unless set otherwise.
+    static constexpr std::chrono::milliseconds kShareTimeLimit{60000};
+    void SetShareTimeLimit(std::chrono::milliseconds limit) { shareTimeLimit_ = limit; }
 
     // For the tests.
     DialogController* GetCurrentDialog() const { return dialogs_.Current(); }
@@ -289,6 +293,11 @@ public slots:
     void ChangelogServerSelected_(int index);
     void ChangelogManagerClosing_();
 
+private slots:
+    // The window's close (title bar, Quit, Ctrl+Q): Closing(), or held while RunSaving runs
+    // and until its message has been read.
+    void WindowClosing_();
+
 private:
     // What is made before the window: the engine's observer, registered, and the first
     // show's engine, started on a thread of its own (EngineHeadStart).
@@ -306,6 +315,9 @@ private:
     // False, and nothing run, while another save or share is still running.
     bool RunSaving(const std::function<void()>& save);
     void RefreshEditState();
+    // Closing() once the message on screen (how a save or share ended) has gone, at once
+    // when none is up.
+    void CloseAfterMessage();
     std::optional<cmn::ZARNVersion> GetNewestLocalLogVersion() const;
     QString GetNewestLocalLogFileName() const;
 
@@ -380,6 +392,11 @@ private:
     // Set while a save or share runs (RunSaving).
     bool saving_ = false;
     std::chrono::milliseconds shareTimeout_ = kShareTimeout;
+    std::chrono::milliseconds shareTimeLimit_ = kShareTimeLimit;
+    // A close of the window held back by RunSaving, until its message has gone.
+    bool closeHeld_ = false;
+    QMetaObject::Connection closeOnHidden_;
+    QMetaObject::Connection closeOnDestroyed_;
     // Texts of child failures already shown, so a failure repeated on every notification
     // does not bury the window under dialogs.
     std::set<std::string> reportedDisplayErrors_;

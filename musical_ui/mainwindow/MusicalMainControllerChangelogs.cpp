@@ -30,22 +30,26 @@ const char* const kLoadTitle = "Loading Edits Failed";
 void MusicalMainController::ShowChangelogManager_()
 {
     FatalError::Guard([this] {
-        ReleaseChangelogManager();
-        try {
-            auto* qml = qobject_cast<QQmlApplicationEngine*>(engine_);
-            if (!qml || !qmlObject_)
-                throw std::runtime_error("the main window is not loaded.");
-            auto manager = std::make_shared<ChangelogManagerController>(qml, showStore_, qmlObject_.data());
-            changelogManager_ = manager;
-            connect(manager.get(), SIGNAL(ChangelogLocalSelected(int)), this, SLOT(ChangelogLocalSelected_(int)));
-            connect(manager.get(), SIGNAL(ChangelogServerSelected(int)), this, SLOT(ChangelogServerSelected_(int)));
-            connect(manager.get(), SIGNAL(Closing()), this, SLOT(ChangelogManagerClosing_()));
-            manager->SetVisible(true);
-            manager->Open();
-        } catch (const std::exception& e) {
+        // Its listing waits for the server with the window live: not over a share, and no
+        // second manager from inside it.
+        RunSaving([this] {
             ReleaseChangelogManager();
-            onError(kListingFailed + std::string(e.what()), kManagerTitle);
-        }
+            try {
+                auto* qml = qobject_cast<QQmlApplicationEngine*>(engine_);
+                if (!qml || !qmlObject_)
+                    throw std::runtime_error("the main window is not loaded.");
+                auto manager = std::make_shared<ChangelogManagerController>(qml, showStore_, qmlObject_.data());
+                changelogManager_ = manager;
+                connect(manager.get(), SIGNAL(ChangelogLocalSelected(int)), this, SLOT(ChangelogLocalSelected_(int)));
+                connect(manager.get(), SIGNAL(ChangelogServerSelected(int)), this, SLOT(ChangelogServerSelected_(int)));
+                connect(manager.get(), SIGNAL(Closing()), this, SLOT(ChangelogManagerClosing_()));
+                manager->SetVisible(true);
+                manager->Open();
+            } catch (const std::exception& e) {
+                ReleaseChangelogManager();
+                onError(kListingFailed + std::string(e.what()), kManagerTitle);
+            }
+        });
     });
 }
 
@@ -54,7 +58,8 @@ void MusicalMainController::ChangelogLocalSelected_(int index)
     FatalError::Guard([this, index] {
         // Held here: a release further down must not end the manager while it is in use.
         const std::shared_ptr<ChangelogManagerController> manager = changelogManager_;
-        if (!manager || !showManager_)
+        // No other log is loaded while a share or fetch waits for the server.
+        if (!manager || !showManager_ || saving_)
             return;
         // The row's own file: two files of one version need not be the same log.
         const std::filesystem::path file = manager->GetLocalList()->FilePath(index).toStdString();
@@ -80,45 +85,49 @@ void MusicalMainController::ChangelogLocalSelected_(int index)
 void MusicalMainController::ChangelogServerSelected_(int index)
 {
     FatalError::Guard([this, index] {
-        const std::shared_ptr<ChangelogManagerController> manager = changelogManager_;
-        if (!manager || !showManager_)
-            return;
-        const std::string version = manager->GetServerList()->VersionString(index).toStdString();
-        if (version.empty())
-            return;
-        std::string fileName;
-        try {
-            fileName = manager->DownloadLogVersion(version);
-            if (fileName.empty()) {
-                std::cerr << "Server file does not exist." << std::endl;
+        // The download waits for the server with the window live: not over a share, and no
+        // second one from inside it.
+        RunSaving([this, index] {
+            const std::shared_ptr<ChangelogManagerController> manager = changelogManager_;
+            if (!manager || !showManager_)
+                return;
+            const std::string version = manager->GetServerList()->VersionString(index).toStdString();
+            if (version.empty())
+                return;
+            std::string fileName;
+            try {
+                fileName = manager->DownloadLogVersion(version);
+                if (fileName.empty()) {
+                    std::cerr << "Server file does not exist." << std::endl;
+                    return;
+                }
+                showManager_->SetChangelogFilename(fileName);
+            } catch (const std::exception& e) {
+                // The log loaded before stays, in the engine and on disk, and so does the manager.
+                std::string message = kDownloadFailed + std::string(e.what());
+                try {
+                    manager->UndoFetch();
+                } catch (const std::exception& undo) {
+                    message += "\n" + std::string(undo.what());
+                }
+                onError(message, kDownloadTitle);
                 return;
             }
-            showManager_->SetChangelogFilename(fileName);
-        } catch (const std::exception& e) {
-            // The log loaded before stays, in the engine and on disk, and so does the manager.
-            std::string message = kDownloadFailed + std::string(e.what());
-            try {
-                manager->UndoFetch();
-            } catch (const std::exception& undo) {
-                message += "\n" + std::string(undo.what());
-            }
-            onError(message, kDownloadTitle);
-            return;
-        }
-        manager->KeepFetched();
-        // The log is loaded: whatever fails from here is shown, and the rest still runs.
-        const auto reporting = [this](auto&& step) {
-            try {
-                step();
-            } catch (const std::exception& e) {
-                onError(kDownloadFailed + std::string(e.what()), kDownloadTitle);
-            }
-        };
-        reporting([&] { manager->PruneOldLogs(std::filesystem::path(showFolder_) / fileName); });
-        reporting([&] { manager->RefreshLocalList(); });
-        reporting([&] { ReloadCurrentSong(); });
-        ReleaseChangelogManager();
-        emit SignalAttaccaUpdate();
+            manager->KeepFetched();
+            // The log is loaded: whatever fails from here is shown, and the rest still runs.
+            const auto reporting = [this](auto&& step) {
+                try {
+                    step();
+                } catch (const std::exception& e) {
+                    onError(kDownloadFailed + std::string(e.what()), kDownloadTitle);
+                }
+            };
+            reporting([&] { manager->PruneOldLogs(std::filesystem::path(showFolder_) / fileName); });
+            reporting([&] { manager->RefreshLocalList(); });
+            reporting([&] { ReloadCurrentSong(); });
+            ReleaseChangelogManager();
+            emit SignalAttaccaUpdate();
+        });
     });
 }
 

@@ -1,6 +1,8 @@
 // Saving the show's edits as a new local version, sharing them as a new server version, and
 // fetching the newest shared version. Each flow is synchronous on the GUI thread and reports
-// through the window's one message dialog.
+// through the window's one message dialog. The server waits take the window's input (the
+// transport answers meanwhile): each flow runs through RunSaving, which keeps a second one
+// from starting inside it and holds a close of the window until it has ended.
 
 #include "MusicalMainController.h"
 
@@ -19,9 +21,12 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
+#include <utility>
 
 namespace zarn::qt {
 
@@ -34,6 +39,13 @@ const char* const kShareCompleteText = "Your edits are now available in Halvard 
 std::string VersionText(unsigned major, unsigned minor)
 {
     return std::to_string(major) + "." + std::to_string(minor);
+}
+
+// What is left of a share's time, never nothing (no limit at all, to the transport).
+std::chrono::milliseconds TimeLeft(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return std::max(left, std::chrono::milliseconds(1));
 }
 
 } // namespace
@@ -60,8 +72,9 @@ void MusicalMainController::RefreshEditState()
 
 bool MusicalMainController::RunSaving(const std::function<void()>& save)
 {
-    // A share waits for the server in a local event loop: nothing that runs there (a queued
-    // call, a timer) may start a second save over the first.
+    // A share waits for the server in a local event loop that takes the window's input:
+    // nothing that runs there (a click, a key, a queued call, a timer) may start a second
+    // save, share or fetch over the first.
     if (saving_)
         return false;
     saving_ = true;
@@ -71,6 +84,9 @@ bool MusicalMainController::RunSaving(const std::function<void()>& save)
     const auto ended = qScopeGuard([this] {
         saving_ = false;
         RefreshEditState();
+        // A close asked for meanwhile comes once the operator has read how this ended.
+        if (closeHeld_)
+            CloseAfterMessage();
     });
     save();
     return true;
@@ -116,10 +132,13 @@ void MusicalMainController::onSaveAndUploadButton()
             return;
         RunSaving([this] {
             try {
+                // However steadily a server trickles, the share ends in time.
+                const auto deadline = std::chrono::steady_clock::now() + shareTimeLimit_;
                 const std::string credential = showStore_->CurrentShowRecord().AuthenticationHash();
                 zarn::networking::NetworkApiInterface api(showStore_->ApiBaseUrl());
                 api.SetCredential(credential, 0);
                 api.SetTimeout(shareTimeout_);
+                api.SetTimeLimit(shareTimeLimit_);
                 const auto logs = api.GetAvailableLogs();
                 if (!logs.data) {
                     onError("Failed to get current log on server. Check internet connectivity?",
@@ -136,16 +155,26 @@ void MusicalMainController::onSaveAndUploadButton()
                 if (!editor)
                     throw std::runtime_error("The saved log could not be read back.");
                 const cmn::ZARNVersion saved = editor->GetVersion();
+                // The window stays live while the upload waits: an edit made meanwhile is in
+                // neither the saved nor the shared file.
+                const auto savedLog = std::pair(editor->GetLogId(), editor->GetRevision());
                 const std::string fileName = player_->GetChangelogFilename();
                 const bool uploaded = zarn::networking::UploadChangelog(
                     player_->GetAccountData(), fileName, saved.major, saved.minor, credential, showFolder_,
-                    profile_->productNumber, shareTimeout_);
+                    profile_->productNumber, shareTimeout_, TimeLeft(deadline));
                 if (!uploaded) {
                     // The new major stays saved and loaded; both flags keep their values.
-                    onError("The edits failed to upload. Upload returned an error.", "Save and Share Failed");
+                    onError(std::chrono::steady_clock::now() < deadline
+                                ? std::string("The edits failed to upload. Upload returned an error.")
+                                : "The edits failed to upload. The server did not finish within "
+                                      + QString::number(shareTimeLimit_.count() / 1000.0, 'g', 3).toStdString()
+                                      + " s.",
+                            "Save and Share Failed");
                     return;
                 }
-                editController_->MarkChangeLogSavedAndUploaded();
+                const CL::Editor* now = showManager_->GetEditor();
+                if (now && std::pair(now->GetLogId(), now->GetRevision()) == savedLog)
+                    editController_->MarkChangeLogSavedAndUploaded();
                 SetFileModifiedToNow(QString::fromStdString(fileName));
                 onInformation(kShareCompleteText, "Share Complete");
             } catch (const std::exception& e) {
@@ -160,35 +189,37 @@ void MusicalMainController::GetLatestLogClicked_()
     FatalError::Guard([this] {
         if (!HasLoadedShow())
             return;
-        try {
-            zarn::networking::NetworkApiInterface api(showStore_->ApiBaseUrl());
-            api.SetCredential(showStore_->CurrentShowRecord().AuthenticationHash(), profile_->productNumber);
-            const auto latest = api.GetLatestLog();
-            if (!latest.data)
-                throw std::runtime_error("Get Latest Log Version Failed. " + latest.message);
-            const auto link = api.GetChangelogLinkByVersion(latest.data->major, latest.data->minor);
-            if (!link.data)
-                throw std::runtime_error("Latest Log Link Request Failed. " + link.message);
+        RunSaving([this] {
+            try {
+                zarn::networking::NetworkApiInterface api(showStore_->ApiBaseUrl());
+                api.SetCredential(showStore_->CurrentShowRecord().AuthenticationHash(), profile_->productNumber);
+                const auto latest = api.GetLatestLog();
+                if (!latest.data)
+                    throw std::runtime_error("Get Latest Log Version Failed. " + latest.message);
+                const auto link = api.GetChangelogLinkByVersion(latest.data->major, latest.data->minor);
+                if (!link.data)
+                    throw std::runtime_error("Latest Log Link Request Failed. " + link.message);
 
-            // The server names the file; it must stay inside the show folder.
-            CL::ChangeLogName::RequirePlainName(link.data->fileName);
-            const std::filesystem::path destination = std::filesystem::path(showFolder_) / link.data->fileName;
-            zarn::networking::ZARNDownloader().DownloadForShow(link.data->link, destination.string(),
-                                                               link.data->extra, link.data->keyHex, showFolder_);
-            onInformation("Log version " + VersionText(latest.data->major, latest.data->minor)
-                              + " has been downloaded.",
-                          "Download successful");
+                // The server names the file; it must stay inside the show folder.
+                CL::ChangeLogName::RequirePlainName(link.data->fileName);
+                const std::filesystem::path destination = std::filesystem::path(showFolder_) / link.data->fileName;
+                zarn::networking::ZARNDownloader().DownloadForShow(link.data->link, destination.string(),
+                                                                   link.data->extra, link.data->keyHex, showFolder_);
+                onInformation("Log version " + VersionText(latest.data->major, latest.data->minor)
+                                  + " has been downloaded.",
+                              "Download successful");
 
-            // The newest local file, which need not be the one just fetched.
-            showManager_->SetChangelogFilename(GetNewestLocalLogFileName().toStdString());
-            ReloadCurrentSong();
-            editController_->MarkChangeLogSaved();
-            editController_->UpdateLogVersionText();
-        } catch (const std::exception& e) {
-            // Replaces "Download successful" when the failure came after the download.
-            onError(std::string("Log failed to download. ") + e.what(), "Download Error");
-            RefreshEditState();
-        }
+                // The newest local file, which need not be the one just fetched.
+                showManager_->SetChangelogFilename(GetNewestLocalLogFileName().toStdString());
+                ReloadCurrentSong();
+                editController_->MarkChangeLogSaved();
+                editController_->UpdateLogVersionText();
+            } catch (const std::exception& e) {
+                // Replaces "Download successful" when the failure came after the download.
+                onError(std::string("Log failed to download. ") + e.what(), "Download Error");
+                RefreshEditState();
+            }
+        });
     });
 }
 

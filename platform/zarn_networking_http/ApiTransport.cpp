@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 namespace zarn::networking {
@@ -70,6 +71,49 @@ QString ErrorText(const QNetworkReply& reply)
 {
     return QString::fromStdString(WithoutCredentials(reply.errorString().toStdString()));
 }
+
+// A request's body that goes out once. Qt's network layer sends a request again when its
+// connection closed before an answer came; an upload the server may already have taken (a
+// change log it stored before the connection dropped) must not arrive twice. Going back
+// once sending has begun is refused, and Qt then ends the request with an error instead.
+// Not a QBuffer: Qt reads a buffer's bytes directly and rewinds it without asking.
+class OneShotBody : public QIODevice {
+public:
+    explicit OneShotBody(const QByteArray& data)
+        : data_(data)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    qint64 size() const override { return data_.size(); }
+
+    bool seek(qint64 position) override
+    {
+        if (position < offset_ || position > data_.size() || !QIODevice::seek(position)) {
+            return false;
+        }
+        offset_ = position;
+        return true;
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 count = std::min(maxSize, data_.size() - offset_);
+        if (count <= 0) {
+            return 0;
+        }
+        std::memcpy(data, data_.constData() + offset_, static_cast<size_t>(count));
+        offset_ += count;
+        return count;
+    }
+
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray data_;
+    qint64 offset_ = 0;
+};
 
 QString TooLargeAnswer()
 {
@@ -251,10 +295,19 @@ ApiResponse ApiTransport::SendHttp(const QByteArray& method, const QString& targ
     }
 
     QNetworkAccessManager& manager = Manager();
+    // Outlives the reply, which reads it.
+    std::unique_ptr<OneShotBody> upload;
+    if (method == "POST" || !body.isEmpty()) {
+        upload = std::make_unique<OneShotBody>(body);
+        // Streamed from it, never copied into a buffer Qt could send again.
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    }
     // A plain get(): a custom verb with a body buffer does not honour the read buffer limit,
     // and a 200 MB download would then sit in memory.
     std::unique_ptr<QNetworkReply> reply(method == "GET"    ? manager.get(request)
-                                         : method == "POST" ? manager.post(request, body)
+                                         : method == "POST" ? manager.post(request, upload.get())
+                                         : upload          ? manager.sendCustomRequest(request, method, upload.get())
                                                             : manager.sendCustomRequest(request, method, body));
     QByteArray chunk;
     if (sink) {
@@ -270,6 +323,8 @@ ApiResponse ApiTransport::SendHttp(const QByteArray& method, const QString& targ
     inactivity.setInterval(timeoutMs_);
     QTimer limit;
     limit.setSingleShot(true);
+    // Never before its time: a caller may tell the limit from its own clock.
+    limit.setTimerType(Qt::PreciseTimer);
     bool overLimit = false;
     QTimer stopPoll;
     stopPoll.setInterval(20);
@@ -353,7 +408,13 @@ ApiResponse ApiTransport::SendHttp(const QByteArray& method, const QString& targ
         limit.start();
     }
     if (!reply->isFinished()) {
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        // The window's input goes on meanwhile (the transport must answer while a share
+        // waits): see the header for what a caller on the GUI thread must guard.
+        loop.exec();
+    }
+    if (!reply->isFinished()) {
+        // The application is ending (QCoreApplication::exit leaves every loop).
+        reply->abort();
     }
     inactivity.stop();
     limit.stop();

@@ -27,8 +27,19 @@ using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
 // Sends requests under a base address: http(s):// over Qt Network, file:// straight to the
 // request handler of that server root. Every call blocks in a local event loop, bounded by
-// a timeout on inactivity (and, where set, a limit on the whole request), and works on any thread that has no other event loop running
-// for it (the calling thread owns the network manager it creates).
+// a timeout on inactivity (and, where set, a limit on the whole request), and works on any
+// thread that has no other event loop running for it (the calling thread owns the network
+// manager it creates).
+//
+// The local loop takes the user's input as the main loop does: on the GUI thread the
+// windows stay live while a request waits (the transport's keys and buttons above all), so
+// anything the user can start may run inside the call. A caller there keeps a second
+// request of its own from starting meanwhile, keeps alive what it uses after the call, and
+// holds back a close of its window until the call has returned (MusicalMainController's
+// RunSaving does all three for the main window's server exchanges).
+//
+// A request's body is sent once: when the connection closes before an answer, Qt's attempt
+// to send it again is refused and the call fails, so a server never stores one upload twice.
 class ApiTransport {
 public:
     explicit ApiTransport(const QString& baseUrl);

@@ -14,8 +14,9 @@ class ApiTransport;
 
 // The program's client of the show server. The base address is "http://host:port" or
 // "file:///path/to/server-root" (served in-process by the same request handler). Every
-// call blocks until the answer, a failure or the timeout, and never throws for a network
-// or server problem: the result says what happened. One object per thread.
+// call blocks until the answer, a failure or the timeout (in ApiTransport's local event
+// loop, which takes the user's input), and never throws for a network or server problem:
+// the result says what happened. One object per thread.
 class NetworkApiInterface {
 public:
     static constexpr int API_SUCCESS = 0;

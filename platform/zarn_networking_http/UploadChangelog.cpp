@@ -16,12 +16,12 @@ namespace zarn::networking {
 
 bool UploadChangelog(const std::string& accountData, const std::string& fileName, int major, int minor,
                      const std::string& credential, const std::string& showFolder, int productNumber,
-                     std::chrono::milliseconds timeout)
+                     std::chrono::milliseconds timeout, std::chrono::milliseconds timeLimit)
 {
     const auto base = NetworkApiInterface::BaseUrlForCredential(credential);
     std::string error;
     const bool stored = base && UploadChangelogTo(*base, accountData, fileName, major, minor, credential, showFolder,
-                                                  productNumber, &error, timeout);
+                                                  productNumber, &error, timeout, timeLimit);
     if (!base) {
         error = "no server address is known for this show";
     }
@@ -33,7 +33,8 @@ bool UploadChangelog(const std::string& accountData, const std::string& fileName
 
 bool UploadChangelogTo(const std::string& apiBaseUrl, const std::string& accountData, const std::string& fileName,
                        int major, int minor, const std::string& credential, const std::string& showFolder,
-                       int productNumber, std::string* errorMessage, std::chrono::milliseconds timeout)
+                       int productNumber, std::string* errorMessage, std::chrono::milliseconds timeout,
+                       std::chrono::milliseconds timeLimit)
 {
     const auto failed = [&](const std::string& reason) {
         if (errorMessage) *errorMessage = reason;
@@ -57,6 +58,7 @@ bool UploadChangelogTo(const std::string& apiBaseUrl, const std::string& account
 
     ApiTransport transport(QString::fromStdString(apiBaseUrl));
     transport.SetTimeoutMs(static_cast<int>(timeout.count()));
+    transport.SetTimeLimitMs(static_cast<int>(timeLimit.count()));
     const HeaderList headers{
         {"Authorization", "Bearer " + QByteArray::fromStdString(credential)},
         {"X-Zarn-Product", QByteArray::number(productNumber)},

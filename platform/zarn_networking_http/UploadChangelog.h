@@ -9,15 +9,18 @@ namespace zarn::networking {
 // version major.minor. accountData goes along (base64 on the wire). Sends to the base
 // address a NetworkApiInterface of this process last set this credential on. True when the
 // server stored it; false otherwise, with the reason on standard error. `timeout` bounds the
-// wait for progress, as in UploadChangelogTo.
+// wait for progress and `timeLimit` (when not zero) the whole upload, as in UploadChangelogTo.
 bool UploadChangelog(const std::string& accountData, const std::string& fileName, int major, int minor,
                      const std::string& credential, const std::string& showFolder, int productNumber,
-                     std::chrono::milliseconds timeout = std::chrono::seconds(15));
+                     std::chrono::milliseconds timeout = std::chrono::seconds(15),
+                     std::chrono::milliseconds timeLimit = std::chrono::milliseconds(0));
 
-// The same with the base address given.
+// The same with the base address given. The file goes out once: a connection that closes
+// before the answer fails the upload rather than sending it again.
 bool UploadChangelogTo(const std::string& apiBaseUrl, const std::string& accountData, const std::string& fileName,
                        int major, int minor, const std::string& credential, const std::string& showFolder,
                        int productNumber, std::string* errorMessage = nullptr,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(15));
+                       std::chrono::milliseconds timeout = std::chrono::seconds(15),
+                       std::chrono::milliseconds timeLimit = std::chrono::milliseconds(0));
 
 } // namespace zarn::networking

@@ -5,6 +5,7 @@
 // before it types, so a key reaches a window only when that window holds the focus.
 #include "AppSettings.h"
 #include "CorvanePlayerFactory.h"
+#include "EditController.h"
 #include "EditionNotices.h"
 #include "FreeOscPort.h"
 #include "Interface.h"
@@ -16,6 +17,7 @@
 #include "QmlModuleLoader.h"
 #include "ResponsiveMenuController.h"
 #include "ShowInstaller.h"
+#include "zarn_core/ShowStore.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -29,7 +31,11 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <xcb/xcb.h>
@@ -215,6 +221,7 @@ private slots:
     void spaceInTheJumpFieldIsTyped();
     void aToolWindowKeepsItsSpace();
     void aWindowOpeningWithNothingOverItTakesTheKeyboard();
+    void transportAnswersWhileAShareWaits();
 
 private:
     enum class Expect { Plays, Pauses, Nothing };
@@ -513,6 +520,130 @@ void TestSpaceKey::aWindowOpeningWithNothingOverItTakesTheKeyboard()
     Space(Expect::Plays, QStringLiteral("first space"));
     Space(Expect::Pauses, QStringLiteral("second space"));
     QCOMPARE(VisibleDialogs(window_), QList<QQuickWindow*>());
+}
+
+// A show server that takes every connection and never answers. The share waits for it with
+// the window live: the space bar plays and the Stop button stops as at rest, long before
+// the share gives up. Everything the test does meanwhile runs inside the share's wait, from
+// the signals of the server, of xdotool and of a polling timer: the test's own code is
+// under the share until it ends.
+void TestSpaceKey::transportAnswersWhileAShareWaits()
+{
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    QList<QTcpSocket*> held;
+    Quit();
+    {
+        cmn::ShowStore store(dataFolder_);
+        cmn::ShowRecord record = store.CurrentShowRecord();
+        record.apiBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()).toStdString();
+        cmn::ShowStore::Write(dataFolder_, record.id, {record});
+    }
+    // The one notice is the check's.
+    const QString settings = QString::fromStdString((dataFolder_ / "general_settings.zarn").string());
+    zarn::AppSettings(std::make_unique<QSettings>(settings, QSettings::IniFormat))
+        .SetShowDialog(QString::fromLatin1(zarn::qt::EditionNotices::kNeverShowKey), false);
+    QVERIFY(ParkPointer());
+    Start();
+    if (QTest::currentTestFailed())
+        return;
+    // The start-up's check found nobody answering: its notice, answered from the keyboard.
+    QQuickWindow* notice = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((notice = OnlyDialog(window_)), 15000);
+    QCOMPARE(notice->property("title").toString(), QStringLiteral("Server Not Reached"));
+    QTRY_VERIFY(notice->isActive());
+    QVERIFY(Type(QStringLiteral("Return")));
+    QTRY_VERIFY(VisibleDialogs(window_).isEmpty());
+    QVERIFY(Stopped());
+
+    // Far longer than every step below may take.
+    controller_->SetShareTimeout(std::chrono::seconds(60));
+    controller_->GetEditController()->MarkChangeLogModified();
+    QObject* editBar = window_->findChild<QObject*>(QStringLiteral("editBar"));
+    QVERIFY(editBar);
+    QQuickItem* shareButton = editBar->property("shareControl").value<QQuickItem*>();
+    QQuickItem* stopButton = FindItem(window_, "stopButton");
+    QVERIFY(shareButton && stopButton);
+    QTRY_VERIFY(shareButton->isEnabled());
+    const auto clickOn = [&](const QQuickItem* item) {
+        const QPoint at = window_->mapToGlobal(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        return QStringList{QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                           QStringLiteral("click"), QStringLiteral("1")};
+    };
+
+    enum class Step { Sharing, Playing, Stopping, Done, Failed };
+    Step step = Step::Sharing;
+    QString failure;
+    qint64 spaceSent = -1, playing = -1, stopSent = -1, stopped = -1;
+    bool quietWhilePlaying = false, quietWhenStopped = false;
+    QElapsedTimer clock;
+    clock.start();
+    QProcess xdo;
+    QTimer poll;
+    poll.setInterval(1);
+    // The server goes: the share gives up at once (Qt sends its request again once, to a
+    // server that refuses it).
+    const auto endServer = [&] {
+        silent.close();
+        for (QTcpSocket* socket : silent.findChildren<QTcpSocket*>())
+            socket->abort();
+    };
+    const auto fail = [&](const QString& why) {
+        failure = why;
+        step = Step::Failed;
+        poll.stop();
+        endServer();
+    };
+    // The share's wait has nothing to show yet: no message, the request still held.
+    const auto stillWaiting = [&] {
+        return VisibleDialogs(window_).isEmpty() && !held.isEmpty()
+               && held.first()->state() == QAbstractSocket::ConnectedState;
+    };
+    connect(&xdo, &QProcess::finished, this, [&](int code) {
+        if (code != 0)
+            return fail(QStringLiteral("xdotool failed: ") + QString::fromLocal8Bit(xdo.readAll()));
+        (step == Step::Playing ? spaceSent : stopSent) = clock.elapsed();
+        poll.start();
+    });
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (step == Step::Playing && Playing()) {
+            playing = clock.elapsed();
+            quietWhilePlaying = stillWaiting();
+            poll.stop();
+            step = Step::Stopping;
+            xdo.start(QStringLiteral("xdotool"), clickOn(stopButton));
+        } else if (step == Step::Stopping && Stopped()) {
+            stopped = clock.elapsed();
+            quietWhenStopped = stillWaiting();
+            poll.stop();
+            step = Step::Done;
+            endServer();
+        } else if (clock.elapsed() > 30000) {
+            fail(QStringLiteral("the transport did not answer within 30 s"));
+        }
+    });
+    connect(&silent, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket* socket = silent.nextPendingConnection()) {
+            connect(socket, &QTcpSocket::readyRead, this, [&, socket] {
+                if (!socket->readAll().startsWith("GET /changelogs") || step != Step::Sharing)
+                    return;
+                held << socket;
+                step = Step::Playing;
+                xdo.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("space")});
+            });
+        }
+    });
+
+    QVERIFY(Xdo(clickOn(shareButton)));
+    QTRY_VERIFY_WITH_TIMEOUT(step == Step::Done || step == Step::Failed, 60000);
+    QVERIFY2(step == Step::Done, qPrintable(failure));
+    qInfo("during a share: space to playing %lld ms, Stop to stopped %lld ms", playing - spaceSent,
+          stopped - stopSent);
+    QVERIFY2(quietWhilePlaying, "the space bar played only once the share had ended");
+    QVERIFY2(quietWhenStopped, "the Stop button stopped only once the share had ended");
+    // The share ends as it would have: the server said nothing.
+    QTRY_VERIFY_WITH_TIMEOUT(OnlyDialog(window_), 20000);
+    QCOMPARE(OnlyDialog(window_)->property("title").toString(), QStringLiteral("Server Error on Save"));
 }
 
 int main(int argc, char** argv)

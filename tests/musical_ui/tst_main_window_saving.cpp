@@ -15,6 +15,7 @@
 #include "zarn_core/ShowStore.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,14 +24,18 @@
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include "TestRegistry.h"
 #include <QUrl>
 #include <QWindow>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -273,6 +278,10 @@ private slots:
     void failedSharesLeaveSaveWorking();
     void shareAfterAFailedShareHoldsTheNewestEdits_data();
     void shareAfterAFailedShareHoldsTheNewestEdits();
+    void windowStaysLiveWhileTheUploadWaits();
+    void closeWaitsForTheShareMessage_data();
+    void closeWaitsForTheShareMessage();
+    void tricklingUploadEndsAtTheShareLimit();
 
     void latestLogIsFetchedAndLoaded();
     void latestLogFailures_data();
@@ -727,6 +736,178 @@ void TestMainWindowSaving::shareAfterAFailedShareHoldsTheNewestEdits()
         QVERIFY2(markers.contains(edit), qPrintable(markers.join(", ")));
     QVERIFY(!f->controller->HasUnsavedChanges());
     unchanged("restart");
+}
+
+// The server takes the upload and answers only after a while (the share's 3.0; the demo
+// server holds 1.0 and 2.0). `whenHeld` runs once the upload is in, inside the share's wait.
+std::unique_ptr<DemoServer> HoldUpload(MainWindowFixture& f, int holdMs, std::function<void()> whenHeld)
+{
+    auto server = ServeDemoRoot(QStringLiteral("http"), {QStringLiteral("--slow-path"), QStringLiteral("/changelogs/3.0"),
+                                                         QStringLiteral("--slow-ms"), QString::number(holdMs)});
+    PointShowAt(f, server->base);
+    server->process->OnLine([whenHeld = std::move(whenHeld)](const QByteArray& line) {
+        if (line.startsWith("DELAYING POST "))
+            QMetaObject::invokeMethod(qApp, whenHeld, Qt::QueuedConnection);
+    });
+    return server;
+}
+
+// The share's waits take the window's input: what the operator does meanwhile reaches the
+// window. An edit made while the upload waits is in neither file and stays to be saved; a
+// second save, share, fetch or manager asked for meanwhile is ignored.
+void TestMainWindowSaving::windowStaysLiveWhileTheUploadWaits()
+{
+    bool held = false;
+    QStringList localWhileHeld;
+    QList<bool> controlsWhileHeld;
+    const auto server = HoldUpload(*f, 1500, [&] {
+        held = true;
+        AddMarker(*f, "Late marker", 1);
+        QVERIFY(QMetaObject::invokeMethod(EditBar(*f), "saveButton"));
+        QVERIFY(QMetaObject::invokeMethod(EditBar(*f), "shareButton"));
+        f->controller->GetLatestLogClicked_();
+        f->controller->ShowChangelogManager_();
+        localWhileHeld = LogNames(f->showFolder);
+        controlsWhileHeld = SavingControls(*f);
+    });
+    f->Create();
+    AddMarker(*f, "Shared marker");
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList sharedBefore = LogNames(server->LogFolder());
+
+    QVERIFY(QMetaObject::invokeMethod(EditBar(*f), "shareButton"));
+
+    QVERIFY(held);
+    QCOMPARE(controlsWhileHeld, (QList<bool>{false, false, false, false}));
+    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Share Complete"));
+    QCOMPARE(MainWindowFixture::VisibleDialogs().size(), 1);
+    QVERIFY(!f->controller->GetChangelogManager());
+    const QString written = QStringLiteral("lanterns-3.0.logdata");
+    QCOMPARE(LogNames(f->showFolder), localWhileHeld);
+    QCOMPARE(LogNames(server->LogFolder()), Plus(sharedBefore, written));
+    const QByteArray shared = ReadAll(QDir(server->LogFolder()).filePath(written));
+    QVERIFY(shared.contains("Shared marker"));
+    QVERIFY(!shared.contains("Late marker"));
+    QCOMPARE(ReadAll(QDir(f->showFolder).filePath(written)), shared);
+    QCOMPARE(FlagsOf(*f), (Flags{true, true}));
+    QVERIFY(f->controller->HasUnsavedChanges());
+    QCOMPARE(SavingControls(*f), (QList<bool>{true, true, true, true}));
+}
+
+void TestMainWindowSaving::closeWaitsForTheShareMessage_data()
+{
+    QTest::addColumn<int>("holdMs");    // how long the server holds the upload
+    QTest::addColumn<int>("timeoutMs"); // the share's wait for progress
+    QTest::addColumn<bool>("byKey");    // Ctrl+Q, else the title bar's close
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<bool>("stillUnsaved");
+    QTest::newRow("shared, Ctrl+Q") << 1500 << 15000 << true << "Share Complete" << false;
+    QTest::newRow("given up, title bar") << 600000 << 1500 << false << "Save and Share Failed" << true;
+}
+
+// A close asked for while the share waits comes once its message has been read: the
+// launcher's question (or the run's end) must not cover it.
+void TestMainWindowSaving::closeWaitsForTheShareMessage()
+{
+    QFETCH(int, holdMs);
+    QFETCH(int, timeoutMs);
+    QFETCH(bool, byKey);
+    QFETCH(QString, outcome);
+    QFETCH(bool, stillUnsaved);
+    QSignalSpy* closing = nullptr;
+    int closingWhileHeld = -1;
+    const auto server = HoldUpload(*f, holdMs, [&] {
+        auto* window = qobject_cast<QWindow*>(f->Window());
+        for (int twice = 0; twice < 2; ++twice) {
+            if (byKey)
+                QTest::keySequence(window, QKeySequence(Qt::CTRL | Qt::Key_Q));
+            else
+                window->close();
+        }
+        QVERIFY(window->isVisible());
+        closingWhileHeld = closing->count();
+    });
+    f->Create();
+    f->controller->SetShareTimeout(std::chrono::milliseconds(timeoutMs));
+    QSignalSpy closingSpy(f->controller.get(), &MusicalMainController::Closing);
+    closing = &closingSpy;
+    auto* window = qobject_cast<QWindow*>(f->Window());
+    window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    AddMarker(*f, "Closing marker");
+    if (QTest::currentTestFailed())
+        return;
+
+    QVERIFY(QMetaObject::invokeMethod(EditBar(*f), "shareButton"));
+
+    QCOMPARE(closingWhileHeld, 0);
+    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), outcome);
+    QCOMPARE(f->controller->HasUnsavedChanges(), stillUnsaved);
+    // Whatever the share left queued has run: the message is still the one on screen.
+    MainWindowFixture::FlushDeletes();
+    QCOMPARE(MainWindowFixture::VisibleDialogs().size(), 1);
+    QCOMPARE(closingSpy.count(), 0);
+
+    QObject* dialog = f->controller->GetCurrentDialog()->GetQmlObject();
+    QVERIFY(QMetaObject::invokeMethod(dialog, "acceptDialog"));
+    QTRY_COMPARE(closingSpy.count(), 1);
+    // Asked for twice, it is one question.
+    QCoreApplication::processEvents();
+    QCOMPARE(closingSpy.count(), 1);
+}
+
+// A server that trickles its answer never trips the wait for progress; the share still ends
+// at its limit, and says so.
+void TestMainWindowSaving::tricklingUploadEndsAtTheShareLimit()
+{
+    // Lists no shared log, then answers the upload a byte at a time.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    QTimer drip;
+    drip.setInterval(100);
+    QList<QTcpSocket*> uploads;
+    int posts = 0;
+    connect(&server, &QTcpServer::newConnection, &server, [&] {
+        while (QTcpSocket* client = server.nextPendingConnection()) {
+            connect(client, &QTcpSocket::readyRead, client, [&, client] {
+                const QByteArray request = client->readAll();
+                if (request.startsWith("GET /changelogs ")) {
+                    client->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 11\r\n"
+                                  "Connection: close\r\n\r\n{\"logs\":[]}");
+                } else if (request.startsWith("POST ")) {
+                    ++posts;
+                    client->write("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n");
+                    uploads << client;
+                    drip.start();
+                }
+            });
+        }
+    });
+    connect(&drip, &QTimer::timeout, &server, [&] {
+        for (QTcpSocket* client : uploads)
+            client->write(" ");
+    });
+    PointShowAt(*f, QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
+    f->Create();
+    f->controller->SetShareTimeout(std::chrono::milliseconds(1000));
+    f->controller->SetShareTimeLimit(std::chrono::milliseconds(2500));
+    AddMarker(*f, "Trickled marker");
+    if (QTest::currentTestFailed())
+        return;
+    QElapsedTimer timer;
+    timer.start();
+
+    QVERIFY(QMetaObject::invokeMethod(EditBar(*f), "shareButton"));
+
+    const qint64 elapsed = timer.elapsed();
+    QCOMPARE(posts, 1);
+    QVERIFY2(elapsed >= 2400 && elapsed < 10000, qPrintable(QString::number(elapsed)));
+    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save and Share Failed"));
+    QCOMPARE(DialogText(f->controller->GetCurrentDialog()),
+             QStringLiteral("The edits failed to upload. The server did not finish within 2.5 s."));
+    QCOMPARE(FlagsOf(*f), (Flags{true, true}));
+    QCOMPARE(SavingControls(*f), (QList<bool>{true, true, true, true}));
 }
 
 // --- the newest shared log ---

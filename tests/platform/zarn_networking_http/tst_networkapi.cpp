@@ -246,6 +246,60 @@ private slots:
         QVERIFY(!QFileInfo::exists(QDir(root.LogFolder()).filePath(QStringLiteral("demo-4.0.logdata"))));
     }
 
+    void cutUploadArrivesOnce_data()
+    {
+        QTest::addColumn<bool>("whole"); // the server cuts once the upload is in, or halfway
+        QTest::newRow("after the upload") << true;
+        QTest::newRow("halfway") << false;
+    }
+
+    // A server that drops the connection without an answer may have stored what it took:
+    // the upload fails rather than arriving again. Later requests would be answered.
+    void cutUploadArrivesOnce()
+    {
+        QFETCH(bool, whole);
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        int arrivals = 0;
+        connect(&server, &QTcpServer::newConnection, &server, [&] {
+            while (QTcpSocket* client = server.nextPendingConnection()) {
+                auto received = std::make_shared<QByteArray>();
+                connect(client, &QTcpSocket::readyRead, client, [&, client, received] {
+                    const bool counted = received->contains("\r\n\r\n");
+                    *received += client->readAll();
+                    const qsizetype headEnd = received->indexOf("\r\n\r\n");
+                    if (headEnd < 0)
+                        return;
+                    const QByteArray head = received->left(headEnd).toLower();
+                    if (!counted)
+                        ++arrivals;
+                    const qsizetype at = head.indexOf("content-length:");
+                    const qint64 length = at < 0 ? 0 : head.mid(at + 15).split('\r').first().trimmed().toLongLong();
+                    const qint64 body = received->size() - headEnd - 4;
+                    if (arrivals == 1 && (whole ? body >= length : body >= length / 2)) {
+                        client->abort();
+                        return;
+                    }
+                    if (arrivals > 1 && body >= length)
+                        client->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}");
+                });
+            }
+        });
+
+        QTemporaryDir showFolder;
+        ServerRootFixture::WriteFile(QDir(showFolder.path()).filePath(QStringLiteral("demo-3.0.logdata")),
+                                     QByteArray(4 << 20, 'x'));
+        std::string error;
+        const bool stored = zarn::networking::UploadChangelogTo(
+            QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()).toStdString(), ServerRootFixture::kAccount,
+            "demo-3.0.logdata", 3, 0, ServerRootFixture::kAuth, showFolder.path().toStdString(), 1, &error,
+            std::chrono::milliseconds(5000));
+        QVERIFY(!stored);
+        QVERIFY(!error.empty());
+        // A resend would come at once; the failure is reported after Qt gave up on it.
+        QCOMPARE(arrivals, 1);
+    }
+
     // Failures of the transport are ordinary results with a message, and come back in time.
     void unreachableAndSlow()
     {
