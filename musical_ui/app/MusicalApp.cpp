@@ -8,6 +8,7 @@
 #include "QmlModuleLoader.h"
 #include "RendererChoice.h"
 #include "StartupAbandoned.h"
+#include "ThreadPriority.h"
 #include "zarn_core/AtomicFile.h"
 
 #include <QLockFile>
@@ -72,6 +73,7 @@ MusicalApp::MusicalApp(int argc, char** argv, std::unique_ptr<zarn::PlayerFactor
             ShowAlreadyRunning(errorLogFolder, applicationName);
             return;
         }
+        RaiseGuiThread();
         launcher_ = new Launcher(engine_, std::move(profile), nullptr);
         QGuiApplication::exec();
         FatalError::RethrowIfCaptured();
@@ -94,6 +96,18 @@ MusicalApp::~MusicalApp()
     delete launcher_;
     delete engine_;
     delete application_;
+}
+
+void MusicalApp::RaiseGuiThread()
+{
+    // GOs by key and by OSC are taken on this thread: at ordinary priority it waits behind
+    // whatever else is busy on its core (a quarter of a second seen with four busy processes
+    // on two cores). Below the render threads (SCHED_FIFO 4) so that drawing never takes
+    // their core; the threads it starts later (the engine's own, Qt's) keep ordinary
+    // scheduling unless they ask for more themselves.
+    const zarn::audio::ThreadPriority got = zarn::audio::RaiseThisThread(kGuiRealTimePriority,
+                                                                         zarn::audio::ChildThreads::Ordinary);
+    std::cerr << "GUI thread: " << got.Describe() << std::endl;
 }
 
 int MusicalApp::ExitCode() const
