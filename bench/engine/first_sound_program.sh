@@ -3,7 +3,7 @@
 # engine (bench_first_sound): the program under Xvfb on the demo show, its sound on a private
 # PulseAudio null sink whose monitor parec records from start to end. Song 2 is started N times
 # each way: by OSC (/zarn/song/2/play, the first one loading the song) and by the Space key
-# (xdotool), each after an OSC stop and REST_MS of rest (the stream corked), with the mix and
+# (XTest, as xdotool sends it), each after an OSC stop and REST_MS of rest (the stream corked), with the mix and
 # with the output volume at -100 dB (the click alone; it has its own level). For each GO, from
 # the recording: the first sample above silence (|x| > 1e-3; whole, it is the click's first
 # frame, 0.033 of full scale), how many frames of the click's start are missing (the heard
@@ -158,11 +158,23 @@ def med(v):
     v = sorted(v)
     return v[len(v) // 2] if v else float("nan")
 
-# Each GO's time to its first sound, less the quickest GO's of the run.
+# Each GO's time to its first sound, less the quickest GO's of the run: the first sound after
+# a second of silence (each GO has a longer rest before it; a click alone has a shorter one
+# between its beats), within the recorder's possible start delay of the GO's moment.
+gaps, silent = [], rate
+for f in range(frames):
+    if loud(f):
+        if silent >= rate:
+            gaps.append(f)
+        silent = 0
+    else:
+        silent += 1
 took = {}
-for i, s in enumerate(starts):
-    if s is not None and gos[i][1] != "load":
-        took[i] = (s - (float(gos[i][3]) - t0) * rate) * 1000.0 / rate
+for i, go in enumerate(gos):
+    expected = (float(go[3]) - t0) * rate
+    found = [f for f in gaps if -2.4 * rate < f - expected < 2.4 * rate]
+    if go[1] != "load" and len(found) == 1:
+        took[i] = (found[0] - expected) * 1000.0 / rate
 quickest = min(took.values()) if took else 0.0
 late = {}
 for i, ms in took.items():
@@ -183,7 +195,7 @@ for way, rs in rows.items():
         line += "              %+.2f [%+.2f..%+.2f]" % (med(dbs), min(dbs), max(dbs))
     print(line)
 print()
-print("GO heard later than the run's quickest GO, ms: median, 90th percentile, worst")
+print("GO heard later than the run's quickest GO, ms: median, 90th percentile, worst (%d GOs found)" % len(took))
 for way, v in late.items():
     v = sorted(v)
     print("%-11s %7.1f %7.1f %7.1f" % (way, med(v), v[min(len(v) - 1, int(0.9 * len(v)))], v[-1]))
@@ -293,6 +305,29 @@ def osc(address, *floats):
 def xdo(*args):
     return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=10)
 
+# Space as xdotool sends it (XTest, to the focused window), but from this process: starting an
+# xdotool for each GO takes as long as the delays measured on a busy machine.
+import ctypes, os
+x11 = ctypes.CDLL("libX11.so.6")
+xtst = ctypes.CDLL("libXtst.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XStringToKeysym.restype = ctypes.c_ulong
+x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+display = x11.XOpenDisplay(os.environ["DISPLAY"].encode())
+space = x11.XKeysymToKeycode(display, x11.XStringToKeysym(b"space")) if display else 0
+
+def press_space():
+    if not display or not space:
+        xdo("key", "space")
+        return
+    xtst.XTestFakeKeyEvent(display, space, 1, 0)
+    xtst.XTestFakeKeyEvent(display, space, 0, 0)
+    x11.XFlush(display)
+
 def alive():
     try:
         return subprocess.run(["kill", "-0", str(program)]).returncode == 0
@@ -383,7 +418,7 @@ for way in ways:
         if way.startswith("osc"):
             osc("/zarn/song/2/play")
         else:
-            xdo("key", "space")
+            press_space()
         out.write("%d %s %d %.6f\n" % (n, way, t, at))
         out.flush()
         n += 1
