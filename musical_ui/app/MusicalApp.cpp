@@ -61,7 +61,11 @@ MusicalApp::MusicalApp(int argc, char** argv, std::unique_ptr<zarn::PlayerFactor
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
         RendererChoice::PrepareDisplay();
+        // The threads Qt starts with the application (the window system's event reader, which
+        // hands this thread each key press) start raised with it; later ones do not.
+        zarn::audio::RaiseThisThread(kGuiRealTimePriority, zarn::audio::ChildThreads::Inherit);
         application_ = new GuardedGuiApplication(argc_, argv);
+        RaiseGuiThread();
         // Before the first window: the download window may be one.
         RendererChoice::Apply();
 
@@ -73,7 +77,6 @@ MusicalApp::MusicalApp(int argc, char** argv, std::unique_ptr<zarn::PlayerFactor
             ShowAlreadyRunning(errorLogFolder, applicationName);
             return;
         }
-        RaiseGuiThread();
         launcher_ = new Launcher(engine_, std::move(profile), nullptr);
         QGuiApplication::exec();
         FatalError::RethrowIfCaptured();
@@ -104,7 +107,8 @@ void MusicalApp::RaiseGuiThread()
     // whatever else is busy on its core (a quarter of a second seen with four busy processes
     // on two cores). Below the render threads (SCHED_FIFO 4) so that drawing never takes
     // their core; the threads it starts later (the engine's own, Qt's) keep ordinary
-    // scheduling unless they ask for more themselves.
+    // scheduling unless they ask for more themselves (the event reader Qt started with the
+    // application excepted: it carries the keys).
     const zarn::audio::ThreadPriority got = zarn::audio::RaiseThisThread(kGuiRealTimePriority,
                                                                          zarn::audio::ChildThreads::Ordinary);
     std::cerr << "GUI thread: " << got.Describe() << std::endl;
