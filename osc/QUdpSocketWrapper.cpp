@@ -1,5 +1,6 @@
 #include "QUdpSocketWrapper.h"
 
+#include <QElapsedTimer>
 #include <QUdpSocket>
 #include <QVariant>
 
@@ -37,12 +38,18 @@ QString QUdpSocketWrapper::errorString() const
 void QUdpSocketWrapper::onReadyRead()
 {
     // The socket is read on the GUI thread: a desk looping OSC back, or a flood, must not
-    // keep it from the window. At most a batch each turn of the event loop: the last read
-    // re-armed the socket's notifier, which fires again on the next turn while datagrams
-    // wait, after what else waits there (painting, input, timers). Only the notifier may
-    // call this: QUdpSocket counts each readyRead as owing a read, and one that reads
-    // nothing (its datagrams taken by another caller) leaves the notifier off for good.
+    // keep it from the window. At most a batch each turn of the event loop, and no more than
+    // the time budget: a transport command waits for the render to take it (a block), so a
+    // batch of them alone would hold the window a third of a second. The last read re-armed
+    // the socket's notifier, which fires again on the next turn while datagrams wait, after
+    // what else waits there (painting, input, timers). Only the notifier may call this:
+    // QUdpSocket counts each readyRead as owing a read, and one that reads nothing (its
+    // datagrams taken by another caller) leaves the notifier off for good.
+    QElapsedTimer spent;
+    spent.start();
     for (int taken = 0; taken < kBatch && socket_->hasPendingDatagrams(); ++taken) {
+        if (taken > 0 && spent.nsecsElapsed() >= kBatchBudgetNs)
+            break;
         const qint64 size = socket_->pendingDatagramSize();
         QByteArray datagram(size > 0 ? size : 0, Qt::Uninitialized);
         const qint64 read = socket_->readDatagram(datagram.data(), datagram.size());

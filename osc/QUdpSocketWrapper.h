@@ -12,7 +12,7 @@ class QUdpSocket;
 namespace zarn::osc {
 
 // The listening socket: every pending datagram becomes one datagramReceived, a batch at a
-// time so that a flood leaves the event loop its turns.
+// time (a count, and a few milliseconds) so that a flood leaves the event loop its turns.
 class QUdpSocketWrapper : public QObject
 {
     Q_OBJECT
@@ -33,6 +33,9 @@ public slots:
 private:
     // Datagrams handled in one turn of the event loop before the rest wait for the next.
     static constexpr int kBatch = 64;
+    // Time after which a turn takes no further datagram (the one under way is finished): a
+    // quarter of a 60 Hz frame.
+    static constexpr qint64 kBatchBudgetNs = 4'000'000;
     std::unique_ptr<QUdpSocket> socket_;
 };
 

@@ -3,12 +3,15 @@
 # engine (bench_first_sound): the program under Xvfb on the demo show, its sound on a private
 # PulseAudio null sink whose monitor parec records from start to end. Song 2 is started N times
 # each way: by OSC (/zarn/song/2/play, the first one loading the song) and by the Space key
-# (xdotool), each after an OSC stop and REST_MS of rest (the stream corked), with the mix and
+# (XTest, as xdotool sends it), each after an OSC stop and REST_MS of rest (the stream corked), with the mix and
 # with the output volume at -100 dB (the click alone; it has its own level). For each GO, from
 # the recording: the first sample above silence (|x| > 1e-3; whole, it is the click's first
 # frame, 0.033 of full scale), how many frames of the click's start are missing (the heard
 # start matched against the engine's accent tone), and with the click alone the first
-# downbeat's peak against the next bar's.
+# downbeat's peak against the next bar's. And how late each GO was heard against the run's
+# quickest: the recording is one stream, so the time from a GO's moment to its first sound
+# differs from GO to GO only by the GO's own delay (the recorder's start and the sound path
+# are the same for all).
 #
 # A null sink that rewinds (the default, as on a fresh machine) rewrites what it rendered ahead
 # when an uncorked stream's first frames arrive; its monitor's recorders keep the first
@@ -20,7 +23,8 @@
 #   bench/engine/first_sound_program.sh --analyse DIR     (a run KEEP kept, analysed again)
 #
 # Environment: CORES (taskset list for the program and the sound server, e.g. 0,1; none by
-# default); NOREWINDS=1 loads the null sink as the tests do (norewinds=1); LOOPBACK=1 (above);
+# default); LOAD=N runs N busy loops pinned to those cores from the first GO to the last (CORES
+# 0,1 unless told), as a machine busy with other work; NOREWINDS=1 loads the null sink as the tests do (norewinds=1); LOOPBACK=1 (above);
 # KEEP=DIR keeps the recordings, the GO log and the program's and the server's output there;
 # WAYS (default "osc-mix osc-click space-mix space-click", in that order).
 # Needs pulseaudio, pactl, parec, Xvfb, xdotool and python3 (standard library only).
@@ -154,6 +158,28 @@ def med(v):
     v = sorted(v)
     return v[len(v) // 2] if v else float("nan")
 
+# Each GO's time to its first sound, less the quickest GO's of the run: the first sound after
+# a second of silence (each GO has a longer rest before it; a click alone has a shorter one
+# between its beats), within the recorder's possible start delay of the GO's moment.
+gaps, silent = [], rate
+for f in range(frames):
+    if loud(f):
+        if silent >= rate:
+            gaps.append(f)
+        silent = 0
+    else:
+        silent += 1
+took = {}
+for i, go in enumerate(gos):
+    expected = (float(go[3]) - t0) * rate
+    found = [f for f in gaps if -2.4 * rate < f - expected < 2.4 * rate]
+    if go[1] != "load" and len(found) == 1:
+        took[i] = (found[0] - expected) * 1000.0 / rate
+quickest = min(took.values()) if took else 0.0
+late = {}
+for i, ms in took.items():
+    late.setdefault(gos[i][1], []).append(ms - quickest)
+
 print()
 print("click level %.3f; whole: the click's start cut by at most 2 frames" % scale)
 print("%-11s %4s %6s  %-28s %-26s %s" % ("way", "heard", "whole", "first sample med [min-max]",
@@ -168,6 +194,11 @@ for way, rs in rows.items():
     if dbs:
         line += "              %+.2f [%+.2f..%+.2f]" % (med(dbs), min(dbs), max(dbs))
     print(line)
+print()
+print("GO heard later than the run's quickest GO, ms: median, 90th percentile, worst (%d GOs found)" % len(took))
+for way, v in late.items():
+    v = sorted(v)
+    print("%-11s %7.1f %7.1f %7.1f" % (way, med(v), v[min(len(v) - 1, int(0.9 * len(v)))], v[-1]))
 EOF
 }
 
@@ -187,6 +218,8 @@ for tool in pulseaudio pactl parec Xvfb xdotool python3; do
   command -v "$tool" >/dev/null || { echo "first_sound_program: $tool is missing" >&2; exit 1; }
 done
 [ -x "$exe" ] && [ -x "$installer" ] || { echo "first_sound_program: build corvane and show_installer first" >&2; exit 1; }
+load=${LOAD:-0}
+[ "$load" -gt 0 ] && [ -z "${CORES:-}" ] && CORES=0,1
 pin=()
 [ -n "${CORES:-}" ] && pin=(taskset -c "$CORES")
 
@@ -256,8 +289,8 @@ if [ "${LOOPBACK:-0}" = 1 ]; then
   pids+=($!)
 fi
 
-python3 - "$port" "$gos" "$rest_ms" "$program" "$work/gos.log" $ways <<'EOF'
-import socket, struct, subprocess, sys, time
+LOAD=$load CORES=${CORES:-} python3 - "$port" "$gos" "$rest_ms" "$program" "$work/gos.log" $ways <<'EOF'
+import atexit, os, socket, struct, subprocess, sys, time
 
 port, gos, rest, program, log = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3]) / 1000, int(sys.argv[4]), sys.argv[5]
 ways = sys.argv[6:]
@@ -271,6 +304,29 @@ def osc(address, *floats):
 
 def xdo(*args):
     return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=10)
+
+# Space as xdotool sends it (XTest, to the focused window), but from this process: starting an
+# xdotool for each GO takes as long as the delays measured on a busy machine.
+import ctypes, os
+x11 = ctypes.CDLL("libX11.so.6")
+xtst = ctypes.CDLL("libXtst.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XStringToKeysym.restype = ctypes.c_ulong
+x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+display = x11.XOpenDisplay(os.environ["DISPLAY"].encode())
+space = x11.XKeysymToKeycode(display, x11.XStringToKeysym(b"space")) if display else 0
+
+def press_space():
+    if not display or not space:
+        xdo("key", "space")
+        return
+    xtst.XTestFakeKeyEvent(display, space, 1, 0)
+    xtst.XTestFakeKeyEvent(display, space, 0, 0)
+    x11.XFlush(display)
 
 def alive():
     try:
@@ -330,6 +386,21 @@ xdo("mousemove", "1590", "990")
 time.sleep(3)
 loaded = False
 
+# The busy loops, on the program's cores, for the GOs.
+busy = [subprocess.Popen(["taskset", "-c", os.environ["CORES"], "sh", "-c", "while :; do :; done"])
+        for _ in range(int(os.environ.get("LOAD", "0")))]
+if busy:
+    print("first_sound_program: %d busy loops on cores %s" % (len(busy), os.environ["CORES"]), file=sys.stderr)
+
+def end(status=0):
+    sys.exit(status)
+
+@atexit.register
+def unload():
+    for p in busy:
+        p.kill()
+        p.wait()
+
 n = 0
 for way in ways:
     osc("/zarn/volume", 0.0 if way.endswith("mix") else -100.0)
@@ -347,15 +418,17 @@ for way in ways:
         if way.startswith("osc"):
             osc("/zarn/song/2/play")
         else:
-            xdo("key", "space")
+            press_space()
         out.write("%d %s %d %.6f\n" % (n, way, t, at))
         out.flush()
         n += 1
         time.sleep(3.0)  # past the next bar's downbeat (a 3/4 bar at 144 bpm: 1.25 s)
         if not alive():
-            sys.exit("first_sound_program: the program ended")
+            print("first_sound_program: the program ended", file=sys.stderr)
+            end(1)
 osc("/zarn/stop")
 time.sleep(1.0)
+end()
 EOF
 driver=$?
 kill -0 "$server" 2>/dev/null || { wait "$server"; echo "first_sound_program: the sound server ended ($?) during the run" >&2; }

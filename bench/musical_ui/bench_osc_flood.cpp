@@ -2,16 +2,20 @@
 // clock for S seconds with the OSC port quiet, then S seconds more while a thread of our own
 // floods the port from its own UDP socket (10 s each unless told; 5,000 datagrams a second
 // unless told).
-//   bench_osc_flood [--seconds S] [--rate N]
+//   bench_osc_flood [--seconds S] [--rate N] [--transport]
 // The flood is half commands the server takes in (/zarn/volume and /zarn/fadeto, some with the
 // show's sanitised name in the address, unknown commands and foreign addresses) and half bad
-// datagrams made by hand (truncated, bad type tags, nested bundles, bare garbage). Per phase:
-// - the frames the window swapped (per second too) and the playhead item's moves;
+// datagrams made by hand (truncated, bad type tags, nested bundles, bare garbage). With
+// --transport it is transport commands only, each of which waits for the render to take it:
+// play, play song 1 or 2 (a song change), stop, pause and continue, fade-out, GO. Per phase:
+// - the frames the window swapped (per second too), the longest time between two, and the
+//   playhead item's moves;
 // - the GUI event loop's lateness: how much later than its 10 ms a repeating timer fired;
 // - the GUI thread's CPU as a share of one core;
 // - a remote /zarn/play sent halfway through the phase from another socket (it stops and
 //   starts the current song): until the engine posts its PlaybackStarted, and until the window
-//   hears of it (the controller's PlayStarted); sent again every second while not taken;
+//   hears of it (the controller's PlayStarted); sent again every second while not taken (with
+//   --transport the flood's own plays start playback as well: these two say little then);
 // - the sound: the output's underruns, the blocks played silent because a command held the
 //   core, and the render tap's continuity (its longest gap between two blocks, the frames
 //   rendered against the wall clock, blocks of nothing but zeros);
@@ -231,6 +235,24 @@ std::vector<std::string> FloodDatagrams(std::size_t count)
     return out;
 }
 
+// Commands that change the transport, in a fixed order.
+std::vector<std::string> TransportDatagrams()
+{
+    const std::string show = kShowPart;
+    return {
+        Message("/zarn/play", {}),
+        Message("/zarn/song/2/play", {}),
+        Message("/zarn/stop", {}),
+        Message("/zarn/song/1/play", {}),
+        Message("/zarn/pause", {}),
+        Message("/zarn/pause", {}),
+        Message("/zarn/fadeout", {0.05f}),
+        Message(show + "/song/1/play", {}),
+        Message("/zarn/go", {}),
+        Message(show + "/stop", {}),
+    };
+}
+
 class UdpSender
 {
 public:
@@ -280,8 +302,8 @@ protected:
 class Flood : public SenderThread
 {
 public:
-    Flood(int port, int rate, Clock::time_point until)
-        : datagrams_(FloodDatagrams(4000))
+    Flood(int port, int rate, Clock::time_point until, bool transport)
+        : datagrams_(transport ? TransportDatagrams() : FloodDatagrams(4000))
     {
         thread_ = std::thread([this, port, rate, until] {
             UdpSender socket(port);
@@ -374,6 +396,7 @@ struct Phase
     std::vector<long> framesPerSecond;
     long moves = 0;
     std::vector<double> lateness; // ms past the timer's 10 ms
+    double longestFrameGapMs = 0.0;
     double guiCpu = 0.0;
     double processCpu = 0.0;
     std::optional<double> engineTookPlayMs;
@@ -456,6 +479,7 @@ int OptionValue(const char* name, int fallback)
 int Run(int seconds, const PulseNullSink& sink)
 {
     const int rate = OptionValue("--rate", 5000);
+    const bool transport = QCoreApplication::arguments().contains(QStringLiteral("--transport"));
     MainWindowFixture fixture;
     const auto tap = std::make_shared<TapWatch>();
     fixture.profile.makeEngine = [&fixture, tap](const QString& showFolder) -> std::unique_ptr<Interface> {
@@ -489,6 +513,8 @@ int Run(int seconds, const PulseNullSink& sink)
         std::atomic<bool> counting{false};
         std::atomic<long> frames{0};
         std::atomic<Clock::rep> phaseStart{0};
+        std::atomic<Clock::rep> lastFrame{0};
+        std::atomic<Clock::rep> longestGap{0};
         std::vector<std::atomic<long>> perSecond;
     };
     const auto counts = std::make_shared<FrameCounts>(std::size_t(seconds) * 3 + 1);
@@ -496,6 +522,10 @@ int Run(int seconds, const PulseNullSink& sink)
         if (!counts->counting)
             return;
         ++counts->frames;
+        const Clock::rep now = Clock::now().time_since_epoch().count();
+        const Clock::rep before = counts->lastFrame.exchange(now);
+        if (before != 0)
+            counts->longestGap = std::max(counts->longestGap.load(), now - before);
         const auto since = Clock::now() - Clock::time_point(Clock::duration(counts->phaseStart.load()));
         const auto s = std::chrono::duration_cast<std::chrono::seconds>(since).count();
         ++counts->perSecond[std::size_t(std::clamp<long long>(s, 0, (long long)counts->perSecond.size() - 1))];
@@ -585,11 +615,13 @@ int Run(int seconds, const PulseNullSink& sink)
         const auto start = Clock::now();
         const auto end = start + std::chrono::seconds(seconds);
         counts->phaseStart = start.time_since_epoch().count();
+        counts->lastFrame = 0;
+        counts->longestGap = 0;
         lastBeat = start;
         counting = true;
         std::optional<Flood> flood;
         if (flooded)
-            flood.emplace(port, rate, end);
+            flood.emplace(port, rate, end, transport);
         RemotePlay play(port, engineSide, start + std::chrono::milliseconds(seconds * 500), end);
         QEventLoop loop;
         QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
@@ -610,6 +642,7 @@ int Run(int seconds, const PulseNullSink& sink)
         phase.playSent = play.FirstSent();
         takenPlay(phase);
         phase.frames = counts->frames;
+        phase.longestFrameGapMs = Milliseconds(Clock::duration(counts->longestGap.load()));
         for (int s = 0; s < seconds; ++s)
             phase.framesPerSecond.push_back(counts->perSecond[std::size_t(s)]);
         phase.moves = moves;
@@ -654,9 +687,10 @@ int Run(int seconds, const PulseNullSink& sink)
     }
     beat.stop();
 
-    std::printf("platform %s, graphics %s; sound: %s; flood %d datagrams/s to port %d\n",
+    std::printf("platform %s, graphics %s; sound: %s; flood of %s, %d datagrams/s to port %d\n",
                 qPrintable(QGuiApplication::platformName()), GraphicsApiName(window),
-                sink.Started() ? "PulseAudio null sink" : qPrintable(sink.Problem()), rate, port);
+                sink.Started() ? "PulseAudio null sink" : qPrintable(sink.Problem()),
+                transport ? "transport commands" : "levels and bad datagrams", rate, port);
     std::printf("song 1 played %d s quiet, then %d s flooded (engine after it: %s)\n", seconds, seconds,
                 EngineState(fixture).c_str());
     const Phase* phases[] = {&quiet, &flooded};
@@ -674,6 +708,7 @@ int Run(int seconds, const PulseNullSink& sink)
     row("", [](const Phase& p) { return std::string(p.name); });
     row("wall s", [&](const Phase& p) { return number("%.2f", p.wall); });
     row("frames swapped per s", [&](const Phase& p) { return number("%.1f", p.frames / p.wall); });
+    row("longest time between frames ms", [&](const Phase& p) { return number("%.1f", p.longestFrameGapMs); });
     row("playhead item moves per s", [&](const Phase& p) { return number("%.1f", p.moves / p.wall); });
     row("event loop lateness median ms", [&](const Phase& p) { return number("%.2f", percentile(p.lateness, 0.5)); });
     row("event loop lateness p99 ms", [&](const Phase& p) { return number("%.2f", percentile(p.lateness, 0.99)); });

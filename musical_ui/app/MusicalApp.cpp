@@ -8,6 +8,7 @@
 #include "QmlModuleLoader.h"
 #include "RendererChoice.h"
 #include "StartupAbandoned.h"
+#include "ThreadPriority.h"
 #include "zarn_core/AtomicFile.h"
 
 #include <QDeadlineTimer>
@@ -65,7 +66,11 @@ MusicalApp::MusicalApp(int argc, char** argv, std::unique_ptr<zarn::PlayerFactor
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
         RendererChoice::PrepareDisplay();
+        // The threads Qt starts with the application (the window system's event reader, which
+        // hands this thread each key press) start raised with it; later ones do not.
+        zarn::audio::RaiseThisThread(kGuiRealTimePriority, zarn::audio::ChildThreads::Inherit);
         application_ = new GuardedGuiApplication(argc_, argv);
+        RaiseGuiThread();
         // Before the first window: the download window may be one.
         RendererChoice::Apply();
 
@@ -99,6 +104,19 @@ MusicalApp::~MusicalApp()
     delete launcher_;
     delete engine_;
     delete application_;
+}
+
+void MusicalApp::RaiseGuiThread()
+{
+    // GOs by key and by OSC are taken on this thread: at ordinary priority it waits behind
+    // whatever else is busy on its core (a quarter of a second seen with four busy processes
+    // on two cores). Below the render threads (SCHED_FIFO 4) so that drawing never takes
+    // their core; the threads it starts later (the engine's own, Qt's) keep ordinary
+    // scheduling unless they ask for more themselves (the event reader Qt started with the
+    // application excepted: it carries the keys).
+    const zarn::audio::ThreadPriority got = zarn::audio::RaiseThisThread(kGuiRealTimePriority,
+                                                                         zarn::audio::ChildThreads::Ordinary);
+    std::cerr << "GUI thread: " << got.Describe() << std::endl;
 }
 
 int MusicalApp::ExitCode() const

@@ -69,6 +69,10 @@ private:
     };
 
     static void OpenConsole();
+    // Real-time priority for this thread where the process may have it, else a raised one,
+    // else none; says on standard error which.
+    static void RaiseGuiThread();
+    static constexpr int kGuiRealTimePriority = 1;
     // False when another live run holds the folder's lock. A folder that takes no lock at all
     // (missing, not writable) does not stop the start: the launcher says what is wrong with it.
     bool TakeRunLock(const std::string& folder);

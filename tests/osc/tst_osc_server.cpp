@@ -4,10 +4,14 @@
 #include "RecordingHandler.h"
 #include "StreamCapture.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QtTest>
 #include "TestRegistry.h"
+
+#include <algorithm>
 
 using namespace zarn::osc;
 
@@ -50,6 +54,7 @@ private slots:
     void hostileBytesAreEscapedAndFloodsCounted();
     void datagramsArrivingTogetherAreHandledInOrder();
     void burstsLongerThanABatchLeaveTheServerListening();
+    void slowCommandsLeaveTheEventLoopItsTurns();
     void heldPortThrowsAndDestroysHandler();
     void portOutOfRangeIsRefused_data();
     void portOutOfRangeIsRefused();
@@ -171,6 +176,61 @@ void TestOscServer::burstsLongerThanABatchLeaveTheServerListening()
         QTRY_VERIFY2_WITH_TIMEOUT(fixture.calls.contains(QStringLiteral("play [] []")),
                                   qPrintable(QStringLiteral("deaf after a burst of %1").arg(burst)), 5000);
     }
+}
+
+// A transport command waits for the render to take it: a burst of them is read a few
+// milliseconds a turn, whatever the batch's count, with the event loop's own work between
+// the turns; and the server still hears a lone command after it.
+void TestOscServer::slowCommandsLeaveTheEventLoopItsTurns()
+{
+    // Each play holds the thread longer than a turn's budget, as one waiting for a block does.
+    class SlowPlay : public RecordingHandler
+    {
+    public:
+        using RecordingHandler::RecordingHandler;
+        void OnPlay(const std::string& show, const std::string& song) override
+        {
+            RecordingHandler::OnPlay(show, song);
+            QElapsedTimer held;
+            held.start();
+            while (held.elapsed() < 6) {
+            }
+        }
+    };
+    const quint16 port = freeLoopbackPort();
+    QStringList calls;
+    OscServer server(port, std::make_unique<SlowPlay>(&calls), QHostAddress::LocalHost);
+    // A turn of the event loop writes a tick.
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&calls] {
+        if (calls.isEmpty() || calls.last() != QLatin1String("tick"))
+            calls << QStringLiteral("tick");
+    });
+
+    // Fewer than a batch by count, all waiting before the loop reads any.
+    const int burst = 30;
+    const QByteArray play = EncodeOscMessage("/zarn/song/2/play");
+    QUdpSocket sender;
+    for (int i = 0; i < burst; ++i)
+        QCOMPARE(sender.writeDatagram(play, QHostAddress::LocalHost, port), qint64(play.size()));
+    turns.start();
+    const QString played = QStringLiteral("play [] [2]");
+    QTRY_COMPARE_WITH_TIMEOUT(calls.count(played), burst, 10000);
+    // The most plays taken in one turn: a budget's worth (one, each being longer than it).
+    int run = 0, longestRun = 0;
+    for (const QString& call : calls) {
+        if (call == played)
+            longestRun = std::max(longestRun, ++run);
+        else if (call == QLatin1String("tick"))
+            run = 0;
+    }
+    QVERIFY2(longestRun <= 2, qPrintable(QStringLiteral("%1 plays in one turn").arg(longestRun)));
+
+    turns.stop();
+    const QByteArray pause = EncodeOscMessage("/zarn/pause");
+    QCOMPARE(sender.writeDatagram(pause, QHostAddress::LocalHost, port), qint64(pause.size()));
+    QTRY_VERIFY_WITH_TIMEOUT(calls.contains(QStringLiteral("pause [] []")), 5000);
 }
 
 void TestOscServer::heldPortThrowsAndDestroysHandler()

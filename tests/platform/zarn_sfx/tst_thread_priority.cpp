@@ -12,7 +12,11 @@
 #include <unistd.h>
 
 #include <thread>
+#include <vector>
 
+using zarn::audio::ChildThreads;
+using zarn::audio::PriorityAttempts;
+using zarn::audio::PriorityLimits;
 using zarn::audio::RaiseThisThread;
 using zarn::audio::ThreadPriority;
 
@@ -107,6 +111,98 @@ private slots:
             break;
         case ThreadPriority::Kind::Ordinary:
             QCOMPARE(policy, SCHED_OTHER);
+            break;
+        default:
+            QFAIL("no answer");
+        }
+    }
+
+    // The order of what is tried, from the limits alone: the system's answer to each is
+    // taken in takesWhatTheLimitsAllow.
+    void triesTheBestTheLimitsMayAllowFirst_data()
+    {
+        const long unlimited = PriorityLimits::kUnlimited;
+        QTest::addColumn<int>("wanted");
+        QTest::addColumn<long>("rtprio");
+        QTest::addColumn<long>("nice");
+        QTest::addColumn<int>("currentNice");
+        QTest::addColumn<QString>("attempts");
+        QTest::newRow("no limits: real time as asked, else nice -20") << 4 << unlimited << unlimited << 0 << "fifo 4, nice -20";
+        QTest::newRow("real time below the wish") << 4 << 2L << 0L << 0 << "fifo 4, fifo 2, nice -20";
+        QTest::newRow("real time up to the wish") << 4 << 4L << 0L << 0 << "fifo 4, nice -20";
+        QTest::newRow("no real time, nice to -11") << 4 << 0L << 31L << 0 << "fifo 4, nice -20, nice -11";
+        QTest::newRow("nice limit to -20 adds nothing") << 1 << 0L << 40L << 0 << "fifo 1, nice -20";
+        QTest::newRow("nice limit past -20") << 1 << 0L << 60L << 0 << "fifo 1, nice -20";
+        QTest::newRow("nice limit no lower than now") << 1 << 0L << 20L << 0 << "fifo 1, nice -20";
+        QTest::newRow("nice limit lower than a raised thread's") << 1 << 0L << 25L << 2 << "fifo 1, nice -20, nice -5";
+        QTest::newRow("nice limit above a lowered thread's") << 1 << 0L << 25L << -10 << "fifo 1, nice -20";
+        QTest::newRow("a wish out of range") << 0 << unlimited << 0L << 0 << "fifo 1, nice -20";
+        QTest::newRow("a wish past the top") << 200 << 50L << 0L << 0 << "fifo 99, fifo 50, nice -20";
+    }
+    void triesTheBestTheLimitsMayAllowFirst()
+    {
+        QFETCH(int, wanted);
+        QFETCH(long, rtprio);
+        QFETCH(long, nice);
+        QFETCH(int, currentNice);
+        QFETCH(QString, attempts);
+        PriorityLimits limits;
+        limits.realTime = rtprio;
+        limits.nice = nice;
+        limits.currentNice = currentNice;
+        QStringList tried;
+        for (const ThreadPriority& p : PriorityAttempts(wanted, limits)) {
+            QVERIFY(p.kind == ThreadPriority::Kind::RealTime || p.kind == ThreadPriority::Kind::Raised);
+            tried << QString(p.kind == ThreadPriority::Kind::RealTime ? "fifo %1" : "nice %1").arg(p.value);
+        }
+        QCOMPARE(tried.join(", "), attempts);
+    }
+
+    // A thread raised for itself alone (the GUI's) starts threads of ordinary scheduling;
+    // one raised as before lets them inherit what it got.
+    void threadsItStartsInheritOnlyWhenAsked_data()
+    {
+        QTest::addColumn<bool>("inherit");
+        QTest::newRow("ordinary children") << false;
+        QTest::newRow("inheriting children") << true;
+    }
+    void threadsItStartsInheritOnlyWhenAsked()
+    {
+        QFETCH(bool, inherit);
+        ThreadPriority got;
+        int parentPolicy = -1, parentNice = 99, childPolicy = -1, childFifo = -1, childNice = 99, before = 99;
+        std::thread([&] {
+            const auto tid = [] { return static_cast<id_t>(syscall(SYS_gettid)); };
+            before = getpriority(PRIO_PROCESS, tid());
+            got = RaiseThisThread(2, inherit ? ChildThreads::Inherit : ChildThreads::Ordinary);
+            parentPolicy = sched_getscheduler(0);
+            parentNice = getpriority(PRIO_PROCESS, tid());
+            std::thread([&] {
+                childPolicy = sched_getscheduler(0);
+                sched_param param{};
+                sched_getparam(0, &param);
+                childFifo = param.sched_priority;
+                childNice = getpriority(PRIO_PROCESS, tid());
+            }).join();
+        }).join();
+        const int policyOf = parentPolicy & ~SCHED_RESET_ON_FORK;
+        QCOMPARE(bool(parentPolicy & SCHED_RESET_ON_FORK), !inherit && got.kind == ThreadPriority::Kind::RealTime);
+        switch (got.kind) {
+        case ThreadPriority::Kind::RealTime:
+            QCOMPARE(policyOf, SCHED_FIFO);
+            QCOMPARE(childPolicy, inherit ? SCHED_FIFO : SCHED_OTHER);
+            QCOMPARE(childFifo, inherit ? got.value : 0);
+            break;
+        case ThreadPriority::Kind::Raised:
+            QCOMPARE(policyOf, SCHED_OTHER);
+            QCOMPARE(parentNice, got.value);
+            QCOMPARE(childPolicy, SCHED_OTHER);
+            // A nice value below 0 is reset to 0, the ordinary one.
+            QCOMPARE(childNice, inherit ? got.value : std::max(got.value, 0));
+            break;
+        case ThreadPriority::Kind::Ordinary:
+            QCOMPARE(childPolicy, SCHED_OTHER);
+            QCOMPARE(childNice, !inherit && before < 0 ? 0 : before);
             break;
         default:
             QFAIL("no answer");
