@@ -11,7 +11,7 @@
 #   bench/engine/late_audio_program.sh BUILD_DIR [RUNS=3]
 #
 # Environment: CORES (taskset list for the program and the sound server, e.g. 0,1); SHIFT
-# (ticks). Needs pulseaudio, pactl, parec, Xvfb, xdotool and python3 (standard library only).
+# (ticks); KEEP=DIR keeps the recordings there. Needs pulseaudio, pactl, parec, Xvfb, xdotool and python3 (standard library only).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:?the build folder (scripts/build --target corvane show_installer)}" && pwd)
@@ -32,7 +32,7 @@ cleanup() {
   local p
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
   wait 2>/dev/null
-  rm -rf "$work"
+  [ -n "${KEEP:-}" ] && cp "$work"/*.f32 "$KEEP"/; rm -rf "$work"
 }
 trap cleanup EXIT
 
