@@ -1,22 +1,34 @@
 #!/usr/bin/env bash
 # Whether a song whose audio begins after its first tick (bars of click before the band) plays
 # its stems in the shipped program, as loud as when its audio begins at the top. The program
-# under Xvfb on a copy of the demo show in which song 2's audio starts SHIFT ticks in (default
-# one 3/4 bar at 480 ppq: 1,440 ticks, 1.25 s at 144 bpm); its sound on a private PulseAudio
-# null sink that never rewinds (a rewind hides the first frames from the monitor), recorded by
-# parec. Each run starts song 2 from its top by OSC, records 8 s, stops; then the same with the
-# demo unchanged. From each recording: the median level of 2 ms pieces (dBFS; the click's
-# ticks fill too few pieces to move a median) from 0.5 s after the audio's start for 5 s.
+# under Xvfb on a copy of the demo show in which song SONG's audio starts SHIFT ticks in
+# (default one bar of its first meter at 480 ppq); its sound on a private PulseAudio null sink
+# that never rewinds (a rewind hides the first frames from the monitor), recorded by parec.
+# Each run starts the song from its top by OSC, records the count-in and 6.5 s, stops; then
+# the same with the demo unchanged. From each recording, from the audio's start (the click's
+# first frame and the count-in's length): the median level of 2 ms pieces (dBFS; the click's
+# ticks fill too few pieces to move a median) from 0.5 s for 5 s, and the 100 ms pieces of
+# digital silence in the first 5 s (the stems should leave none; the click alone leaves most
+# of a beat's pieces silent). The program's console says its output's underruns: a sink that
+# ran dry plays silence and puts everything after it later, the click too, so a GO with
+# underruns is no measure of the stems.
+#
+# The default song is 5, which the demo's flow plays straight through from its top. Song 2
+# repeats its first two bars: with its audio moved in, the repeat's second pass plays the
+# count-in again, and the stems are rightly silent there (1.25 s to 2.5 s after the audio's
+# start at SHIFT=1440).
 #
 #   bench/engine/late_audio_program.sh BUILD_DIR [RUNS=3]
 #
-# Environment: CORES (taskset list for the program and the sound server, e.g. 0,1); SHIFT
-# (ticks); KEEP=DIR keeps the recordings there. Needs pulseaudio, pactl, parec, Xvfb, xdotool and python3 (standard library only).
+# Environment: CORES (taskset list for the program and the sound server, e.g. 0,1); SONG (the
+# demo's song number); SHIFT (ticks); KEEP=DIR keeps the recordings and the program's console
+# there. Needs pulseaudio, pactl, parec, Xvfb, xdotool and python3 (standard library only).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:?the build folder (scripts/build --target corvane show_installer)}" && pwd)
 runs=${2:-3}
-shift_ticks=${SHIFT:-1440}
+song_number=${SONG:-5}
+shift_ticks=${SHIFT:-bar}
 exe=$build/corvane2_ui/corvane
 installer=$build/tools/packers/show_installer
 for tool in pulseaudio pactl parec Xvfb xdotool python3; do
@@ -32,7 +44,7 @@ cleanup() {
   local p
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
   wait 2>/dev/null
-  [ -n "${KEEP:-}" ] && cp "$work"/*.f32 "$KEEP"/; rm -rf "$work"
+  [ -n "${KEEP:-}" ] && cp "$work"/*.f32 "$work"/program-*.log "$KEEP"/; rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -53,23 +65,31 @@ pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=:$(cat "$work/display")
 
-# One start of the program on the demo with song 2's audio SHIFT ticks in (0: unchanged),
-# RUNS GOs from the top of song 2; prints one median level a GO.
+# One start of the program on the demo with the song's audio SHIFT ticks in (0: unchanged),
+# RUNS GOs from the top of the song; prints the median of the GOs' median levels.
 measure() {
   local shift=$1 tag=$2
   local home=$work/home-$tag data
   data=$home/.local/share/corvane
   mkdir -p "$data" "$home/.config" "$home/.cache" "$work/run-$tag"; chmod 700 "$work/run-$tag"
   cp -R "$root/demo/server-root" "$data/demo-server-root"
-  python3 - "$data/demo-server-root/show/show.json" "$shift" <<'EOF'
+  # The shift in ticks and the count-in's seconds (the song's first tempo), for the recording.
+  local timing audio_start
+  timing=$(python3 - "$data/demo-server-root/show/show.json" "$shift" "$song_number" <<'EOF'
 import json, sys
-path, shift = sys.argv[1], int(sys.argv[2])
+path, shift, number = sys.argv[1], sys.argv[2], sys.argv[3]
 show = json.load(open(path))
-song = next(s for s in show["songs"] if s["number"] == "2")
-song["audioStartTick"] = song["startTick"] + shift
-song["audioEndTick"] = song["startTick"] + song["lengthTicks"]
-json.dump(show, open(path, "w"), indent=1)
+song = next(s for s in show["songs"] if s["number"] == number)
+meter = song.get("meters", [{"num": 4, "den": 4}])[0]
+ticks = meter["num"] * 4 * 480 // meter["den"] if shift == "bar" else int(shift)
+if ticks > 0:
+    song["audioStartTick"] = song["startTick"] + ticks
+    song["audioEndTick"] = song["startTick"] + song["lengthTicks"]
+    json.dump(show, open(path, "w"), indent=1)
+print(ticks, ticks / 480 * 60 / song["tempos"][0]["bpm"])
 EOF
+) || return 1
+  read -r shift audio_start <<<"$timing"
   "$installer" --root "$data/demo-server-root" --data "$data" >"$work/installer-$tag.log" 2>&1 ||
     { echo "late_audio_program: show_installer failed: $(tail -n 1 "$work/installer-$tag.log")" >&2; return 1; }
   local port
@@ -78,11 +98,11 @@ EOF
   env HOME="$home" XDG_RUNTIME_DIR="$work/run-$tag" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
     XDG_DATA_HOME="$home/.local/share" "${pin[@]}" "$exe" >"$work/program-$tag.log" 2>&1 &
   local program=$!
-  python3 - "$port" "$runs" "$program" "$shift" "$work/$tag" <<'EOF'
+  python3 - "$port" "$runs" "$program" "$shift" "$work/$tag" "$audio_start" "$song_number" <<'EOF'
 import array, math, os, signal, socket, struct, subprocess, sys, time
 port, runs, program, shift, stem = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
+audio_start, number = float(sys.argv[6]), sys.argv[7]
 rate = 48000
-audio_start = shift / 480 * 60 / 144  # song 2: 144 bpm, 480 ppq
 
 def osc(address):
     pad = lambda b: b + b"\0" * (4 - len(b) % 4)
@@ -107,7 +127,7 @@ for r in range(runs):
     rec = subprocess.Popen(["parec", "-d", "late_null.monitor", "--raw", "--format=float32le", "--rate=48000",
                             "--channels=2", "--latency-msec=20"], stdout=open(path, "wb"))
     time.sleep(0.5)
-    osc("/zarn/song/2/play")
+    osc("/zarn/song/%s/play" % number)
     time.sleep(audio_start + 6.5)
     osc("/zarn/stop")
     rec.send_signal(signal.SIGTERM); rec.wait()
@@ -116,22 +136,30 @@ for r in range(runs):
     first = next((f for f in range(frames) if max(abs(s[2 * f]), abs(s[2 * f + 1])) > 1e-3), None)
     if first is None:
         print("late_audio_program: GO %d not heard" % r, file=sys.stderr); continue
-    a, n, piece = first + int((audio_start + 0.5) * rate), 5 * rate, rate // 500
+    start = first + int(round(audio_start * rate))
+    tenth = rate // 10
+    silent = sum(1 for p in range(start, min(frames, start + 5 * rate) - tenth + 1, tenth)
+                 if not any(s[2 * p:2 * (p + tenth)]))
+    a, n, piece = start + rate // 2, 5 * rate, rate // 500
     dbs = []
     for p in range(a, min(frames, a + n) - piece, piece):
         e = sum(s[2 * i] ** 2 + s[2 * i + 1] ** 2 for i in range(p, p + piece)) / (2 * piece)
         dbs.append(10 * math.log10(e) if e > 0 else -200.0)
     dbs.sort()
     levels.append(dbs[len(dbs) // 2])
-    print("late_audio_program: shift %d GO %d: stems' median %.1f dBFS" % (shift, r, levels[-1]), file=sys.stderr)
+    print("late_audio_program: shift %d GO %d: stems' median %.1f dBFS, %d of the first 50 pieces of 100 ms silent"
+          % (shift, r, levels[-1], silent), file=sys.stderr)
 levels.sort()
 print("%.1f" % levels[len(levels) // 2] if levels else "none")
 EOF
   local status=$?
   kill "$program" 2>/dev/null; wait "$program" 2>/dev/null
+  local underruns
+  underruns=$(grep -o 'underruns on .*: [0-9]* in the last minute' "$work/program-$tag.log" | awk '{ n += $(NF - 4) } END { print n + 0 }')
+  echo "late_audio_program: shift $shift: the program's output ran dry $underruns times" >&2
   return $status
 }
 
 late=$(measure "$shift_ticks" late) || exit 1
 plain=$(measure 0 plain) || exit 1
-echo "late_audio_program: song 2 with its audio $shift_ticks ticks in: stems' median $late dBFS; unchanged: $plain dBFS"
+echo "late_audio_program: song $song_number with its audio moved in: stems' median $late dBFS; unchanged: $plain dBFS"

@@ -69,6 +69,8 @@ private slots:
         for (const ShapeEvent& e : s.events) {
             if (e.code == '@')
                 data.songs["1"].Insert(CL::Vamp(e.start, e.end, "V1.1", e.value));
+            else if (e.code == 'A')
+                data.songs["1"].Insert(CL::Repeat(e.start, e.end, "A1.1", e.value));
             else if (e.code == 'N')
                 data.songs["1"].Insert(CL::Caesura(e.start, "N1.1", 0));
             else if (e.code == 'S')
@@ -102,6 +104,8 @@ private slots:
         const int64_t songEnd = audioAt + std::llround(s.SecondsBetween(s.audioStartTick, s.lengthTicks) * kShapeRate);
         int64_t end = std::min(audioAt + fileFrames + kShapeRate / 4, songEnd - kShapeRate / 20);
         const int64_t holdTick = ShapeHoldTick(s, from);
+        int64_t heldFrom = end; // output frames from here play `held` frames later
+        int64_t held = 0;
         if (holdTick >= 0) {
             const int64_t holdAt = std::llround(s.SecondsBetween(from, uint32_t(holdTick)) * kShapeRate);
             playTo(holdAt + kShapeRate / 4);
@@ -111,6 +115,8 @@ private slots:
             f.engine->Continue();
             audioAt += release - holdAt;
             end += release - holdAt;
+            heldFrom = holdAt;
+            held = release - holdAt;
         }
         playTo(end);
         QVERIFY(f.engine->GetIsPlaying());
@@ -123,11 +129,15 @@ private slots:
         QVERIFY(int64_t(heard.size() / 2) >= go + end);
         const int64_t fade = kShapeRate / 200;
         for (int64_t k = audioAt < fade ? fade : 0; k < end; ++k) {
-            const float want = ShapeSound(s, k - audioAt, fileFrames, kShapeRate);
+            int64_t sinceJump = -1;
+            const int64_t file = ShapeFileFrame(s, from, k >= heldFrom ? k - held : k, kShapeRate, &sinceJump);
+            if (sinceJump >= 0 && sinceJump < fade)
+                continue; // a loop's jump back crossfades
+            const float want = ShapeSound(s, file, fileFrames, kShapeRate);
             const float got = heard[size_t((go + k) * 2)];
             if (std::abs(got - want) > 1e-6f)
-                QFAIL(qPrintable(QString("%1 frames after the GO: %2, not %3 (the files' frame %4 plays from %5 frames after the GO)")
-                                     .arg(k).arg(got).arg(want).arg(k - audioAt).arg(audioAt)));
+                QFAIL(qPrintable(QString("%1 frames after the GO: %2, not %3 (the files' frame %4)")
+                                     .arg(k).arg(got).arg(want).arg(file)));
         }
         if (cueTick > 0 && from < cueTick) {
             const auto cues = f.Cues();

@@ -16,7 +16,7 @@ namespace zarn::audio::test {
 
 struct ShapeEvent
 {
-    char code = 0; // '@' a vamp, 'N' a caesura, 'S' a cue
+    char code = 0; // '@' a vamp, 'A' a repeat, 'N' a caesura, 'S' a cue
     uint32_t start = 0;
     uint32_t end = 0;
     int value = 0; // a vamp's passes
@@ -142,6 +142,16 @@ inline std::vector<ShowShape> ShowShapes()
     vamp.events = {{'@', 1920, 2880, 3}};
     shapes.push_back(vamp);
 
+    // A repeat from the first tick over the audio's start (the demo's second song with its
+    // audio moved a bar in): the second pass plays the count-in again, the stems silent
+    // there, after the first second of the files.
+    ShowShape repeat = late;
+    repeat.name = "a repeat from the first tick over the audio's start";
+    repeat.events = {{'A', 0, 5760, 2}};
+    repeat.countInTick = 960;
+    repeat.pastTick = 6000;
+    shapes.push_back(repeat);
+
     ShowShape cue = late;
     cue.name = "a cue in the count-in";
     cue.events = {{'S', 1920}};
@@ -210,17 +220,50 @@ inline uint32_t ShapeStartTick(const ShowShape& shape, ShapeStart start)
     return shape.startTick;
 }
 
-// Seconds from a GO at `from` to the audio's first frame, through the flow's vamps (negative:
-// the GO starts inside the audio), not counting a hold.
+// Whether a GO at `from` meets a loop: before it, or inside it (that pass counts as its first).
+inline bool ShapeLoops(const ShapeEvent& e, uint32_t from)
+{
+    return (e.code == '@' || e.code == 'A') && from < e.end;
+}
+
+// Seconds from a GO at `from` to the audio's first frame after the flow's loops have played
+// all their passes (negative: the GO starts inside the audio), not counting a hold.
 inline double ShapeSecondsToAudio(const ShowShape& shape, uint32_t from)
 {
     double seconds = from <= shape.audioStartTick ? shape.SecondsBetween(from, shape.audioStartTick)
                                                   : -shape.SecondsBetween(shape.audioStartTick, from);
     for (const ShapeEvent& e : shape.events) {
-        if (e.code == '@' && from <= e.start)
+        if (ShapeLoops(e, from))
             seconds += (e.value - 1) * shape.SecondsBetween(e.start, e.end);
     }
     return seconds;
+}
+
+// The files' frame heard `k` frames after a GO at `from` (not counting a hold), through the
+// loops the GO meets, each going back to its start until it has played its passes. A loop
+// that spans the audio's start plays its frames before the audio (silence) again.
+// `sinceJump`: frames since the last jump back, or -1 before the first.
+inline int64_t ShapeFileFrame(const ShowShape& shape, uint32_t from, int64_t k, int rate, int64_t* sinceJump = nullptr)
+{
+    const double toAudio = from <= shape.audioStartTick ? shape.SecondsBetween(from, shape.audioStartTick)
+                                                        : -shape.SecondsBetween(shape.audioStartTick, from);
+    int64_t frame = k - std::llround(toAudio * rate);
+    int64_t delay = 0; // frames of the earlier loops' passes played again
+    int64_t since = -1;
+    for (const ShapeEvent& e : shape.events) {
+        if (!ShapeLoops(e, from))
+            continue;
+        const int64_t length = std::llround(shape.SecondsBetween(e.start, e.end) * rate);
+        const int64_t firstJump = std::llround(shape.SecondsBetween(from, e.end) * rate) + delay;
+        for (int pass = 1; pass < e.value && k >= firstJump + (pass - 1) * length; ++pass) {
+            frame -= length;
+            since = k - (firstJump + (pass - 1) * length);
+        }
+        delay += (e.value - 1) * length;
+    }
+    if (sinceJump)
+        *sinceJump = since;
+    return frame;
 }
 
 // The hold a GO at `from` meets before the audio: its tick, or -1.

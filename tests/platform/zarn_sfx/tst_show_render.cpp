@@ -810,6 +810,8 @@ private slots:
         const int64_t songEnd = audioAt + std::llround(s.SecondsBetween(s.audioStartTick, s.lengthTicks) * kRenderRate);
         int64_t end = std::min(audioAt + fileFrames + kRenderRate / 4, songEnd - kRenderRate / 20);
         const int64_t holdTick = ShapeHoldTick(s, from);
+        int64_t heldFrom = end; // output frames from here play `held` frames later
+        int64_t held = 0;
         if (holdTick >= 0) {
             // Held for a quarter of a second and more, let go at the end of a block.
             const int64_t holdAt = std::llround(s.SecondsBetween(from, uint32_t(holdTick)) * kRenderRate);
@@ -820,6 +822,8 @@ private slots:
             const int64_t release = rig.Rendered() - go;
             audioAt += release - holdAt;
             end += release - holdAt;
+            heldFrom = holdAt;
+            held = release - holdAt;
         }
         rig.PlayTo(go + end);
         QVERIFY(rig.core->IsPlaying());
@@ -827,10 +831,14 @@ private slots:
 
         const int64_t fade = rig.render->CrossfadeFrames();
         for (int64_t k = audioAt < fade ? fade : 0; k < end; ++k) {
-            const float want = ShapeSound(s, k - audioAt, fileFrames, kRenderRate);
+            int64_t sinceJump = -1;
+            const int64_t file = ShapeFileFrame(s, from, k >= heldFrom ? k - held : k, kRenderRate, &sinceJump);
+            if (sinceJump >= 0 && sinceJump < fade)
+                continue; // a loop's jump back crossfades
+            const float want = ShapeSound(s, file, fileFrames, kRenderRate);
             if (std::abs(rig.stems[size_t(k * 2)] - want) > 1e-6f)
-                QFAIL(qPrintable(QString("%1 frames after the GO: %2, not %3 (the files' frame %4 plays from %5 frames after the GO)")
-                                     .arg(k).arg(rig.stems[size_t(k * 2)]).arg(want).arg(k - audioAt).arg(audioAt)));
+                QFAIL(qPrintable(QString("%1 frames after the GO: %2, not %3 (the files' frame %4)")
+                                     .arg(k).arg(rig.stems[size_t(k * 2)]).arg(want).arg(file)));
         }
         QCOMPARE(rig.render->UnreadyJumps(), int64_t(0));
         QCOMPARE(rig.render->UnderrunFrames(), int64_t(0));
