@@ -38,14 +38,7 @@ private slots:
     // count-in goes out.
     void showShapesPlayTheirStemsWhereTheShowPutsThem_data()
     {
-        QTest::addColumn<int>("shape");
-        QTest::addColumn<int>("start");
-        const auto shapes = ShowShapes();
-        for (size_t i = 0; i < shapes.size(); ++i) {
-            QTest::addRow("%s, from the top", shapes[i].name) << int(i) << int(ShapeStart::Top);
-            QTest::addRow("%s, from the count-in", shapes[i].name) << int(i) << int(ShapeStart::CountIn);
-            QTest::addRow("%s, from past the audio's start", shapes[i].name) << int(i) << int(ShapeStart::Past);
-        }
+        AddShapeRows();
     }
     void showShapesPlayTheirStemsWhereTheShowPutsThem()
     {
@@ -100,12 +93,8 @@ private slots:
         };
 
         // The output frame (from the GO) where the files' first frame plays, and the last checked.
-        int64_t audioAt = std::llround(ShapeSecondsToAudio(s, from) * kShapeRate);
-        const int64_t songEnd = audioAt + std::llround(s.SecondsBetween(s.audioStartTick, s.lengthTicks) * kShapeRate);
-        int64_t end = std::min(audioAt + fileFrames + kShapeRate / 4, songEnd - kShapeRate / 20);
+        ShapeWindow w(s, from, fileFrames, kShapeRate);
         const int64_t holdTick = ShapeHoldTick(s, from);
-        int64_t heldFrom = end; // output frames from here play `held` frames later
-        int64_t held = 0;
         if (holdTick >= 0) {
             const int64_t holdAt = std::llround(s.SecondsBetween(from, uint32_t(holdTick)) * kShapeRate);
             playTo(holdAt + kShapeRate / 4);
@@ -113,12 +102,9 @@ private slots:
             QCOMPARE(f.engine->GetTickIndex(), uint32_t(holdTick)); // held
             const int64_t release = f.engine->FramesRendered() - go;
             f.engine->Continue();
-            audioAt += release - holdAt;
-            end += release - holdAt;
-            heldFrom = holdAt;
-            held = release - holdAt;
+            w.Released(holdAt, release);
         }
-        playTo(end);
+        playTo(w.end);
         QVERIFY(f.engine->GetIsPlaying());
 
         std::vector<float> heard;
@@ -126,19 +112,11 @@ private slots:
             std::lock_guard lock(capture->mutex);
             heard = capture->frames;
         }
-        QVERIFY(int64_t(heard.size() / 2) >= go + end);
+        QVERIFY(int64_t(heard.size() / 2) >= go + w.end);
         const int64_t fade = kShapeRate / 200;
-        for (int64_t k = audioAt < fade ? fade : 0; k < end; ++k) {
-            int64_t sinceJump = -1;
-            const int64_t file = ShapeFileFrame(s, from, k >= heldFrom ? k - held : k, kShapeRate, &sinceJump);
-            if (sinceJump >= 0 && sinceJump < fade)
-                continue; // a loop's jump back crossfades
-            const float want = ShapeSound(s, file, fileFrames, kShapeRate);
-            const float got = heard[size_t((go + k) * 2)];
-            if (std::abs(got - want) > 1e-6f)
-                QFAIL(qPrintable(QString("%1 frames after the GO: %2, not %3 (the files' frame %4)")
-                                     .arg(k).arg(got).arg(want).arg(file)));
-        }
+        const QString mismatch = ShapeMismatch(s, from, w, fileFrames, kShapeRate, fade,
+                                               [&](int64_t k) { return heard[size_t((go + k) * 2)]; });
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
         if (cueTick > 0 && from < cueTick) {
             const auto cues = f.Cues();
             QVERIFY(std::any_of(cues.begin(), cues.end(), [](const EngineFixture::Cue& c) { return c.id == "S1.1" && c.execute; }));

@@ -5,7 +5,11 @@
 // has stems of plain sines, so what is heard at every frame says which frame of the files
 // it is, and where a stem must be silent.
 
+#include <QString>
+#include <QTest>
+
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -274,6 +278,64 @@ inline int64_t ShapeHoldTick(const ShowShape& shape, uint32_t from)
             return e.start;
     }
     return -1;
+}
+
+// Each shape from the top, from its count-in and from past its audio's start, as test rows.
+inline void AddShapeRows()
+{
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<int>("start");
+    const auto shapes = ShowShapes();
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        QTest::addRow("%s, from the top", shapes[i].name) << int(i) << int(ShapeStart::Top);
+        QTest::addRow("%s, from the count-in", shapes[i].name) << int(i) << int(ShapeStart::CountIn);
+        QTest::addRow("%s, from past the audio's start", shapes[i].name) << int(i) << int(ShapeStart::Past);
+    }
+}
+
+// The output frames (from the GO) a shape's check covers: where the files' first frame plays
+// and the last frame checked, moved on by a hold once the test has let it go.
+struct ShapeWindow
+{
+    int64_t audioAt = 0;
+    int64_t end = 0;
+    int64_t heldFrom = 0; // output frames from here play `held` frames later
+    int64_t held = 0;
+
+    ShapeWindow(const ShowShape& shape, uint32_t from, int64_t fileFrames, int rate)
+    {
+        audioAt = std::llround(ShapeSecondsToAudio(shape, from) * rate);
+        const int64_t songEnd = audioAt + std::llround(shape.SecondsBetween(shape.audioStartTick, shape.lengthTicks) * rate);
+        end = std::min(audioAt + fileFrames + rate / 4, songEnd - rate / 20);
+        heldFrom = end;
+    }
+    // The hold reached at output frame `holdAt` was let go at `release`.
+    void Released(int64_t holdAt, int64_t release)
+    {
+        audioAt += release - holdAt;
+        end += release - holdAt;
+        heldFrom = holdAt;
+        held = release - holdAt;
+    }
+};
+
+// The first output frame that is not the files' frame the show puts there (a loop's
+// crossfade and the first `fade` frames of audio at the GO aside), as a message; empty when
+// every frame is. `heard(k)`: the left channel `k` frames after the GO.
+inline QString ShapeMismatch(const ShowShape& shape, uint32_t from, const ShapeWindow& w, int64_t fileFrames, int rate,
+                             int64_t fade, const std::function<float(int64_t)>& heard)
+{
+    for (int64_t k = w.audioAt < fade ? fade : 0; k < w.end; ++k) {
+        int64_t sinceJump = -1;
+        const int64_t file = ShapeFileFrame(shape, from, k >= w.heldFrom ? k - w.held : k, rate, &sinceJump);
+        if (sinceJump >= 0 && sinceJump < fade)
+            continue; // a loop's jump back crossfades
+        const float want = ShapeSound(shape, file, fileFrames, rate);
+        const float got = heard(k);
+        if (std::abs(got - want) > 1e-6f)
+            return QString("%1 frames after the GO: %2, not %3 (the files' frame %4)").arg(k).arg(got).arg(want).arg(file);
+    }
+    return {};
 }
 
 } // namespace zarn::audio::test

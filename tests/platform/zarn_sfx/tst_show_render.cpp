@@ -765,14 +765,7 @@ private slots:
     // of the stems is the files' frame the show puts there, silence before and after them.
     void showShapesPlayTheirStemsWhereTheShowPutsThem_data()
     {
-        QTest::addColumn<int>("shape");
-        QTest::addColumn<int>("start");
-        const auto shapes = ShowShapes();
-        for (size_t i = 0; i < shapes.size(); ++i) {
-            QTest::addRow("%s, from the top", shapes[i].name) << int(i) << int(ShapeStart::Top);
-            QTest::addRow("%s, from the count-in", shapes[i].name) << int(i) << int(ShapeStart::CountIn);
-            QTest::addRow("%s, from past the audio's start", shapes[i].name) << int(i) << int(ShapeStart::Past);
-        }
+        AddShapeRows();
     }
     void showShapesPlayTheirStemsWhereTheShowPutsThem()
     {
@@ -806,12 +799,8 @@ private slots:
         rig.Command([&] { rig.core->Play(); });
 
         // The output frame (from the GO) where the files' first frame plays, and the last checked.
-        int64_t audioAt = std::llround(ShapeSecondsToAudio(s, from) * kRenderRate);
-        const int64_t songEnd = audioAt + std::llround(s.SecondsBetween(s.audioStartTick, s.lengthTicks) * kRenderRate);
-        int64_t end = std::min(audioAt + fileFrames + kRenderRate / 4, songEnd - kRenderRate / 20);
+        ShapeWindow w(s, from, fileFrames, kRenderRate);
         const int64_t holdTick = ShapeHoldTick(s, from);
-        int64_t heldFrom = end; // output frames from here play `held` frames later
-        int64_t held = 0;
         if (holdTick >= 0) {
             // Held for a quarter of a second and more, let go at the end of a block.
             const int64_t holdAt = std::llround(s.SecondsBetween(from, uint32_t(holdTick)) * kRenderRate);
@@ -820,26 +809,16 @@ private slots:
             QCOMPARE(rig.core->Position(), double(holdTick));
             rig.Command([&] { rig.core->Continue(); });
             const int64_t release = rig.Rendered() - go;
-            audioAt += release - holdAt;
-            end += release - holdAt;
-            heldFrom = holdAt;
-            held = release - holdAt;
+            w.Released(holdAt, release);
         }
-        rig.PlayTo(go + end);
+        rig.PlayTo(go + w.end);
         QVERIFY(rig.core->IsPlaying());
-        QCOMPARE(int64_t(rig.stems.size() / 2), end);
+        QCOMPARE(int64_t(rig.stems.size() / 2), w.end);
 
         const int64_t fade = rig.render->CrossfadeFrames();
-        for (int64_t k = audioAt < fade ? fade : 0; k < end; ++k) {
-            int64_t sinceJump = -1;
-            const int64_t file = ShapeFileFrame(s, from, k >= heldFrom ? k - held : k, kRenderRate, &sinceJump);
-            if (sinceJump >= 0 && sinceJump < fade)
-                continue; // a loop's jump back crossfades
-            const float want = ShapeSound(s, file, fileFrames, kRenderRate);
-            if (std::abs(rig.stems[size_t(k * 2)] - want) > 1e-6f)
-                QFAIL(qPrintable(QString("%1 frames after the GO: %2, not %3 (the files' frame %4)")
-                                     .arg(k).arg(rig.stems[size_t(k * 2)]).arg(want).arg(file)));
-        }
+        const QString mismatch = ShapeMismatch(s, from, w, fileFrames, kRenderRate, fade,
+                                               [&](int64_t k) { return rig.stems[size_t(k * 2)]; });
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
         QCOMPARE(rig.render->UnreadyJumps(), int64_t(0));
         QCOMPARE(rig.render->UnderrunFrames(), int64_t(0));
     }
