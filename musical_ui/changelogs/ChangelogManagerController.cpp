@@ -116,7 +116,13 @@ ChangelogManagerController::ChangelogManagerController(QQmlApplicationEngine* en
 
     connect(window, SIGNAL(loadSelectedLocal(int)), this, SLOT(LoadSelectedLocal_(int)));
     connect(window, SIGNAL(loadSelectedServer(int)), this, SLOT(LoadSelectedServer_(int)));
-    connect(window, SIGNAL(closing(QQuickCloseEvent*)), this, SIGNAL(Closing()));
+    connect(window, SIGNAL(closing(QQuickCloseEvent*)), this, SLOT(WindowClosing_()));
+}
+
+void ChangelogManagerController::WindowClosing_()
+{
+    closed_ = true;
+    emit Closing();
 }
 
 void ChangelogManagerController::SetServerTimeout(std::chrono::milliseconds timeout)
@@ -143,7 +149,9 @@ void ChangelogManagerController::Open()
 {
     LoadLocalLogs();
     LoadServerLogs();
-    if (qmlObject_)
+    // The listing waits for the server with the window up: one the operator closed meanwhile
+    // stays closed, and no modal window comes back to take the next key.
+    if (qmlObject_ && !closed_)
         qmlObject_->setProperty("visible", true);
 }
 

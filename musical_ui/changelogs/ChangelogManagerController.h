@@ -28,9 +28,11 @@ namespace zarn::qt {
 // owner makes a new manager for every opening and lets it go once a log is loaded or the
 // window closes (Closing()); nothing is kept between openings.
 //
-// GUI thread only. The server requests and the download wait, each for at most
-// kServerTimeout, in a local event loop that takes the windows' input (ApiTransport): the
-// owner keeps a second action from starting inside one (MusicalMainController's RunSaving). Listing, pruning,
+// GUI thread only. The server requests and the download wait in a local event loop that takes
+// the windows' input (ApiTransport), each until kServerTimeout passes without progress; the
+// owner runs them inside a ServerWait, which bounds them as a whole and which the window's
+// close cancels, and keeps a second action from starting inside one
+// (MusicalMainController::WaitForServer). Listing, pruning,
 // the credential and the download throw what they meet (std::exception); the caller that
 // started the action reports it.
 class ChangelogManagerController : public QmlController
@@ -47,8 +49,10 @@ public:
                                QObject* parent);
     ~ChangelogManagerController() override;
 
-    // Both lists filled afresh, then the window shown.
+    // Both lists filled afresh, then the window shown, unless it was closed meanwhile.
     void Open();
+    // Whether the operator closed the window (title bar, Escape).
+    bool WasClosed() const { return closed_; }
     // The ".logdata" files directly in the show folder whose names carry a version, by
     // version; equal logs once. Sub-folders and other entries are passed over.
     void LoadLocalLogs();
@@ -91,6 +95,9 @@ signals:
     void ChangelogServerSelected(int index);
     void Closing();
 
+private slots:
+    void WindowClosing_();
+
 public slots:
     void LoadSelectedLocal_(int index);
     void LoadSelectedServer_(int index);
@@ -109,6 +116,7 @@ private:
     std::unique_ptr<zarn::networking::NetworkApiInterface> server_;
     std::chrono::milliseconds serverTimeout_ = kServerTimeout;
     std::string serverProblem_;
+    bool closed_ = false;
     // The last fetch not yet kept or undone, and the local file it replaced (empty: none).
     std::filesystem::path fetched_;
     std::filesystem::path setAside_;

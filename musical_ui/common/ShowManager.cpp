@@ -123,8 +123,9 @@ unsigned ShowManager::GetSongStartTickIndex(std::string songNumber)
 void ShowManager::SetChangelogFilename(std::string path)
 {
     Interface& player = Player();
+    // The transport is left as it is: a log loaded while the show plays (a fetch that ends
+    // meanwhile) must not stop or rewind it; the engine takes the new flow as after an edit.
     player.SetChangelogFilename(path);
-    player.Pause(false);
     editor_ = player.GetChangeLogEditor();
     RefreshAttaccas();
 

@@ -48,6 +48,8 @@ public:
     std::vector<std::pair<cmn::ZarnEvent*, std::string>> GetMarkers();
     unsigned GetSongLength(std::string songNumber);
     unsigned GetSongStartTickIndex(std::string songNumber);
+    // Loads the change-log file into the engine, leaving the transport as it is, and shows
+    // the engine's warnings about it.
     void SetChangelogFilename(std::string path);
     void SelectSongLogForEditing(const std::string& songNumber);
     // Through the engine, not the editor: its threads read the destinations while cues go

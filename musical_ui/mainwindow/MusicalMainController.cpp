@@ -1,5 +1,7 @@
 #include "MusicalMainController.h"
 
+#include "ServerWait.h"
+
 #include "AudioManagerController.h"
 #include "MidiManagerController.h"
 #include "OutputPathsManagerController.h"
@@ -448,15 +450,56 @@ void MusicalMainController::ReleaseWhenHidden(QmlController* controller, std::fu
 
 void MusicalMainController::WindowClosing_()
 {
-    // While a share waits for the server its loop takes the window's input, a close too. The
-    // launcher's question (or the run's end, with nothing unsaved) waits for the share's
-    // message: on top of it, that message would never be read; and the share still uses
-    // what the run's end would destroy.
+    // While the server is waited for, the loop takes the window's input, a close too. It is
+    // answered at once: the operator may stop waiting and close, or go on working.
+    if (serverWait_) {
+        AskToStopWaiting();
+        return;
+    }
+    // A flow's question is up (it is modal, so this is rare): the close follows its message.
     if (saving_ || closeHeld_) {
         closeHeld_ = true;
         return;
     }
     emit Closing();
+}
+
+void MusicalMainController::AskToStopWaiting()
+{
+    if (closePrompt_ && closePrompt_->IsUp())
+        return;
+    const char* what = "";
+    switch (serverTask_) {
+    case ServerTask::Share: what = "sharing the edits"; break;
+    case ServerTask::LatestLog: what = "downloading the latest log"; break;
+    case ServerTask::PastLogList: what = "listing the shared logs"; break;
+    case ServerTask::PastLogFetch: what = "downloading a shared log"; break;
+    }
+    closePrompt_ = std::make_unique<TwoAnswerPrompt>(
+        qmlObject_.data(), engine_,
+        TwoAnswerPrompt::Texts{QStringLiteral("Waiting for the Server"), QStringLiteral("Corvane Is Still Working:"),
+                               QStringLiteral("Corvane is waiting for the server to finish %1. Stop waiting to close "
+                                              "now, or keep waiting and go on working.")
+                                   .arg(QLatin1String(what)),
+                               QStringLiteral("Stop Waiting and Close"), QStringLiteral("Keep Waiting")},
+        QStringLiteral("closeWhileWaitingPrompt"));
+    connect(closePrompt_.get(), &TwoAnswerPrompt::Answered, this, [this](bool stop) {
+        // Out of the prompt's own signal: the prompt goes with the answer.
+        QMetaObject::invokeMethod(
+            this,
+            [this, stop] {
+                closePrompt_.reset();
+                if (!stop)
+                    return;
+                // As at rest once the request has ended: the launcher asks about what is unsaved.
+                closeHeld_ = true;
+                if (serverWait_)
+                    serverWait_->Cancel();
+                else if (!saving_)
+                    CloseAfterMessage();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void MusicalMainController::CloseAfterMessage()
@@ -604,6 +647,19 @@ void MusicalMainController::HandleSongLoaded(const QString& songNumber)
             mixerController_ = profile_->CreateMixerController(mixerItem, engine_, player_, generalSettings_);
         });
     }
+}
+
+void MusicalMainController::LoadLogFile(const std::string& fileName)
+{
+    showManager_->SetChangelogFilename(fileName);
+    // The song stays where it is: the views take the new log's events as after a song load,
+    // without the engine's song load, which would stop and rewind a playing show.
+    const QString song = QString::fromStdString(showManager_->GetCurrentSongNumber());
+    if (timelineController_)
+        ReportingChildFailure([&] { timelineController_->OnSongLoaded(song.toStdString()); });
+    if (editController_)
+        ReportingChildFailure([&] { editController_->OnSongLoaded(song.toStdString()); });
+    emit SignalAttaccaUpdate();
 }
 
 void MusicalMainController::SetContinueHighlight(bool highlight)

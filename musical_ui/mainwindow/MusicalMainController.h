@@ -17,6 +17,7 @@
 #include "OutputPathMetaTypes.h"
 #include "QmlController.h"
 #include "StatusBannerWriter.h"
+#include "TwoAnswerPrompt.h"
 #include "ZarnPlayerOscCallback.h"
 #include "zarn_core/NetworkPath.h"
 #include "zarn_core/Osc.h"
@@ -33,6 +34,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 class Interface;
 class QQmlApplicationEngine;
@@ -50,6 +52,10 @@ class ShowManager;
 
 namespace zarn::osc {
 class OscServer;
+}
+
+namespace zarn::networking {
+class ServerWait;
 }
 
 namespace zarn::qt {
@@ -121,10 +127,13 @@ public:
     // not wait out the operator's fifteen seconds).
     static constexpr std::chrono::milliseconds kShareTimeout{15000};
     void SetShareTimeout(std::chrono::milliseconds timeout) { shareTimeout_ = timeout; }
-    // The most a whole share may take, its listing and upload together, however steadily the
-    // server trickles its bytes: kShareTimeLimit unless set otherwise.
-    static constexpr std::chrono::milliseconds kShareTimeLimit{60000};
-    void SetShareTimeLimit(std::chrono::milliseconds limit) { shareTimeLimit_ = limit; }
+    // The most one wait on the server may take (a whole share, its listing and upload
+    // together; a fetch of the newest log; the Event Log Manager's listing or download),
+    // however steadily the server trickles its bytes: kServerTimeLimit unless set otherwise.
+    static constexpr std::chrono::milliseconds kServerTimeLimit{60000};
+    void SetServerTimeLimit(std::chrono::milliseconds limit) { serverTimeLimit_ = limit; }
+    // The wait on the server that runs now, for the tests; null when none does.
+    const zarn::networking::ServerWait* GetServerWait() const { return serverWait_; }
 
     // For the tests.
     DialogController* GetCurrentDialog() const { return dialogs_.Current(); }
@@ -294,8 +303,8 @@ public slots:
     void ChangelogManagerClosing_();
 
 private slots:
-    // The window's close (title bar, Quit, Ctrl+Q): Closing(), or held while RunSaving runs
-    // and until its message has been read.
+    // The window's close (title bar, Quit, Ctrl+Q): Closing() at rest; while the server is
+    // waited for, a prompt at once that offers to stop waiting and close.
     void WindowClosing_();
 
 private:
@@ -314,6 +323,29 @@ private:
     // once it has ended, however it ended (the one place that decides them after a save).
     // False, and nothing run, while another save or share is still running.
     bool RunSaving(const std::function<void()>& save);
+    // What the window waits for the server to do; named in the close prompt, and the
+    // Event Log Manager's close cancels its own waits.
+    enum class ServerTask
+    {
+        Share,
+        LatestLog,
+        PastLogList,
+        PastLogFetch,
+    };
+    // The one way the window waits for its server: runs `requests` (inside RunSaving) within a
+    // ServerWait of kServerTimeLimit that the operator can cancel, from the close prompt or,
+    // for the manager's tasks, by closing the manager. False when the wait was cancelled:
+    // whatever the requests brought must then not be acted on.
+    bool WaitForServer(ServerTask task, const std::function<void()>& requests);
+    // Asks, when the log has edits in no file, whether they may be discarded for another log;
+    // true when there are none or the operator chose to discard them.
+    bool MayReplaceEdits();
+    // The log's identity and edit count, to tell whether it was edited across a wait.
+    std::pair<std::uint64_t, std::uint64_t> LogStamp() const;
+    // Puts the change-log file in the engine and the window, leaving the transport as it is:
+    // a playing show plays on, from where it is, with the new log's edits.
+    void LoadLogFile(const std::string& fileName);
+    void AskToStopWaiting();
     void RefreshEditState();
     // Closing() once the message on screen (how a save or share ended) has gone, at once
     // when none is up.
@@ -392,8 +424,14 @@ private:
     // Set while a save or share runs (RunSaving).
     bool saving_ = false;
     std::chrono::milliseconds shareTimeout_ = kShareTimeout;
-    std::chrono::milliseconds shareTimeLimit_ = kShareTimeLimit;
-    // A close of the window held back by RunSaving, until its message has gone.
+    std::chrono::milliseconds serverTimeLimit_ = kServerTimeLimit;
+    // Open while WaitForServer runs.
+    zarn::networking::ServerWait* serverWait_ = nullptr;
+    ServerTask serverTask_ = ServerTask::Share;
+    // Up while a close asked during a wait has not been answered.
+    std::unique_ptr<TwoAnswerPrompt> closePrompt_;
+    // A close to carry out once RunSaving has ended and its message has gone: the operator
+    // chose to stop waiting and close, or closed while a question of a flow was up.
     bool closeHeld_ = false;
     QMetaObject::Connection closeOnHidden_;
     QMetaObject::Connection closeOnDestroyed_;

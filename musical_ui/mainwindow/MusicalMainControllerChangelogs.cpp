@@ -1,11 +1,13 @@
 // The past change logs: the "Event Log Manager" opened from the menu, a local log or a shared
-// version loaded from it, and its closing. Each action is synchronous on the GUI thread; a
-// failure is shown where the action started and the run goes on.
+// version loaded from it, and its closing. Its listing and download wait for the server through
+// WaitForServer; closing the manager cancels them, and nothing loads after that. A failure is
+// shown where the action started and the run goes on.
 
 #include "MusicalMainController.h"
 
 #include "ChangelogManagerController.h"
 #include "FatalError.h"
+#include "ServerWait.h"
 #include "ShowManager.h"
 
 #include <QQmlApplicationEngine>
@@ -34,20 +36,36 @@ void MusicalMainController::ShowChangelogManager_()
         // second manager from inside it.
         RunSaving([this] {
             ReleaseChangelogManager();
+            std::shared_ptr<ChangelogManagerController> manager;
             try {
                 auto* qml = qobject_cast<QQmlApplicationEngine*>(engine_);
                 if (!qml || !qmlObject_)
                     throw std::runtime_error("the main window is not loaded.");
-                auto manager = std::make_shared<ChangelogManagerController>(qml, showStore_, qmlObject_.data());
+                manager = std::make_shared<ChangelogManagerController>(qml, showStore_, qmlObject_.data());
                 changelogManager_ = manager;
                 connect(manager.get(), SIGNAL(ChangelogLocalSelected(int)), this, SLOT(ChangelogLocalSelected_(int)));
                 connect(manager.get(), SIGNAL(ChangelogServerSelected(int)), this, SLOT(ChangelogServerSelected_(int)));
                 connect(manager.get(), SIGNAL(Closing()), this, SLOT(ChangelogManagerClosing_()));
                 manager->SetVisible(true);
-                manager->Open();
             } catch (const std::exception& e) {
                 ReleaseChangelogManager();
                 onError(kListingFailed + std::string(e.what()), kManagerTitle);
+                return;
+            }
+            std::string failure;
+            // Held by `manager` throughout: a close meanwhile releases only our member.
+            WaitForServer(ServerTask::PastLogList, [&] {
+                try {
+                    manager->Open();
+                } catch (const std::exception& e) {
+                    failure = e.what();
+                }
+            });
+            if (changelogManager_ != manager)
+                return; // closed meanwhile: it stays closed
+            if (!failure.empty()) {
+                ReleaseChangelogManager();
+                onError(kListingFailed + failure, kManagerTitle);
             }
         });
     });
@@ -58,27 +76,25 @@ void MusicalMainController::ChangelogLocalSelected_(int index)
     FatalError::Guard([this, index] {
         // Held here: a release further down must not end the manager while it is in use.
         const std::shared_ptr<ChangelogManagerController> manager = changelogManager_;
-        // No other log is loaded while a share or fetch waits for the server.
-        if (!manager || !showManager_ || saving_)
+        if (!manager || !showManager_)
             return;
         // The row's own file: two files of one version need not be the same log.
         const std::filesystem::path file = manager->GetLocalList()->FilePath(index).toStdString();
         std::error_code error;
         if (file.empty() || !std::filesystem::is_regular_file(file, error))
             return; // gone since it was listed: the manager stays open
-        try {
-            showManager_->SetChangelogFilename(file.filename().string());
-        } catch (const std::exception& e) {
-            onError(e.what(), kLoadTitle);
-            return;
-        }
-        try {
-            ReloadCurrentSong();
-        } catch (const std::exception& e) {
-            onError(e.what(), kLoadTitle);
-        }
-        ReleaseChangelogManager();
-        emit SignalAttaccaUpdate();
+        // No other log is loaded while a share or fetch waits for the server.
+        RunSaving([&] {
+            if (!MayReplaceEdits() || changelogManager_ != manager)
+                return;
+            try {
+                LoadLogFile(file.filename().string());
+            } catch (const std::exception& e) {
+                onError(e.what(), kLoadTitle);
+                return;
+            }
+            ReleaseChangelogManager();
+        });
     });
 }
 
@@ -94,22 +110,56 @@ void MusicalMainController::ChangelogServerSelected_(int index)
             const std::string version = manager->GetServerList()->VersionString(index).toStdString();
             if (version.empty())
                 return;
-            std::string fileName;
-            try {
-                fileName = manager->DownloadLogVersion(version);
-                if (fileName.empty()) {
-                    std::cerr << "Server file does not exist." << std::endl;
-                    return;
-                }
-                showManager_->SetChangelogFilename(fileName);
-            } catch (const std::exception& e) {
-                // The log loaded before stays, in the engine and on disk, and so does the manager.
-                std::string message = kDownloadFailed + std::string(e.what());
+            // Asked before the wait, so that the question does not count against its limit.
+            if (!MayReplaceEdits() || changelogManager_ != manager)
+                return;
+            const auto before = LogStamp();
+            // The fetched file, when this fetch wrote one, leaves again unless it is loaded.
+            const auto undo = [&](std::string* message) {
                 try {
                     manager->UndoFetch();
-                } catch (const std::exception& undo) {
-                    message += "\n" + std::string(undo.what());
+                } catch (const std::exception& e) {
+                    if (message)
+                        *message += "\n" + std::string(e.what());
+                    else
+                        std::cerr << e.what() << std::endl;
                 }
+            };
+            std::string fileName;
+            std::string failure;
+            const bool completed = WaitForServer(ServerTask::PastLogFetch, [&] {
+                try {
+                    fileName = manager->DownloadLogVersion(version);
+                } catch (const std::exception& e) {
+                    failure = e.what();
+                }
+            });
+            // Closed, or cancelled with it: nothing loads once the manager is gone.
+            if (!completed || changelogManager_ != manager) {
+                undo(nullptr);
+                return;
+            }
+            if (!failure.empty()) {
+                // The log loaded before stays, in the engine and on disk, and so does the manager.
+                std::string message = kDownloadFailed + failure;
+                undo(&message);
+                onError(message, kDownloadTitle);
+                return;
+            }
+            if (fileName.empty()) {
+                std::cerr << "Server file does not exist." << std::endl;
+                return;
+            }
+            // Edits made while the download waited are in no file: asked about again.
+            if ((LogStamp() != before && !MayReplaceEdits()) || changelogManager_ != manager) {
+                undo(nullptr);
+                return;
+            }
+            try {
+                LoadLogFile(fileName);
+            } catch (const std::exception& e) {
+                std::string message = kDownloadFailed + std::string(e.what());
+                undo(&message);
                 onError(message, kDownloadTitle);
                 return;
             }
@@ -124,15 +174,16 @@ void MusicalMainController::ChangelogServerSelected_(int index)
             };
             reporting([&] { manager->PruneOldLogs(std::filesystem::path(showFolder_) / fileName); });
             reporting([&] { manager->RefreshLocalList(); });
-            reporting([&] { ReloadCurrentSong(); });
             ReleaseChangelogManager();
-            emit SignalAttaccaUpdate();
         });
     });
 }
 
 void MusicalMainController::ChangelogManagerClosing_()
 {
+    // Its listing or download ends now: nothing it fetched loads after the window is gone.
+    if (serverWait_ && (serverTask_ == ServerTask::PastLogList || serverTask_ == ServerTask::PastLogFetch))
+        serverWait_->Cancel();
     ReleaseChangelogManager();
 }
 

@@ -1,8 +1,9 @@
 // Saving the show's edits as a new local version, sharing them as a new server version, and
 // fetching the newest shared version. Each flow is synchronous on the GUI thread and reports
-// through the window's one message dialog. The server waits take the window's input (the
-// transport answers meanwhile): each flow runs through RunSaving, which keeps a second one
-// from starting inside it and holds a close of the window until it has ended.
+// through the window's one message dialog. Every wait for the server goes through
+// WaitForServer: it takes the window's input (the transport answers meanwhile), ends by one
+// overall limit, can be cancelled, and runs inside RunSaving, which keeps a second flow from
+// starting inside it.
 
 #include "MusicalMainController.h"
 
@@ -12,6 +13,7 @@
 #include "Interface.h"
 #include "NetworkApiInterface.h"
 #include "PlayerFactory.h"
+#include "ServerWait.h"
 #include "ShowManager.h"
 #include "TimelineEditController.h"
 #include "UploadChangelog.h"
@@ -41,13 +43,6 @@ std::string VersionText(unsigned major, unsigned minor)
     return std::to_string(major) + "." + std::to_string(minor);
 }
 
-// What is left of a share's time, never nothing (no limit at all, to the transport).
-std::chrono::milliseconds TimeLeft(std::chrono::steady_clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    return std::max(left, std::chrono::milliseconds(1));
-}
-
 } // namespace
 
 bool MusicalMainController::HasLoadedShow() const
@@ -59,6 +54,9 @@ void MusicalMainController::RefreshEditState()
 {
     // Save and Share off while a save runs, else as the flags say. A share that failed after
     // its save has loaded a new log, which the label must name.
+    // Download Latest Log and View Past Logs... are off for as long as Save and Share are.
+    if (menuController_)
+        menuController_->SetFetchEnabled(!saving_);
     if (!editController_)
         return;
     try {
@@ -72,7 +70,7 @@ void MusicalMainController::RefreshEditState()
 
 bool MusicalMainController::RunSaving(const std::function<void()>& save)
 {
-    // A share waits for the server in a local event loop that takes the window's input:
+    // A flow waits for the server in a local event loop that takes the window's input:
     // nothing that runs there (a click, a key, a queued call, a timer) may start a second
     // save, share or fetch over the first.
     if (saving_)
@@ -84,12 +82,48 @@ bool MusicalMainController::RunSaving(const std::function<void()>& save)
     const auto ended = qScopeGuard([this] {
         saving_ = false;
         RefreshEditState();
-        // A close asked for meanwhile comes once the operator has read how this ended.
+        // A close the operator chose meanwhile comes once the message on screen has been read.
         if (closeHeld_)
             CloseAfterMessage();
     });
     save();
     return true;
+}
+
+bool MusicalMainController::WaitForServer(ServerTask task, const std::function<void()>& requests)
+{
+    // Opened inside a flow only (RunSaving has kept any other out): never two at once.
+    zarn::networking::ServerWait wait(serverTimeLimit_);
+    serverWait_ = &wait;
+    serverTask_ = task;
+    const auto ended = qScopeGuard([this] {
+        serverWait_ = nullptr;
+        // A close asked meanwhile and not answered lapses: the operator reads how the wait
+        // ended and closes again if still minded to. Closing now, unasked, could end a show
+        // started since.
+        closePrompt_.reset();
+    });
+    requests();
+    return !wait.IsCancelled();
+}
+
+bool MusicalMainController::MayReplaceEdits()
+{
+    if (!HasUnsavedChanges())
+        return true;
+    TwoAnswerPrompt prompt(qmlObject_.data(), engine_,
+                           {QStringLiteral("Unsaved Changes"), QStringLiteral("Unsaved Changes Detected:"),
+                            QStringLiteral("You have unsaved changes.  If you load another log now, they will be "
+                                           "lost forever."),
+                            QStringLiteral("Discard Edits and Load"), QStringLiteral("Keep Edits")},
+                           QStringLiteral("replaceEditsPrompt"));
+    return prompt.Ask();
+}
+
+std::pair<std::uint64_t, std::uint64_t> MusicalMainController::LogStamp() const
+{
+    const CL::Editor* editor = showManager_ ? showManager_->GetEditor() : nullptr;
+    return editor ? std::pair(editor->GetLogId(), editor->GetRevision()) : std::pair<std::uint64_t, std::uint64_t>();
 }
 
 std::optional<cmn::ZARNVersion> MusicalMainController::GetNewestLocalLogVersion() const
@@ -131,55 +165,60 @@ void MusicalMainController::onSaveAndUploadButton()
         if (!HasLoadedShow())
             return;
         RunSaving([this] {
-            try {
-                // However steadily a server trickles, the share ends in time.
-                const auto deadline = std::chrono::steady_clock::now() + shareTimeLimit_;
-                const std::string credential = showStore_->CurrentShowRecord().AuthenticationHash();
-                zarn::networking::NetworkApiInterface api(showStore_->ApiBaseUrl());
-                api.SetCredential(credential, 0);
-                api.SetTimeout(shareTimeout_);
-                api.SetTimeLimit(shareTimeLimit_);
-                const auto logs = api.GetAvailableLogs();
-                if (!logs.data) {
-                    onError("Failed to get current log on server. Check internet connectivity?",
-                            "Server Error on Save");
-                    return;
-                }
-                const cmn::ZARNVersion next = NextShareVersion(*logs.data, GetNewestLocalLogVersion());
-                player_->SaveChangelog(next.major, 0);
-                if (const std::shared_ptr<Interface> player = showManager_->GetPlayer())
-                    player->LoadNewChangeLog();
+            // Cancelled (the operator stopped waiting to close), it ends without a message: the
+            // close comes next and asks about what is unsaved.
+            WaitForServer(ServerTask::Share, [&] {
+                try {
+                    const std::string credential = showStore_->CurrentShowRecord().AuthenticationHash();
+                    zarn::networking::NetworkApiInterface api(showStore_->ApiBaseUrl());
+                    api.SetCredential(credential, 0);
+                    api.SetTimeout(shareTimeout_);
+                    const auto logs = api.GetAvailableLogs();
+                    if (logs.status == zarn::networking::NetworkApiInterface::API_CANCELLED)
+                        return;
+                    if (!logs.data) {
+                        onError("Failed to get current log on server. Check internet connectivity?",
+                                "Server Error on Save");
+                        return;
+                    }
+                    const cmn::ZARNVersion next = NextShareVersion(*logs.data, GetNewestLocalLogVersion());
+                    player_->SaveChangelog(next.major, 0);
+                    if (const std::shared_ptr<Interface> player = showManager_->GetPlayer())
+                        player->LoadNewChangeLog();
 
-                // Reading the version needs no pause: sharing must not stop the show.
-                const CL::Editor* editor = showManager_->GetEditor();
-                if (!editor)
-                    throw std::runtime_error("The saved log could not be read back.");
-                const cmn::ZARNVersion saved = editor->GetVersion();
-                // The window stays live while the upload waits: an edit made meanwhile is in
-                // neither the saved nor the shared file.
-                const auto savedLog = std::pair(editor->GetLogId(), editor->GetRevision());
-                const std::string fileName = player_->GetChangelogFilename();
-                const bool uploaded = zarn::networking::UploadChangelog(
-                    player_->GetAccountData(), fileName, saved.major, saved.minor, credential, showFolder_,
-                    profile_->productNumber, shareTimeout_, TimeLeft(deadline));
-                if (!uploaded) {
-                    // The new major stays saved and loaded; both flags keep their values.
-                    onError(std::chrono::steady_clock::now() < deadline
-                                ? std::string("The edits failed to upload. Upload returned an error.")
-                                : "The edits failed to upload. The server did not finish within "
-                                      + QString::number(shareTimeLimit_.count() / 1000.0, 'g', 3).toStdString()
-                                      + " s.",
-                            "Save and Share Failed");
-                    return;
+                    // Reading the version needs no pause: sharing must not stop the show.
+                    const CL::Editor* editor = showManager_->GetEditor();
+                    if (!editor)
+                        throw std::runtime_error("The saved log could not be read back.");
+                    const cmn::ZARNVersion saved = editor->GetVersion();
+                    // The window stays live while the upload waits: an edit made meanwhile is
+                    // in neither the saved nor the shared file.
+                    const auto savedLog = std::pair(editor->GetLogId(), editor->GetRevision());
+                    const std::string fileName = player_->GetChangelogFilename();
+                    const bool uploaded = zarn::networking::UploadChangelog(
+                        player_->GetAccountData(), fileName, saved.major, saved.minor, credential, showFolder_,
+                        profile_->productNumber, shareTimeout_);
+                    if (!uploaded) {
+                        // The new major stays saved and loaded; both flags keep their values.
+                        const bool overLimit = serverWait_ && serverWait_->Expired();
+                        if (serverWait_ && serverWait_->IsCancelled())
+                            return;
+                        onError(overLimit ? "The edits failed to upload. The server did not finish within "
+                                                + QString::number(serverTimeLimit_.count() / 1000.0, 'g', 3).toStdString()
+                                                + " s."
+                                          : std::string("The edits failed to upload. Upload returned an error."),
+                                "Save and Share Failed");
+                        return;
+                    }
+                    const CL::Editor* now = showManager_->GetEditor();
+                    if (now && std::pair(now->GetLogId(), now->GetRevision()) == savedLog)
+                        editController_->MarkChangeLogSavedAndUploaded();
+                    SetFileModifiedToNow(QString::fromStdString(fileName));
+                    onInformation(kShareCompleteText, "Share Complete");
+                } catch (const std::exception& e) {
+                    onError(e.what(), "Save and Share Failed");
                 }
-                const CL::Editor* now = showManager_->GetEditor();
-                if (now && std::pair(now->GetLogId(), now->GetRevision()) == savedLog)
-                    editController_->MarkChangeLogSavedAndUploaded();
-                SetFileModifiedToNow(QString::fromStdString(fileName));
-                onInformation(kShareCompleteText, "Share Complete");
-            } catch (const std::exception& e) {
-                onError(e.what(), "Save and Share Failed");
-            }
+            });
         });
     });
 }
@@ -190,34 +229,58 @@ void MusicalMainController::GetLatestLogClicked_()
         if (!HasLoadedShow())
             return;
         RunSaving([this] {
-            try {
-                zarn::networking::NetworkApiInterface api(showStore_->ApiBaseUrl());
-                api.SetCredential(showStore_->CurrentShowRecord().AuthenticationHash(), profile_->productNumber);
-                const auto latest = api.GetLatestLog();
-                if (!latest.data)
-                    throw std::runtime_error("Get Latest Log Version Failed. " + latest.message);
-                const auto link = api.GetChangelogLinkByVersion(latest.data->major, latest.data->minor);
-                if (!link.data)
-                    throw std::runtime_error("Latest Log Link Request Failed. " + link.message);
+            // Asked before the wait, so that the question does not count against its limit.
+            if (!MayReplaceEdits())
+                return;
+            const auto before = LogStamp();
+            std::optional<zarn::networking::ChangelogInfo> latest;
+            std::string failure;
+            const bool completed = WaitForServer(ServerTask::LatestLog, [&] {
+                try {
+                    zarn::networking::NetworkApiInterface api(showStore_->ApiBaseUrl());
+                    api.SetCredential(showStore_->CurrentShowRecord().AuthenticationHash(), profile_->productNumber);
+                    const auto newest = api.GetLatestLog();
+                    if (!newest.data)
+                        throw std::runtime_error("Get Latest Log Version Failed. " + newest.message);
+                    const auto link = api.GetChangelogLinkByVersion(newest.data->major, newest.data->minor);
+                    if (!link.data)
+                        throw std::runtime_error("Latest Log Link Request Failed. " + link.message);
 
-                // The server names the file; it must stay inside the show folder.
-                CL::ChangeLogName::RequirePlainName(link.data->fileName);
-                const std::filesystem::path destination = std::filesystem::path(showFolder_) / link.data->fileName;
-                zarn::networking::ZARNDownloader().DownloadForShow(link.data->link, destination.string(),
-                                                                   link.data->extra, link.data->keyHex, showFolder_);
-                onInformation("Log version " + VersionText(latest.data->major, latest.data->minor)
-                                  + " has been downloaded.",
+                    // The server names the file; it must stay inside the show folder.
+                    CL::ChangeLogName::RequirePlainName(link.data->fileName);
+                    const std::filesystem::path destination = std::filesystem::path(showFolder_) / link.data->fileName;
+                    zarn::networking::ZARNDownloader().DownloadForShow(link.data->link, destination.string(),
+                                                                       link.data->extra, link.data->keyHex, showFolder_);
+                    latest = newest.data;
+                } catch (const std::exception& e) {
+                    failure = e.what();
+                }
+            });
+            // Cancelled: nothing loads and nothing is said; the operator asked for it.
+            if (!completed)
+                return;
+            if (!latest) {
+                onError("Log failed to download. " + failure, "Download Error");
+                return;
+            }
+            const std::string downloaded =
+                "Log version " + VersionText(latest->major, latest->minor) + " has been downloaded.";
+            // Edits made while the fetch waited are in no file: asked about again.
+            if (LogStamp() != before && !MayReplaceEdits()) {
+                onInformation(downloaded + " It was not loaded: your unsaved edits stay as they are.",
                               "Download successful");
-
+                return;
+            }
+            onInformation(downloaded, "Download successful");
+            try {
                 // The newest local file, which need not be the one just fetched.
-                showManager_->SetChangelogFilename(GetNewestLocalLogFileName().toStdString());
-                ReloadCurrentSong();
+                LoadLogFile(GetNewestLocalLogFileName().toStdString());
+                // The loaded log is a file's, whole: nothing of it is unsaved.
                 editController_->MarkChangeLogSaved();
                 editController_->UpdateLogVersionText();
             } catch (const std::exception& e) {
-                // Replaces "Download successful" when the failure came after the download.
+                // Replaces "Download successful": the failure came after the download.
                 onError(std::string("Log failed to download. ") + e.what(), "Download Error");
-                RefreshEditState();
             }
         });
     });

@@ -30,6 +30,8 @@ Item {
     property bool canDelete: true
     property bool canSave: false
     property bool canShare: false
+    // Off while the window waits for the server, as Save and Share are.
+    property bool canFetch: true
     property string appName: "Application"
     property bool showAudioManager: false
     property bool oscEnabled: true
@@ -144,6 +146,7 @@ Item {
             Action {
                 objectName: "downloadLatestLogAction"
                 text: "Download Latest Log"
+                enabled: root.canFetch
                 onTriggered: root.getLatestLogClicked()
             }
             ZarnCustomMenuSeparator {
@@ -151,6 +154,7 @@ Item {
             Action {
                 objectName: "viewPastLogsAction"
                 text: "View Past Logs..."
+                enabled: root.canFetch
                 onTriggered: root.changelogManagerOpened()
             }
             Action {

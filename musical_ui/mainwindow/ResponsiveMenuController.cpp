@@ -53,6 +53,12 @@ void ResponsiveMenuController::UpdateUndoRedoState(bool canUndo, bool canRedo, b
     menu->setProperty("canShare", canShare);
 }
 
+void ResponsiveMenuController::SetFetchEnabled(bool enabled)
+{
+    if (QObject* menu = qmlObject_)
+        menu->setProperty("canFetch", enabled);
+}
+
 void ResponsiveMenuController::AboutClicked_()
 {
     QObject* menu = qmlObject_;

@@ -54,6 +54,8 @@ signals:
 
 public slots:
     void UpdateUndoRedoState(bool canUndo, bool canRedo, bool canSave, bool canShare);
+    // "Download Latest Log" and "View Past Logs...".
+    void SetFetchEnabled(bool enabled);
     void AboutClicked_();
 
 private:

@@ -2,6 +2,7 @@
 
 #include "PrintableAddress.h"
 #include "ServerRequestHandler.h"
+#include "ServerWait.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -115,6 +116,30 @@ private:
     qint64 offset_ = 0;
 };
 
+QString WithinText(int milliseconds)
+{
+    return QStringLiteral("The server did not answer within %1 s").arg(QString::number(milliseconds / 1000.0, 'g', 3));
+}
+
+// A request the open wait no longer allows: cancelled, or past its deadline.
+bool RefusedByWait(ApiResponse& result)
+{
+    const ServerWait* wait = ServerWait::Current();
+    if (!wait)
+        return false;
+    if (wait->IsCancelled()) {
+        result.cancelled = true;
+        result.transportError = QStringLiteral("Stopped waiting for the server");
+        return true;
+    }
+    if (wait->Expired()) {
+        result.timedOut = true;
+        result.transportError = WithinText(static_cast<int>(wait->TimeLimit().count()));
+        return true;
+    }
+    return false;
+}
+
 QString TooLargeAnswer()
 {
     return QStringLiteral("The server's answer is larger than %1 MB, more than any list or message it sends")
@@ -161,6 +186,8 @@ void ApiTransport::SetTimeLimitMs(int milliseconds)
 ApiResponse ApiTransport::Send(const QByteArray& method, const QString& target, const HeaderList& headers,
                                const QByteArray& body)
 {
+    if (ApiResponse refused; RefusedByWait(refused))
+        return refused;
     return IsLocal() ? SendLocal(method, target, headers, body, nullptr, nullptr)
                      : SendHttp(method, target, headers, body, nullptr, nullptr);
 }
@@ -168,6 +195,8 @@ ApiResponse ApiTransport::Send(const QByteArray& method, const QString& target, 
 ApiResponse ApiTransport::Stream(const QString& target, const HeaderList& headers, const ChunkSink& sink,
                                  const ShouldStop& shouldStop)
 {
+    if (ApiResponse refused; RefusedByWait(refused))
+        return refused;
     return IsLocal() ? SendLocal("GET", target, headers, {}, &sink, &shouldStop)
                      : SendHttp("GET", target, headers, {}, &sink, &shouldStop);
 }
@@ -241,6 +270,10 @@ ApiResponse ApiTransport::SendLocal(const QByteArray& method, const QString& tar
     for (;;) {
         if (shouldStop && *shouldStop && (*shouldStop)()) {
             result.stopped = true;
+            return result;
+        }
+        if (RefusedByWait(result)) {
+            result.httpStatus = 0;
             return result;
         }
         const qint64 got = file.read(chunk.data(), chunk.size());
@@ -340,15 +373,36 @@ ApiResponse ApiTransport::SendHttp(const QByteArray& method, const QString& targ
         result.timedOut = true;
         reply->abort();
     });
-    if (timeLimitMs_ > 0) {
-        limit.setInterval(timeLimitMs_);
+    // The tighter of this transport's own limit and what the open wait has left.
+    ServerWait* const wait = ServerWait::Current();
+    int limitMs = timeLimitMs_;
+    int limitText = timeLimitMs_;
+    if (wait) {
+        const auto left = static_cast<int>(std::min<long long>(wait->Remaining().count(), 1LL << 30));
+        if (limitMs == 0 || left < limitMs) {
+            limitMs = std::max(left, 1);
+            limitText = static_cast<int>(wait->TimeLimit().count());
+        }
+    }
+    if (limitMs > 0) {
+        limit.setInterval(limitMs);
         QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
             result.timedOut = true;
             overLimit = true;
             reply->abort();
         });
     }
-    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &inactivity, [&] { inactivity.start(); });
+    const ServerWait::Listener cancel(wait, [&] {
+        if (!reply->isFinished()) {
+            result.cancelled = true;
+            reply->abort();
+        }
+    });
+    bool sentWhole = false;
+    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &inactivity, [&](qint64 sent, qint64 total) {
+        sentWhole = sentWhole || (total > 0 && sent == total);
+        inactivity.start();
+    });
     QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &inactivity, [&] { inactivity.start(); });
     // An answer kept in memory (a list, an error's message) is small: one that goes on and
     // on is not read to its end.
@@ -404,7 +458,7 @@ ApiResponse ApiTransport::SendHttp(const QByteArray& method, const QString& targ
         stopPoll.start();
     }
     inactivity.start();
-    if (timeLimitMs_ > 0) {
+    if (limitMs > 0) {
         limit.start();
     }
     if (!reply->isFinished()) {
@@ -424,6 +478,14 @@ ApiResponse ApiTransport::SendHttp(const QByteArray& method, const QString& targ
         std::rethrow_exception(sinkError);
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (result.cancelled) {
+        // Whatever came before the cancel is not an answer the caller may act on.
+        result.httpStatus = 0;
+        result.body.clear();
+        result.timedOut = false;
+        result.transportError = QStringLiteral("Stopped waiting for the server");
+        return result;
+    }
     if (result.stopped) {
         return result;
     }
@@ -439,8 +501,7 @@ ApiResponse ApiTransport::SendHttp(const QByteArray& method, const QString& targ
     }
     if (result.timedOut) {
         result.httpStatus = 0;
-        result.transportError = QStringLiteral("The server did not answer within %1 s")
-                                    .arg(QString::number((overLimit ? timeLimitMs_ : timeoutMs_) / 1000.0, 'g', 3));
+        result.transportError = WithinText(overLimit ? limitText : timeoutMs_);
         return result;
     }
     if (status.isValid()) {
@@ -468,6 +529,11 @@ ApiResponse ApiTransport::SendHttp(const QByteArray& method, const QString& targ
         return result;
     }
     result.transportError = ErrorText(*reply);
+    if (upload && sentWhole) {
+        // Qt's own words here are "Unknown error": its attempt to send the body again was refused.
+        result.transportError = QStringLiteral("The connection closed after the whole upload had gone out and before "
+                                               "the server answered: the server may have stored it");
+    }
     if (reply->error() == QNetworkReply::SslHandshakeFailedError || !sslErrors.isEmpty()) {
         result.transportError = DescribeTlsFailure(url, sslErrors, ErrorText(*reply));
     }

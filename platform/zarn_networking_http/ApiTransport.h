@@ -21,6 +21,7 @@ struct ApiResponse {
     QString transportError;   // set when no answer came
     bool timedOut = false;
     bool stopped = false;     // the caller asked to stop (cancel) while streaming
+    bool cancelled = false;   // the open ServerWait was cancelled: no answer to act on
 };
 
 using HeaderList = QList<QPair<QByteArray, QByteArray>>;
@@ -33,10 +34,11 @@ using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 //
 // The local loop takes the user's input as the main loop does: on the GUI thread the
 // windows stay live while a request waits (the transport's keys and buttons above all), so
-// anything the user can start may run inside the call. A caller there keeps a second
-// request of its own from starting meanwhile, keeps alive what it uses after the call, and
-// holds back a close of its window until the call has returned (MusicalMainController's
-// RunSaving does all three for the main window's server exchanges).
+// anything the user can start may run inside the call. A caller there runs its requests
+// inside a ServerWait, which bounds them all by one deadline and lets the user cancel them,
+// keeps a second request of its own from starting meanwhile, and keeps alive what it uses
+// after the call (MusicalMainController::WaitForServer does all of it for the main window's
+// server exchanges).
 //
 // A request's body is sent once: when the connection closes before an answer, Qt's attempt
 // to send it again is refused and the call fails, so a server never stores one upload twice.

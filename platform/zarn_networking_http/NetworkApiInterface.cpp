@@ -84,7 +84,9 @@ bool Classify(const ApiResponse& response, NetworkApiInterface::RequestResult<T>
 {
     using Api = NetworkApiInterface;
     if (response.httpStatus == 0) {
-        result.status = response.timedOut ? Api::API_TIMEOUT : Api::API_NETWORK_ERROR;
+        result.status = response.cancelled ? Api::API_CANCELLED
+                        : response.timedOut ? Api::API_TIMEOUT
+                                            : Api::API_NETWORK_ERROR;
         result.message = response.transportError.toStdString();
         return false;
     }
@@ -160,6 +162,7 @@ std::string NetworkApiInterface::StatusName(int status)
     case API_SERVER_ERROR: return "API_SERVER_ERROR";
     case API_NETWORK_ERROR: return "API_NETWORK_ERROR";
     case API_TIMEOUT: return "API_TIMEOUT";
+    case API_CANCELLED: return "API_CANCELLED";
     case API_MALFORMED_RESPONSE: return "API_MALFORMED_RESPONSE";
     case API_NO_CREDENTIAL: return "API_NO_CREDENTIAL";
     default: return "API_STATUS_" + std::to_string(status);

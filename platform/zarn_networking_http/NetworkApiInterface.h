@@ -28,6 +28,7 @@ public:
     static constexpr int API_TIMEOUT = 6;           // no progress within the timeout
     static constexpr int API_MALFORMED_RESPONSE = 7; // an answer we cannot use, or unsafe names
     static constexpr int API_NO_CREDENTIAL = 8;     // SetCredential was not called
+    static constexpr int API_CANCELLED = 9;         // the open ServerWait was cancelled
 
     template <typename T>
     struct RequestResult {

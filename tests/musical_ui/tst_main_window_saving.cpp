@@ -891,7 +891,7 @@ void TestMainWindowSaving::tricklingUploadEndsAtTheShareLimit()
     PointShowAt(*f, QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
     f->Create();
     f->controller->SetShareTimeout(std::chrono::milliseconds(1000));
-    f->controller->SetShareTimeLimit(std::chrono::milliseconds(2500));
+    f->controller->SetServerTimeLimit(std::chrono::milliseconds(2500));
     AddMarker(*f, "Trickled marker");
     if (QTest::currentTestFailed())
         return;
