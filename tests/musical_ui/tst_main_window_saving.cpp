@@ -202,6 +202,53 @@ QList<bool> SavingControls(const MainWindowFixture& f)
     return enabled;
 }
 
+// "Download Latest Log" and "View Past Logs..." in the menu.
+QList<bool> FetchEntries(const MainWindowFixture& f)
+{
+    QList<bool> enabled;
+    for (const char* name : {"downloadLatestLogAction", "viewPastLogsAction"}) {
+        QObject* action = MenuAction(f, name);
+        enabled << (action && action->property("enabled").toBool());
+    }
+    return enabled;
+}
+
+// The visible prompt of that name ("replaceEditsPrompt", "closeWhileWaitingPrompt"); null
+// when none is up.
+QWindow* PromptUp(const QString& name)
+{
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->objectName() == name && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+// Answers the prompt of that name once it is up, from the event loop that waits for it: with
+// its acting button, else with the one that keeps things as they are. Counts the answers.
+struct PromptAnswerer : QObject
+{
+    PromptAnswerer(QString name, bool act)
+        : name_(std::move(name))
+        , act_(act)
+    {
+        poll_.setInterval(5);
+        connect(&poll_, &QTimer::timeout, this, [this] {
+            if (QWindow* prompt = PromptUp(name_)) {
+                ++answers;
+                QMetaObject::invokeMethod(prompt, act_ ? "acceptAction" : "cancelAction");
+            }
+        });
+        poll_.start();
+    }
+    int answers = 0;
+
+private:
+    QString name_;
+    bool act_;
+    QTimer poll_;
+};
+
 // "bar Save on, bar Share off, ..." for a failure message.
 QByteArray SavingControlsText(const QList<bool>& enabled)
 {
@@ -279,10 +326,11 @@ private slots:
     void shareAfterAFailedShareHoldsTheNewestEdits_data();
     void shareAfterAFailedShareHoldsTheNewestEdits();
     void windowStaysLiveWhileTheUploadWaits();
-    void closeWaitsForTheShareMessage_data();
-    void closeWaitsForTheShareMessage();
+    void closeDuringAShareIsAnsweredAtOnce_data();
+    void closeDuringAShareIsAnsweredAtOnce();
     void tricklingUploadEndsAtTheShareLimit();
 
+    void latestLogIsFetchedAndLoaded_data();
     void latestLogIsFetchedAndLoaded();
     void latestLogFailures_data();
     void latestLogFailures();
@@ -768,7 +816,7 @@ void TestMainWindowSaving::windowStaysLiveWhileTheUploadWaits()
         f->controller->GetLatestLogClicked_();
         f->controller->ShowChangelogManager_();
         localWhileHeld = LogNames(f->showFolder);
-        controlsWhileHeld = SavingControls(*f);
+        controlsWhileHeld = SavingControls(*f) + FetchEntries(*f);
     });
     f->Create();
     AddMarker(*f, "Shared marker");
@@ -779,7 +827,7 @@ void TestMainWindowSaving::windowStaysLiveWhileTheUploadWaits()
     QVERIFY(QMetaObject::invokeMethod(EditBar(*f), "shareButton"));
 
     QVERIFY(held);
-    QCOMPARE(controlsWhileHeld, (QList<bool>{false, false, false, false}));
+    QCOMPARE(controlsWhileHeld, (QList<bool>{false, false, false, false, false, false}));
     QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Share Complete"));
     QCOMPARE(MainWindowFixture::VisibleDialogs().size(), 1);
     QVERIFY(!f->controller->GetChangelogManager());
@@ -793,30 +841,38 @@ void TestMainWindowSaving::windowStaysLiveWhileTheUploadWaits()
     QCOMPARE(FlagsOf(*f), (Flags{true, true}));
     QVERIFY(f->controller->HasUnsavedChanges());
     QCOMPARE(SavingControls(*f), (QList<bool>{true, true, true, true}));
+    QCOMPARE(FetchEntries(*f), (QList<bool>{true, true}));
 }
 
-void TestMainWindowSaving::closeWaitsForTheShareMessage_data()
+void TestMainWindowSaving::closeDuringAShareIsAnsweredAtOnce_data()
 {
-    QTest::addColumn<int>("holdMs");    // how long the server holds the upload
-    QTest::addColumn<int>("timeoutMs"); // the share's wait for progress
-    QTest::addColumn<bool>("byKey");    // Ctrl+Q, else the title bar's close
-    QTest::addColumn<QString>("outcome");
-    QTest::addColumn<bool>("stillUnsaved");
-    QTest::newRow("shared, Ctrl+Q") << 1500 << 15000 << true << "Share Complete" << false;
-    QTest::newRow("given up, title bar") << 600000 << 1500 << false << "Save and Share Failed" << true;
+    QTest::addColumn<int>("holdMs");   // how long the server holds the upload
+    QTest::addColumn<bool>("byKey");   // Ctrl+Q, else the title bar's close
+    QTest::addColumn<int>("answer");   // 0: none, 1: keep waiting, 2: stop waiting and close
+    QTest::addColumn<QString>("outcome"); // the message the share leaves, "" for none
+    QTest::addColumn<int>("closings");
+    // The operator works on: the share ends as it would have, and the window stays.
+    QTest::newRow("keep waiting, Ctrl+Q") << 1500 << true << 1 << "Share Complete" << 0;
+    // Unanswered when the share ends: the close lapses rather than ending a show started since.
+    QTest::newRow("unanswered, Ctrl+Q") << 1500 << true << 0 << "Share Complete" << 0;
+    // The request ends at once, however long the server would hold it, and the close goes on
+    // as at rest (the launcher asks about the edits that are still unsaved).
+    QTest::newRow("stop waiting, title bar") << 600000 << false << 2 << "" << 1;
 }
 
-// A close asked for while the share waits comes once its message has been read: the
-// launcher's question (or the run's end) must not cover it.
-void TestMainWindowSaving::closeWaitsForTheShareMessage()
+// A close asked for while the share waits is answered on screen at once, never carried out
+// later by itself.
+void TestMainWindowSaving::closeDuringAShareIsAnsweredAtOnce()
 {
     QFETCH(int, holdMs);
-    QFETCH(int, timeoutMs);
     QFETCH(bool, byKey);
+    QFETCH(int, answer);
     QFETCH(QString, outcome);
-    QFETCH(bool, stillUnsaved);
+    QFETCH(int, closings);
     QSignalSpy* closing = nullptr;
-    int closingWhileHeld = -1;
+    bool prompted = false;
+    int closingWhileAsked = -1;
+    QElapsedTimer clock;
     const auto server = HoldUpload(*f, holdMs, [&] {
         auto* window = qobject_cast<QWindow*>(f->Window());
         for (int twice = 0; twice < 2; ++twice) {
@@ -825,11 +881,21 @@ void TestMainWindowSaving::closeWaitsForTheShareMessage()
             else
                 window->close();
         }
+        QWindow* prompt = nullptr;
+        QTRY_VERIFY((prompt = PromptUp(QStringLiteral("closeWhileWaitingPrompt"))));
+        prompted = true;
         QVERIFY(window->isVisible());
-        closingWhileHeld = closing->count();
+        closingWhileAsked = closing->count();
+        // Asked for twice, it is one question.
+        int prompts = 0;
+        for (QWindow* each : QGuiApplication::topLevelWindows())
+            prompts += each->objectName() == QLatin1String("closeWhileWaitingPrompt") && each->isVisible();
+        QCOMPARE(prompts, 1);
+        clock.start();
+        if (answer != 0)
+            QMetaObject::invokeMethod(prompt, answer == 2 ? "acceptAction" : "cancelAction");
     });
     f->Create();
-    f->controller->SetShareTimeout(std::chrono::milliseconds(timeoutMs));
     QSignalSpy closingSpy(f->controller.get(), &MusicalMainController::Closing);
     closing = &closingSpy;
     auto* window = qobject_cast<QWindow*>(f->Window());
@@ -841,20 +907,20 @@ void TestMainWindowSaving::closeWaitsForTheShareMessage()
 
     QVERIFY(QMetaObject::invokeMethod(EditBar(*f), "shareButton"));
 
-    QCOMPARE(closingWhileHeld, 0);
+    QVERIFY(prompted);
+    QCOMPARE(closingWhileAsked, 0);
+    // A stopped wait ends with its request, not with the server's hold.
+    if (answer == 2)
+        QVERIFY2(clock.elapsed() < 10000, QByteArray::number(clock.elapsed()).constData());
     QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), outcome);
-    QCOMPARE(f->controller->HasUnsavedChanges(), stillUnsaved);
-    // Whatever the share left queued has run: the message is still the one on screen.
+    QTRY_VERIFY(!PromptUp(QStringLiteral("closeWhileWaitingPrompt")));
+    QTRY_COMPARE(closingSpy.count(), closings);
     MainWindowFixture::FlushDeletes();
-    QCOMPARE(MainWindowFixture::VisibleDialogs().size(), 1);
-    QCOMPARE(closingSpy.count(), 0);
-
-    QObject* dialog = f->controller->GetCurrentDialog()->GetQmlObject();
-    QVERIFY(QMetaObject::invokeMethod(dialog, "acceptDialog"));
-    QTRY_COMPARE(closingSpy.count(), 1);
-    // Asked for twice, it is one question.
     QCoreApplication::processEvents();
-    QCOMPARE(closingSpy.count(), 1);
+    QCOMPARE(closingSpy.count(), closings);
+    // The edits were saved in the new major at most, never shared: they stay to be asked about.
+    if (answer == 2)
+        QVERIFY(f->controller->HasUnsavedChanges());
 }
 
 // A server that trickles its answer never trips the wait for progress; the share still ends
@@ -912,8 +978,16 @@ void TestMainWindowSaving::tricklingUploadEndsAtTheShareLimit()
 
 // --- the newest shared log ---
 
+void TestMainWindowSaving::latestLogIsFetchedAndLoaded_data()
+{
+    QTest::addColumn<bool>("discard"); // the answer to the question about the unsaved edits
+    QTest::newRow("edits discarded") << true;
+    QTest::newRow("edits kept") << false;
+}
+
 void TestMainWindowSaving::latestLogIsFetchedAndLoaded()
 {
+    QFETCH(bool, discard);
     // The demo's newest shared log, 2.0, is stored enciphered: the show's credential opens it.
     const auto server = ServeDemoRoot(QStringLiteral("file"));
     PointShowAt(*f, server->base);
@@ -921,18 +995,30 @@ void TestMainWindowSaving::latestLogIsFetchedAndLoaded()
     AddMarker(*f, "Replaced marker");
     if (QTest::currentTestFailed())
         return;
+    const QString fetchedFile = QDir(f->showFolder).filePath(QStringLiteral("lanterns-2.0.logdata"));
 
+    PromptAnswerer answerer(QStringLiteral("replaceEditsPrompt"), discard);
     f->controller->GetLatestLogClicked_();
+    QCOMPARE(answerer.answers, 1);
 
+    if (!discard) {
+        // Nothing asked of the server, nothing loaded, nothing said: the edits stay unsaved.
+        QVERIFY(!QFileInfo::exists(fetchedFile));
+        QCOMPARE(QString::fromStdString(f->controller->GetEditController()->GetShowManager()->GetLogVersion()),
+                 QStringLiteral("1.0"));
+        QVERIFY(f->controller->HasUnsavedChanges());
+        QVERIFY(!f->controller->GetCurrentDialog());
+        return;
+    }
     QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Download successful"));
     QCOMPARE(DialogText(f->controller->GetCurrentDialog()), QStringLiteral("Log version 2.0 has been downloaded."));
-    const QByteArray fetched = ReadAll(QDir(f->showFolder).filePath(QStringLiteral("lanterns-2.0.logdata")));
-    QVERIFY(QJsonDocument::fromJson(fetched).isObject());
+    QVERIFY(QJsonDocument::fromJson(ReadAll(fetchedFile)).isObject());
     QCOMPARE(QString::fromStdString(f->controller->GetEditController()->GetShowManager()->GetLogVersion()),
              QStringLiteral("2.0"));
     QCOMPARE(LogVersionLabel(*f), QStringLiteral("Log v2.0"));
-    // The loaded log replaced the edits without asking: nothing is left to save.
+    // The loaded log is the file's whole: nothing is left to save.
     QVERIFY(!f->controller->HasUnsavedChanges());
+    QTRY_VERIFY(!PromptUp(QStringLiteral("replaceEditsPrompt")));
     QCOMPARE(MainWindowFixture::VisibleDialogs().size(), 1);
 }
 
@@ -972,8 +1058,11 @@ void TestMainWindowSaving::latestLogFailures()
         Write(QDir(f->showFolder).filePath(QStringLiteral("lanterns-9.0.logdata")), "not a change log");
     f->controller->GetEditController()->MarkChangeLogModified();
 
+    // The edits may go for the fetched log: a failure keeps them all the same.
+    PromptAnswerer discard(QStringLiteral("replaceEditsPrompt"), true);
     f->controller->GetLatestLogClicked_();
     MainWindowFixture::FlushDeletes();
+    QCOMPARE(discard.answers, 1);
 
     QCOMPARE(MainWindowFixture::VisibleDialogs().size(), 1);
     QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Download Error"));

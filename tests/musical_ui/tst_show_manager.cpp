@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(manager.GetEditor(), newEditor);
         QCOMPARE(manager.GetSongMap().size(), std::size_t(3)); // not refreshed
         QCOMPARE(engine_->calls(),
-                 (std::vector<std::string>{"SetChangelogFilename(/shows/demo/demo-2.1.logdata)", "Pause(false)",
+                 (std::vector<std::string>{"SetChangelogFilename(/shows/demo/demo-2.1.logdata)",
                                            "GetChangeLogEditor()", "GetAttacca(1)", "GetAttacca(2)", "GetAttacca(10)",
                                            "GetModifiedClickEditLog()", "GetTempoScaleWarnings()",
                                            "GetInvertedLoopEventCount()", "GetInvertedLoopEventDescription()"}));
