@@ -12,6 +12,7 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QPointer>
@@ -19,6 +20,9 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include "TestRegistry.h"
@@ -56,6 +60,61 @@ QList<QWindow*> ManagerWindows()
     return windows;
 }
 
+// The visible window of that name (the prompts are named); null when none is up.
+QWindow* WindowUp(const QString& name)
+{
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->objectName() == name && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+// Answers the question about unsaved edits whenever it comes up, from the loop that waits for
+// it; counts the answers.
+struct EditsQuestionAnswerer : QObject
+{
+    explicit EditsQuestionAnswerer(bool discard)
+    {
+        connect(&poll, &QTimer::timeout, this, [this, discard] {
+            if (QWindow* prompt = WindowUp(QStringLiteral("replaceEditsPrompt"))) {
+                ++answers;
+                QMetaObject::invokeMethod(prompt, discard ? "acceptAction" : "cancelAction");
+            }
+        });
+        poll.start(5);
+    }
+    QTimer poll;
+    int answers = 0;
+};
+
+// A show server on loopback that lists version 2.0 and holds every other request unanswered
+// (or, with `holdListing`, the listing too), as a server that stalls does.
+struct HoldingServer : QObject
+{
+    explicit HoldingServer(bool holdListing)
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        connect(&server, &QTcpServer::newConnection, this, [this, holdListing] {
+            while (QTcpSocket* client = server.nextPendingConnection()) {
+                connect(client, &QTcpSocket::readyRead, client, [this, client, holdListing] {
+                    const QByteArray request = client->readAll();
+                    if (!holdListing && request.startsWith("GET /changelogs ")) {
+                        const QByteArray body = R"({"logs":[{"major":2,"minor":0,"date":1765324800}]})";
+                        client->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                                      + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                        return;
+                    }
+                    ++held;
+                });
+            }
+        });
+    }
+    QString Base() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()); }
+    QTcpServer server;
+    int held = 0;
+};
+
 } // namespace
 
 class TestMusicalMainChangelogs : public QObject
@@ -75,6 +134,10 @@ private slots:
     void openingTwiceLeavesOneWorkingWindow();
     void closingTheWindowReleasesTheManager();
     void destroyedWithTheManagerOpen();
+    void aLoadOverUnsavedEditsAsksFirst_data();
+    void aLoadOverUnsavedEditsAsksFirst();
+    void closingTheManagerCancelsItsWait_data();
+    void closingTheManagerCancelsItsWait();
 
 private:
     // A copy of the demo server root, with the show pointed at it.
@@ -362,6 +425,118 @@ void TestMusicalMainChangelogs::destroyedWithTheManagerOpen()
     QVERIFY(OpenFromMenu());
     f->Destroy();
     QVERIFY(ManagerWindows().isEmpty());
+}
+
+void TestMusicalMainChangelogs::aLoadOverUnsavedEditsAsksFirst_data()
+{
+    QTest::addColumn<bool>("server"); // a server row, else a local one
+    QTest::addColumn<bool>("discard");
+    QTest::newRow("local, kept") << false << false;
+    QTest::newRow("local, discarded") << false << true;
+    QTest::newRow("server, kept") << true << false;
+    QTest::newRow("server, discarded") << true << true;
+}
+
+// Edits that are in no file are never replaced by another log without a question: kept, the
+// manager stays open with nothing loaded or fetched, and the edits stay unsaved.
+void TestMusicalMainChangelogs::aLoadOverUnsavedEditsAsksFirst()
+{
+    QFETCH(bool, server);
+    QFETCH(bool, discard);
+    Write(QDir(f->showFolder).filePath(QStringLiteral("lanterns-0.3.logdata")), InstalledLogAs(*f, 0, 3));
+    f->Create();
+    f->controller->GetEditController()->MarkChangeLogModified();
+    QVERIFY(f->controller->HasUnsavedChanges());
+    ChangelogManagerController* manager = OpenFromMenu();
+    QVERIFY(manager);
+    const QStringList before = QDir(f->showFolder).entryList({QStringLiteral("*.logdata")}, QDir::Files);
+    // 0.3 is the first row of either list's version order on the local side, 2.0 the server's last.
+    const int row = server ? manager->GetServerList()->rowCount() - 1 : 0;
+    const QString wanted = server ? QStringLiteral("2.0") : QStringLiteral("0.3");
+    QCOMPARE((server ? manager->GetServerList() : manager->GetLocalList())->VersionString(row), wanted);
+
+    EditsQuestionAnswerer answerer(discard);
+    Select(server ? "loadSelectedServer" : "loadSelectedLocal", row);
+    QTRY_COMPARE(answerer.answers, 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(answerer.answers, 1);
+
+    if (discard) {
+        QCOMPARE(LoadedVersion(), wanted);
+        QVERIFY(!f->controller->GetChangelogManager());
+        return;
+    }
+    QCOMPARE(LoadedVersion(), QStringLiteral("1.0"));
+    QVERIFY(f->controller->HasUnsavedChanges());
+    QCOMPARE(f->controller->GetChangelogManager(), manager);
+    QCOMPARE(QDir(f->showFolder).entryList({QStringLiteral("*.logdata")}, QDir::Files), before);
+    QCOMPARE(MainWindowFixture::VisibleDialogs().size(), 0);
+}
+
+void TestMusicalMainChangelogs::closingTheManagerCancelsItsWait_data()
+{
+    QTest::addColumn<bool>("listing"); // the listing held, else the download of a server row
+    QTest::newRow("listing") << true;
+    QTest::newRow("download") << false;
+}
+
+// The manager is modal: while it waits for the server its close is the operator's way back to
+// the show. The close ends the request at once, the manager stays closed, and nothing loads.
+void TestMusicalMainChangelogs::closingTheManagerCancelsItsWait()
+{
+    QFETCH(bool, listing);
+    HoldingServer server(listing);
+    QVERIFY(server.server.isListening());
+    f->PointShowAt(server.Base());
+    f->Create();
+    const QStringList before = QDir(f->showFolder).entryList({QStringLiteral("*.logdata")}, QDir::Files);
+    QPointer<QObject> window;
+    bool closedWhileHeld = false;
+    qint64 closedAt = -1;
+    QElapsedTimer clock;
+    clock.start();
+    // Closes the manager once the server holds its request, as the title bar's close does.
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+        ChangelogManagerController* manager = f->controller->GetChangelogManager();
+        if (server.held == 0 || !manager || closedWhileHeld)
+            return;
+        window = manager->GetQmlObject();
+        auto* quick = qobject_cast<QQuickWindow*>(window.data());
+        QVERIFY(quick && quick->isVisible());
+        closedWhileHeld = true;
+        closedAt = clock.elapsed();
+        quick->close();
+    });
+    closer.start(5);
+
+    if (listing) {
+        OpenFromMenu(); // returns once the listing has ended
+    } else {
+        ChangelogManagerController* manager = OpenFromMenu();
+        QVERIFY(manager);
+        QCOMPARE(manager->GetServerList()->rowCount(), 1);
+        Select("loadSelectedServer", 0);
+    }
+    closer.stop();
+
+    QVERIFY(closedWhileHeld);
+    // Back at once, not after the server's timeout or the wait's limit.
+    QVERIFY2(clock.elapsed() - closedAt < 2000, QByteArray::number(clock.elapsed() - closedAt).constData());
+    QVERIFY(!f->controller->GetServerWait());
+    QVERIFY(!f->controller->GetChangelogManager());
+    // It stays closed: never shown again once its request has ended.
+    for (int turn = 0; turn < 20; ++turn) {
+        QCoreApplication::processEvents();
+        QVERIFY(ManagerWindows().isEmpty());
+    }
+    QCOMPARE(LoadedVersion(), QStringLiteral("1.0"));
+    QCOMPARE(QDir(f->showFolder).entryList({QStringLiteral("*.logdata")}, QDir::Files), before);
+    QCOMPARE(MainWindowFixture::VisibleDialogs().size(), 0);
+    // Another fetch may start at once.
+    QObject* menu = f->Window()->property("menu").value<QObject*>();
+    QObject* action = menu->findChild<QObject*>(QStringLiteral("downloadLatestLogAction"));
+    QVERIFY(action && action->property("enabled").toBool());
 }
 
 CORVANE_TEST_CLASS(TestMusicalMainChangelogs)
