@@ -2,6 +2,7 @@
 #include "ReferenceServerProcess.h"
 #include "Served.h"
 #include "ServerRootFixture.h"
+#include "ServerWait.h"
 #include "UploadChangelog.h"
 #include "ZARNDownloader.h"
 
@@ -296,8 +297,68 @@ private slots:
             std::chrono::milliseconds(5000));
         QVERIFY(!stored);
         QVERIFY(!error.empty());
+        // Said as it happened, not in Qt's words for its refused resend ("Unknown error").
+        if (whole)
+            QVERIFY2(QString::fromStdString(error).contains(QStringLiteral("may have stored it")), error.c_str());
         // A resend would come at once; the failure is reported after Qt gave up on it.
         QCOMPARE(arrivals, 1);
+    }
+
+    // A wait bounds the requests made inside it as a whole, ends the one that runs when it is
+    // cancelled, and refuses those that come after, over HTTP and file:// alike.
+    void serverWaitBoundsAndCancels()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QTimer drip;
+        drip.setInterval(100);
+        QList<QTcpSocket*> clients;
+        connect(&server, &QTcpServer::newConnection, &server, [&] {
+            while (QTcpSocket* client = server.nextPendingConnection()) {
+                client->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n");
+                clients << client;
+            }
+            drip.start();
+        });
+        connect(&drip, &QTimer::timeout, &server, [&] {
+            for (QTcpSocket* client : clients)
+                client->write(" ");
+        });
+        Api trickle(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()).toStdString());
+        trickle.SetCredential(ServerRootFixture::kAuth, 1);
+        trickle.SetTimeout(std::chrono::milliseconds(1000));
+        ServerRootFixture root;
+        Api local(QUrl::fromLocalFile(root.Root()).toString().toStdString());
+        local.SetCredential(ServerRootFixture::kAuth, 1);
+        QElapsedTimer timer;
+        {
+            zarn::networking::ServerWait wait(std::chrono::milliseconds(1500));
+            timer.start();
+            const auto first = trickle.GetAllShowFiles();
+            QCOMPARE(first.status, Api::API_TIMEOUT);
+            QVERIFY2(timer.elapsed() >= 1400 && timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
+            QVERIFY2(QString::fromStdString(first.message).contains(QStringLiteral("within 1.5 s")), first.message.c_str());
+            // Nothing is left of the wait for a second request, however quick its server.
+            QCOMPARE(local.GetAllShowFiles().status, Api::API_TIMEOUT);
+        }
+        {
+            zarn::networking::ServerWait wait(std::chrono::seconds(60));
+            // Cancelled as a click's slot does, from inside the request's loop.
+            const qsizetype before = clients.size();
+            QTimer cancel;
+            connect(&cancel, &QTimer::timeout, &server, [&] {
+                if (clients.size() > before)
+                    wait.Cancel();
+            });
+            cancel.start(10);
+            timer.start();
+            const auto cancelled = trickle.GetAllShowFiles();
+            QCOMPARE(cancelled.status, Api::API_CANCELLED);
+            QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+            QCOMPARE(local.GetAllShowFiles().status, Api::API_CANCELLED);
+        }
+        // Closed, it bounds nothing more.
+        QCOMPARE(local.GetAllShowFiles().status, Api::API_SUCCESS);
     }
 
     // Failures of the transport are ordinary results with a message, and come back in time.
