@@ -99,7 +99,7 @@ std::optional<cmn::ZARNVersion> MusicalMainController::GetNewestLocalLogVersion(
 
 QString MusicalMainController::GetNewestLocalLogFileName() const
 {
-    return QString::fromStdString(NewestLogFileName(FileNamesIn(showFolder_)));
+    return QString::fromStdString(NewestLogFileName(showFolder_));
 }
 
 void MusicalMainController::onSaveButton()

@@ -710,8 +710,8 @@ void TestMainWindowSaving::shareAfterAFailedShareHoldsTheNewestEdits()
     unchanged("share");
 
     // Above the failed share's 3.0 and the saves after it, here and on the server.
-    const QString newestName = QString::fromStdString(
-        zarn::qt::NewestLogFileName(zarn::qt::FileNamesIn(f->showFolder.toStdString())));
+    const QString newestName =
+        QString::fromStdString(zarn::qt::NewestLogFileName(f->showFolder.toStdString()));
     QCOMPARE(newestName, QStringLiteral("lanterns-4.0.logdata"));
     const QByteArray newest = ReadAll(local.filePath(newestName));
     for (const char* edit : {"Edit A", "Edit B", "Edit C"})
