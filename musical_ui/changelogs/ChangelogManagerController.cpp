@@ -1,5 +1,6 @@
 #include "ChangelogManagerController.h"
 
+#include "FetchedLog.h"
 #include "NetworkApiInterface.h"
 #include "PrintableAddress.h"
 #include "ZARNDownloader.h"
@@ -57,24 +58,6 @@ bool UsableLinkName(const std::string& fileName, const cmn::ZARNVersion& asked)
     }
     const std::optional<cmn::ZARNVersion> named = CL::ChangeLogName::VersionOf(fileName);
     return named && *named == asked;
-}
-
-// A copy of `file` beside it under a hidden name that no file held before, so the copy is
-// this program's own to remove later: a file already under that name (a copy of an earlier
-// run, or anybody's) is left alone and the next name is taken.
-std::filesystem::path SetAside(const std::filesystem::path& file)
-{
-    const std::string base = "." + file.filename().string() + ".before-fetch";
-    for (int attempt = 1;; ++attempt) {
-        const std::filesystem::path copy =
-            file.parent_path() / (attempt == 1 ? base : base + "-" + std::to_string(attempt));
-        std::error_code error;
-        // Without overwriting, the copy is created exclusively: taken names fail here.
-        if (std::filesystem::copy_file(file, copy, std::filesystem::copy_options::none, error))
-            return copy;
-        if (error != std::errc::file_exists || attempt == 100)
-            throw std::filesystem::filesystem_error("Cannot set the local log aside", file, copy, error);
-    }
 }
 
 // What the server pane says in place of the shared logs when they could not be listed.
@@ -225,52 +208,30 @@ std::string ChangelogManagerController::DownloadLogVersion(std::string versionTe
         return {};
     }
     const zarn::networking::ChangelogFullInfo& info = *link.data;
-    const std::filesystem::path destination = showStore_->CurrentShowFolder() / info.fileName;
     // The link's query holds the token that opens the file: the console names the file only.
     std::cout << "Fetching " << zarn::networking::PrintableAddress(info.link) << std::endl;
     KeepFetched();
-    // Copied rather than moved, so the show folder holds the version's file throughout; the
-    // hidden name is not a log's, so no listing shows it.
-    std::filesystem::path setAside;
-    std::error_code error;
-    if (std::filesystem::is_regular_file(destination, error))
-        setAside = SetAside(destination);
     zarn::networking::ZARNDownloader downloader;
     downloader.SetTimeout(serverTimeout_);
-    try {
-        downloader.DownloadForShow(info.link, destination.string(), info.extra, info.keyHex, showFolder_);
-    } catch (...) {
-        // The download writes in place only once complete, so the local file is still there.
-        if (!setAside.empty())
-            std::filesystem::remove(setAside, error);
-        throw;
-    }
-    fetched_ = destination;
-    setAside_ = setAside;
-    return info.fileName;
+    const auto download = [&](const std::filesystem::path& file) {
+        downloader.DownloadForShow(info.link, file.string(), info.extra, info.keyHex, showFolder_);
+    };
+    const PlacedLog placed = PlaceFetchedLog(showFolder_, info.fileName, version, download);
+    if (placed.created)
+        fetched_ = showFolder_ / placed.fileName;
+    return placed.fileName;
 }
 
 void ChangelogManagerController::KeepFetched()
 {
-    std::error_code error;
-    if (!setAside_.empty())
-        std::filesystem::remove(setAside_, error);
     fetched_.clear();
-    setAside_.clear();
 }
 
 void ChangelogManagerController::UndoFetch()
 {
     const std::filesystem::path fetched = std::exchange(fetched_, {});
-    const std::filesystem::path setAside = std::exchange(setAside_, {});
-    if (fetched.empty())
-        return;
-    if (setAside.empty()) {
-        std::error_code error;
-        std::filesystem::remove(fetched, error);
-        return;
-    }
-    std::filesystem::rename(setAside, fetched);
+    if (!fetched.empty())
+        std::filesystem::remove(fetched);
 }
 
 void ChangelogManagerController::PruneOldLogs(const std::filesystem::path& keep)

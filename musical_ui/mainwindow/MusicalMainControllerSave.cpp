@@ -9,6 +9,7 @@
 #include "ChangeLogVersions.h"
 #include "EditController.h"
 #include "FatalError.h"
+#include "FetchedLog.h"
 #include "Interface.h"
 #include "NetworkApiInterface.h"
 #include "PlayerFactory.h"
@@ -202,9 +203,12 @@ void MusicalMainController::GetLatestLogClicked_()
 
                 // The server names the file; it must stay inside the show folder.
                 CL::ChangeLogName::RequirePlainName(link.data->fileName);
-                const std::filesystem::path destination = std::filesystem::path(showFolder_) / link.data->fileName;
-                zarn::networking::ZARNDownloader().DownloadForShow(link.data->link, destination.string(),
-                                                                   link.data->extra, link.data->keyHex, showFolder_);
+                PlaceFetchedLog(showFolder_, link.data->fileName, {latest.data->major, latest.data->minor},
+                                [&](const std::filesystem::path& file) {
+                                    zarn::networking::ZARNDownloader().DownloadForShow(
+                                        link.data->link, file.string(), link.data->extra, link.data->keyHex,
+                                        showFolder_);
+                                });
                 onInformation("Log version " + VersionText(latest.data->major, latest.data->minor)
                                   + " has been downloaded.",
                               "Download successful");

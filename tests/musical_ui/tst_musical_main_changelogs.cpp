@@ -265,12 +265,15 @@ void TestMusicalMainChangelogs::failuresAreShownAndTheRunGoesOn()
     QCOMPARE(LoadedVersion(), QStringLiteral("1.0"));
     QCOMPARE(QDir(f->showFolder).entryList(QDir::Files | QDir::Hidden), folderBefore);
 
-    // A download that cannot be written: a folder stands where the file would go.
+    // A folder stands under the server's name: the fetch goes beside it, and is refused as
+    // above; the folder stays.
     QVERIFY(QDir(f->showFolder).mkdir(QStringLiteral("lanterns-2.0.logdata")));
     Select("loadSelectedServer", 1);
     QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Download Error"));
     QCOMPARE(LoadedVersion(), QStringLiteral("1.0"));
     QCOMPARE(f->controller->GetChangelogManager(), manager);
+    QVERIFY(QFileInfo(QDir(f->showFolder).filePath(QStringLiteral("lanterns-2.0.logdata"))).isDir());
+    QCOMPARE(QDir(f->showFolder).entryList(QDir::Files | QDir::Hidden), folderBefore);
 
     // Still playing the show.
     QVERIFY(f->controller->GetEngine());
