@@ -5,6 +5,7 @@
 #include "PrintableAddress.h"
 #include "ZARNDownloader.h"
 #include "zarn_core/ChangeLogName.h"
+#include "zarn_core/NewestChangeLog.h"
 #include "zarn_core/ShowStore.h"
 #include "zarn_core/ZARNVersion.h"
 #include "zarn_kit/PathSplit.h"
@@ -21,6 +22,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace zarn::qt {
 
@@ -236,40 +238,43 @@ void ChangelogManagerController::UndoFetch()
 
 void ChangelogManagerController::PruneOldLogs(const std::filesystem::path& keep)
 {
-    struct Newest
+    struct Copy
     {
         std::filesystem::path path;
-        std::filesystem::file_time_type written;
+        CL::LogFileEntry entry;
         bool kept = false;
     };
     const std::filesystem::path folder = showStore_->CurrentShowFolder();
-    std::map<std::string, Newest> newest;
+    std::map<std::string, std::vector<Copy>> byVersionText;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::optional<std::string> path = LogFilePath(entry);
         // Only the files the listing offers as logs are copies of one another. Anything else
         // ("mon-backup.logdata", a name without a version) is the operator's, never ours to remove.
-        if (!path || !CL::ChangeLogName::VersionOf(*path))
+        if (!path)
             continue;
+        const std::optional<cmn::ZARNVersion> version = CL::ChangeLogName::VersionOf(*path);
+        if (!version)
+            continue;
+        std::error_code error;
+        const std::filesystem::file_time_type written = std::filesystem::last_write_time(entry.path(), error);
+        if (error)
+            continue; // gone since it was listed
         // The version as the name writes it.
-        const std::string name = entry.path().filename().string();
+        std::string name = entry.path().filename().string();
         const std::string key = kit::path::splitext(name.substr(name.rfind('-') + 1)).first;
-        Newest candidate{entry.path(), std::filesystem::last_write_time(entry.path()), false};
-        if (!keep.empty()) {
-            std::error_code error;
-            candidate.kept = std::filesystem::equivalent(entry.path(), keep, error);
+        const bool kept = !keep.empty() && std::filesystem::equivalent(entry.path(), keep, error);
+        byVersionText[key].push_back({entry.path(), {std::move(name), *version, written}, kept});
+    }
+    for (const auto& [key, copies] : byVersionText) {
+        const Copy* held = nullptr;
+        for (const Copy& copy : copies) {
+            if (!held || (copy.kept != held->kept ? copy.kept : CL::IsNewerLog(copy.entry, held->entry)))
+                held = &copy;
         }
-        const auto found = newest.find(key);
-        if (found == newest.end()) {
-            newest.emplace(key, std::move(candidate));
-            continue;
-        }
-        Newest& held = found->second;
-        const bool candidateWins = !held.kept && (candidate.kept || candidate.written > held.written);
-        if (candidateWins) {
-            std::filesystem::remove(held.path);
-            held = std::move(candidate);
-        } else {
-            std::filesystem::remove(candidate.path);
+        // A file of that version with other bytes holds somebody's edits: it stays.
+        for (const Copy& copy : copies) {
+            if (&copy != held && SameFileBytes(copy.path, held->path))
+                std::filesystem::remove(copy.path);
         }
     }
 }

@@ -70,10 +70,12 @@ public:
     // std::filesystem::filesystem_error when the file cannot be removed.
     void KeepFetched();
     void UndoFetch();
-    // Of the files LoadLocalLogs lists, leaves one per version text in the show folder: the
-    // one written last (full precision; of equal times, the one listed first). `keep`, when
-    // given, survives whatever its time, so the log the engine has just loaded is never
-    // removed. Every other entry of the folder stays as it is. Files already gone are no error.
+    // Of the files LoadLocalLogs lists, removes the copies of a version: per version text, the
+    // file kept is `keep` when given (the log the engine has just loaded, whatever its time),
+    // else the newest by CL::IsNewerLog (written last, full precision; of equal times, by
+    // name), and only the files holding exactly its bytes go. A file of that version with other
+    // bytes holds somebody's edits and stays, as does every other entry of the folder. Files
+    // already gone are no error.
     void PruneOldLogs(const std::filesystem::path& keep = {});
 
     // The bound on each server request and download, kServerTimeout unless set otherwise
