@@ -1,6 +1,7 @@
 #include "ChangeLogVersions.h"
 
 #include "zarn_core/ChangeLogName.h"
+#include "zarn_core/NewestChangeLog.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -65,18 +66,9 @@ cmn::ZARNVersion NextShareVersion(const zarn::networking::ChangelogInfoList& ser
     return {static_cast<std::uint16_t>(highest + 1), 0};
 }
 
-std::string NewestLogFileName(const std::vector<std::string>& fileNames)
+std::string NewestLogFileName(const std::filesystem::path& folder)
 {
-    std::optional<cmn::ZARNVersion> newest;
-    std::string newestName;
-    for (const std::string& name : fileNames) {
-        const std::optional<cmn::ZARNVersion> version = CL::ChangeLogName::VersionOf(name);
-        if (version && (!newest || *version >= *newest)) {
-            newest = version;
-            newestName = name;
-        }
-    }
-    return newestName;
+    return CL::NewestLogIn(folder);
 }
 
 std::vector<std::string> FileNamesIn(const std::filesystem::path& folder)

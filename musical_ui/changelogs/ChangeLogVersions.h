@@ -43,9 +43,11 @@ cmn::ZARNVersion NextSaveVersion(const std::optional<cmn::ZARNVersion>& newestLo
 cmn::ZARNVersion NextShareVersion(const zarn::networking::ChangelogInfoList& serverLogs,
                                   const std::optional<cmn::ZARNVersion>& newestLocal);
 
-// The name of the newest change log among names in the order the folder gave them; of equal
-// versions the later one wins. Empty when none reads as a version.
-std::string NewestLogFileName(const std::vector<std::string>& fileNames);
+// The name of the newest change log directly in `folder` by the rule the engine's start-up
+// load follows too (CL::NewestLogIn: the highest version, then the latest write, then the
+// name). Empty when none reads as a version. Throws std::filesystem::filesystem_error when
+// the folder cannot be read.
+std::string NewestLogFileName(const std::filesystem::path& folder);
 
 // The names of the regular files in `folder`, in the order the file system gives them.
 // Throws std::filesystem::filesystem_error when the folder cannot be read.

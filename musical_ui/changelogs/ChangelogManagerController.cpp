@@ -1,9 +1,11 @@
 #include "ChangelogManagerController.h"
 
+#include "FetchedLog.h"
 #include "NetworkApiInterface.h"
 #include "PrintableAddress.h"
 #include "ZARNDownloader.h"
 #include "zarn_core/ChangeLogName.h"
+#include "zarn_core/NewestChangeLog.h"
 #include "zarn_core/ShowStore.h"
 #include "zarn_core/ZARNVersion.h"
 #include "zarn_kit/PathSplit.h"
@@ -20,6 +22,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace zarn::qt {
 
@@ -57,24 +60,6 @@ bool UsableLinkName(const std::string& fileName, const cmn::ZARNVersion& asked)
     }
     const std::optional<cmn::ZARNVersion> named = CL::ChangeLogName::VersionOf(fileName);
     return named && *named == asked;
-}
-
-// A copy of `file` beside it under a hidden name that no file held before, so the copy is
-// this program's own to remove later: a file already under that name (a copy of an earlier
-// run, or anybody's) is left alone and the next name is taken.
-std::filesystem::path SetAside(const std::filesystem::path& file)
-{
-    const std::string base = "." + file.filename().string() + ".before-fetch";
-    for (int attempt = 1;; ++attempt) {
-        const std::filesystem::path copy =
-            file.parent_path() / (attempt == 1 ? base : base + "-" + std::to_string(attempt));
-        std::error_code error;
-        // Without overwriting, the copy is created exclusively: taken names fail here.
-        if (std::filesystem::copy_file(file, copy, std::filesystem::copy_options::none, error))
-            return copy;
-        if (error != std::errc::file_exists || attempt == 100)
-            throw std::filesystem::filesystem_error("Cannot set the local log aside", file, copy, error);
-    }
 }
 
 // What the server pane says in place of the shared logs when they could not be listed.
@@ -228,95 +213,80 @@ std::string ChangelogManagerController::DownloadLogVersion(std::string versionTe
     version.SetWithString(versionText);
     const auto link =
         server_->GetChangelogLinkByVersion(static_cast<std::uint8_t>(version.major), static_cast<std::uint8_t>(version.minor));
+    // A server that does not answer is no server without the file: said as it happened.
+    if (link.status == Api::API_NETWORK_ERROR || link.status == Api::API_TIMEOUT
+        || link.status == Api::API_CANCELLED || link.status == Api::API_SERVER_ERROR)
+        throw std::runtime_error("The server gave no link to version " + versionText + ": " + link.message);
     if (link.status != Api::API_SUCCESS || !link.data || !UsableLinkName(link.data->fileName, version)) {
         std::cout << "Link was not successfully received." << std::endl;
         return {};
     }
     const zarn::networking::ChangelogFullInfo& info = *link.data;
-    const std::filesystem::path destination = showStore_->CurrentShowFolder() / info.fileName;
     // The link's query holds the token that opens the file: the console names the file only.
     std::cout << "Fetching " << zarn::networking::PrintableAddress(info.link) << std::endl;
     KeepFetched();
-    // Copied rather than moved, so the show folder holds the version's file throughout; the
-    // hidden name is not a log's, so no listing shows it.
-    std::filesystem::path setAside;
-    std::error_code error;
-    if (std::filesystem::is_regular_file(destination, error))
-        setAside = SetAside(destination);
     zarn::networking::ZARNDownloader downloader;
     downloader.SetTimeout(serverTimeout_);
-    try {
-        downloader.DownloadForShow(info.link, destination.string(), info.extra, info.keyHex, showFolder_);
-    } catch (...) {
-        // The download writes in place only once complete, so the local file is still there.
-        if (!setAside.empty())
-            std::filesystem::remove(setAside, error);
-        throw;
-    }
-    fetched_ = destination;
-    setAside_ = setAside;
-    return info.fileName;
+    const auto download = [&](const std::filesystem::path& file) {
+        downloader.DownloadForShow(info.link, file.string(), info.extra, info.keyHex, showFolder_);
+    };
+    const PlacedLog placed = PlaceFetchedLog(showFolder_, info.fileName, version, download);
+    if (placed.created)
+        fetched_ = showFolder_ / placed.fileName;
+    return placed.fileName;
 }
 
 void ChangelogManagerController::KeepFetched()
 {
-    std::error_code error;
-    if (!setAside_.empty())
-        std::filesystem::remove(setAside_, error);
     fetched_.clear();
-    setAside_.clear();
 }
 
 void ChangelogManagerController::UndoFetch()
 {
     const std::filesystem::path fetched = std::exchange(fetched_, {});
-    const std::filesystem::path setAside = std::exchange(setAside_, {});
-    if (fetched.empty())
-        return;
-    if (setAside.empty()) {
-        std::error_code error;
-        std::filesystem::remove(fetched, error);
-        return;
-    }
-    std::filesystem::rename(setAside, fetched);
+    if (!fetched.empty())
+        std::filesystem::remove(fetched);
 }
 
 void ChangelogManagerController::PruneOldLogs(const std::filesystem::path& keep)
 {
-    struct Newest
+    struct Copy
     {
         std::filesystem::path path;
-        std::filesystem::file_time_type written;
+        CL::LogFileEntry entry;
         bool kept = false;
     };
     const std::filesystem::path folder = showStore_->CurrentShowFolder();
-    std::map<std::string, Newest> newest;
+    std::map<std::string, std::vector<Copy>> byVersionText;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::optional<std::string> path = LogFilePath(entry);
         // Only the files the listing offers as logs are copies of one another. Anything else
         // ("mon-backup.logdata", a name without a version) is the operator's, never ours to remove.
-        if (!path || !CL::ChangeLogName::VersionOf(*path))
+        if (!path)
             continue;
+        const std::optional<cmn::ZARNVersion> version = CL::ChangeLogName::VersionOf(*path);
+        if (!version)
+            continue;
+        std::error_code error;
+        const std::filesystem::file_time_type written = std::filesystem::last_write_time(entry.path(), error);
+        if (error)
+            continue; // gone since it was listed
         // The version as the name writes it.
-        const std::string name = entry.path().filename().string();
+        std::string name = entry.path().filename().string();
         const std::string key = kit::path::splitext(name.substr(name.rfind('-') + 1)).first;
-        Newest candidate{entry.path(), std::filesystem::last_write_time(entry.path()), false};
-        if (!keep.empty()) {
-            std::error_code error;
-            candidate.kept = std::filesystem::equivalent(entry.path(), keep, error);
+        const bool kept = !keep.empty() && std::filesystem::equivalent(entry.path(), keep, error);
+        byVersionText[key].push_back({entry.path(), {std::move(name), *version, written}, kept});
+    }
+    for (const auto& [key, copies] : byVersionText) {
+        const Copy* held = nullptr;
+        for (const Copy& copy : copies) {
+            if (!held || (copy.kept != held->kept ? copy.kept : CL::IsNewerLog(copy.entry, held->entry)))
+                held = &copy;
         }
-        const auto found = newest.find(key);
-        if (found == newest.end()) {
-            newest.emplace(key, std::move(candidate));
-            continue;
-        }
-        Newest& held = found->second;
-        const bool candidateWins = !held.kept && (candidate.kept || candidate.written > held.written);
-        if (candidateWins) {
-            std::filesystem::remove(held.path);
-            held = std::move(candidate);
-        } else {
-            std::filesystem::remove(candidate.path);
+        // A file of that version with other bytes holds somebody's edits: it stays.
+        for (const Copy& copy : copies) {
+            if (&copy != held && SameFileBytes(copy.path, held->path))
+                std::filesystem::remove(copy.path);
         }
     }
 }

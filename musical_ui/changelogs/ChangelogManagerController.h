@@ -60,23 +60,28 @@ public:
     // window says why (GetServerProblem).
     void LoadServerLogs();
     void RefreshLocalList();
-    // Fetches a shared version into the show folder under the name the server gives it and
-    // returns that name; "" when the server gives no link, or a name that is not a plain file
-    // name of that very version (then nothing is written). Throws for a version text that is
-    // not "major.minor" and when the download fails (the folder is then untouched). A local
-    // file the fetch replaces is set aside until the caller knows whether the engine takes
-    // the fetched one (a hidden copy under a name no file held): `KeepFetched` then drops it,
-    // `UndoFetch` puts it back (or removes the fetched file when it replaced nothing), so a
-    // refused version never costs a local log.
+    // Fetches a shared version into the show folder and returns the name of the file that
+    // holds it; "" when the server gives no link, or a name that is not a plain file name of
+    // that very version (then nothing is written). No file is written over (PlaceFetchedLog):
+    // a local file of that version with exactly these bytes is the answer and nothing new is
+    // written; else the fetch lands under the server's name, or beside a local file of that
+    // name as "<stem>~2-<version>.logdata" (~3, ...). Throws for a version text that is not
+    // "major.minor", when the link request gets no answer (the server cannot be reached, is
+    // too slow, fails, or the wait was cancelled) and when the download fails (the folder is
+    // then untouched).
     std::string DownloadLogVersion(std::string versionText);
+    // Once the caller knows whether the engine takes the fetched file: `KeepFetched` keeps it,
+    // `UndoFetch` removes it when this fetch created it (a local file it found with the same
+    // bytes stays), so a refused version leaves the folder as it was. UndoFetch throws
+    // std::filesystem::filesystem_error when the file cannot be removed.
     void KeepFetched();
-    // Throws std::filesystem::filesystem_error when the set-aside file cannot be put back; it
-    // then stays beside the folder's logs under a hidden name.
     void UndoFetch();
-    // Of the files LoadLocalLogs lists, leaves one per version text in the show folder: the
-    // one written last (full precision; of equal times, the one listed first). `keep`, when
-    // given, survives whatever its time, so the log the engine has just loaded is never
-    // removed. Every other entry of the folder stays as it is. Files already gone are no error.
+    // Of the files LoadLocalLogs lists, removes the copies of a version: per version text, the
+    // file kept is `keep` when given (the log the engine has just loaded, whatever its time),
+    // else the newest by CL::IsNewerLog (written last, full precision; of equal times, by
+    // name), and only the files holding exactly its bytes go. A file of that version with other
+    // bytes holds somebody's edits and stays, as does every other entry of the folder. Files
+    // already gone are no error.
     void PruneOldLogs(const std::filesystem::path& keep = {});
 
     // The bound on each server request and download, kServerTimeout unless set otherwise
@@ -117,9 +122,8 @@ private:
     std::chrono::milliseconds serverTimeout_ = kServerTimeout;
     std::string serverProblem_;
     bool closed_ = false;
-    // The last fetch not yet kept or undone, and the local file it replaced (empty: none).
+    // The file the last fetch created, until it is kept or undone (empty: none).
     std::filesystem::path fetched_;
-    std::filesystem::path setAside_;
 };
 
 } // namespace zarn::qt

@@ -10,6 +10,7 @@
 #include "ChangeLogVersions.h"
 #include "EditController.h"
 #include "FatalError.h"
+#include "FetchedLog.h"
 #include "Interface.h"
 #include "NetworkApiInterface.h"
 #include "PlayerFactory.h"
@@ -133,7 +134,7 @@ std::optional<cmn::ZARNVersion> MusicalMainController::GetNewestLocalLogVersion(
 
 QString MusicalMainController::GetNewestLocalLogFileName() const
 {
-    return QString::fromStdString(NewestLogFileName(FileNamesIn(showFolder_)));
+    return QString::fromStdString(NewestLogFileName(showFolder_));
 }
 
 void MusicalMainController::onSaveButton()
@@ -234,6 +235,7 @@ void MusicalMainController::GetLatestLogClicked_()
                 return;
             const auto before = LogStamp();
             std::optional<zarn::networking::ChangelogInfo> latest;
+            PlacedLog placed;
             std::string failure;
             const bool completed = WaitForServer(ServerTask::LatestLog, [&] {
                 try {
@@ -246,11 +248,16 @@ void MusicalMainController::GetLatestLogClicked_()
                     if (!link.data)
                         throw std::runtime_error("Latest Log Link Request Failed. " + link.message);
 
-                    // The server names the file; it must stay inside the show folder.
+                    // The server names the file; it must stay inside the show folder, and
+                    // never replaces a local file of that version.
                     CL::ChangeLogName::RequirePlainName(link.data->fileName);
-                    const std::filesystem::path destination = std::filesystem::path(showFolder_) / link.data->fileName;
-                    zarn::networking::ZARNDownloader().DownloadForShow(link.data->link, destination.string(),
-                                                                       link.data->extra, link.data->keyHex, showFolder_);
+                    placed = PlaceFetchedLog(showFolder_, link.data->fileName,
+                                             {newest.data->major, newest.data->minor},
+                                             [&](const std::filesystem::path& file) {
+                                                 zarn::networking::ZARNDownloader().DownloadForShow(
+                                                     link.data->link, file.string(), link.data->extra,
+                                                     link.data->keyHex, showFolder_);
+                                             });
                     latest = newest.data;
                 } catch (const std::exception& e) {
                     failure = e.what();
@@ -267,14 +274,27 @@ void MusicalMainController::GetLatestLogClicked_()
                 "Log version " + VersionText(latest->major, latest->minor) + " has been downloaded.";
             // Edits made while the fetch waited are in no file: asked about again.
             if (LogStamp() != before && !MayReplaceEdits()) {
+                // Declined, the folder is left as it was: a restart must not load the fetched
+                // log over the edits the operator kept.
+                if (placed.created) {
+                    std::error_code ignored;
+                    std::filesystem::remove(std::filesystem::path(showFolder_) / placed.fileName, ignored);
+                }
                 onInformation(downloaded + " It was not loaded: your unsaved edits stay as they are.",
                               "Download successful");
                 return;
             }
-            onInformation(downloaded, "Download successful");
             try {
-                // The newest local file, which need not be the one just fetched.
-                LoadLogFile(GetNewestLocalLogFileName().toStdString());
+                // The newest local file, which need not be the one just fetched: the message
+                // names what is loaded when it is another version.
+                const std::string newest = GetNewestLocalLogFileName().toStdString();
+                const std::optional<cmn::ZARNVersion> loading = CL::ChangeLogName::VersionOf(newest);
+                onInformation(loading && !(*loading == cmn::ZARNVersion(latest->major, latest->minor))
+                                  ? downloaded + " Log version " + VersionText(loading->major, loading->minor)
+                                        + ", the newest in the show folder, is loaded."
+                                  : downloaded,
+                              "Download successful");
+                LoadLogFile(newest);
                 // The loaded log is a file's, whole: nothing of it is unsaved.
                 editController_->MarkChangeLogSaved();
                 editController_->UpdateLogVersionText();

@@ -26,6 +26,22 @@ std::string ChangeLogName::Compose(const std::string& stem, unsigned major, unsi
     return name;
 }
 
+std::string ChangeLogName::WithCopyNumber(const std::string& fileName, unsigned number)
+{
+    RequirePlainName(fileName);
+    if (!VersionOf(fileName))
+        throw std::invalid_argument("\"" + fileName + "\" is not a change-log name");
+    if (number < 2)
+        throw std::invalid_argument("A copy number starts at 2");
+    const auto dash = fileName.find_last_of('-');
+    std::string stem = fileName.substr(0, dash);
+    const auto tilde = stem.find_last_of('~');
+    if (tilde != std::string::npos && tilde + 1 < stem.size()
+        && stem.find_first_not_of("0123456789", tilde + 1) == std::string::npos)
+        stem.erase(tilde);
+    return stem + "~" + std::to_string(number) + fileName.substr(dash);
+}
+
 std::optional<cmn::ZARNVersion> ChangeLogName::VersionOf(const std::string& fileName)
 {
     const auto slash = fileName.find_last_of("/\\");

@@ -414,6 +414,8 @@ private:
     void ReopenReturnedDevices();
 
     std::unique_ptr<CL::Editor> MakeEditor(CL::ChangeLogData data, bool readOnly);
+    // The show folder's newest log by CL::NewestLogIn, the rule the program's "newest local
+    // log" follows too; an empty log when there is none.
     void LoadNewestChangeLog();
     // Refills the engine's editor in place when another change-log file is taken up: the
     // program keeps the pointer it fetched; the old file's undo history goes with it.

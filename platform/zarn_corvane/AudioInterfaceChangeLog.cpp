@@ -5,6 +5,7 @@
 #include "zarn_core/ChangeLogFile.h"
 #include "zarn_core/ChangeLogName.h"
 #include "zarn_core/CopyZarnEvent.h"
+#include "zarn_core/NewestChangeLog.h"
 #include "zarn_core/ShowCredential.h"
 
 #include <algorithm>
@@ -72,23 +73,14 @@ void AudioInterface::ReplaceEditorLocked(CL::Editor&& replacement)
 
 void AudioInterface::LoadNewestChangeLog()
 {
-    // The newest local log by version; equal versions go by the newest write.
+    // The program's rule for the newest local log (CL::NewestLogIn); a folder that cannot be
+    // read starts with an empty log, as one without any does.
     fs::path best;
-    cmn::ZARNVersion bestVersion;
-    fs::file_time_type bestTime{};
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(showFolder_, ec)) {
-        if (!entry.is_regular_file(ec))
-            continue;
-        const auto version = CL::ChangeLogName::VersionOf(entry.path().filename().string());
-        if (!version)
-            continue;
-        const auto time = entry.last_write_time(ec);
-        if (best.empty() || bestVersion < *version || (!(*version < bestVersion) && time > bestTime)) {
-            best = entry.path();
-            bestVersion = *version;
-            bestTime = time;
-        }
+    try {
+        const std::string name = CL::NewestLogIn(showFolder_);
+        if (!name.empty())
+            best = fs::path(showFolder_) / name;
+    } catch (const fs::filesystem_error&) {
     }
     if (best.empty()) {
         editor_ = MakeEditor(CL::ChangeLogData{}, false);

@@ -1,5 +1,5 @@
-// The version rules of saving and sharing, and of finding the newest local change log, on
-// plain lists of names; the folder listing and the file time on a temporary folder.
+// The version rules of saving and sharing on plain lists of names; the newest local change
+// log, the folder listing and the file time on a temporary folder.
 
 #include "ChangeLogVersions.h"
 
@@ -12,6 +12,8 @@
 #include "TestRegistry.h"
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 
 using zarn::qt::VersionRefused;
 
@@ -150,24 +152,51 @@ private slots:
 
     void newestFileName_data()
     {
-        QTest::addColumn<QStringList>("names"); // in the folder's order
+        // Files as "name@age", age in milliseconds before now, in the order they are made;
+        // "name/" a folder.
+        QTest::addColumn<QStringList>("files");
         QTest::addColumn<QString>("newest");
         QTest::newRow("by version, not by order")
-            << QStringList{"a-1.12.logdata", "a-2.0.logdata", "a-1.4.logdata"} << "a-2.0.logdata";
-        QTest::newRow("equal versions: the later one")
-            << QStringList{"a-3.2.logdata", "b-3.2.logdata"} << "b-3.2.logdata";
-        QTest::newRow("0.0 counts") << QStringList{"a-0.0.logdata"} << "a-0.0.logdata";
-        QTest::newRow("none") << QStringList{"show.json"} << "";
+            << QStringList{"a-1.12.logdata@0", "a-2.0.logdata@9000", "a-1.4.logdata@0"} << "a-2.0.logdata";
+        QTest::newRow("equal versions: the one written last")
+            << QStringList{"a-3.2.logdata@1000", "b-3.2.logdata@5000"} << "a-3.2.logdata";
+        QTest::newRow("equal versions, made the other way")
+            << QStringList{"b-3.2.logdata@5000", "a-3.2.logdata@1000"} << "a-3.2.logdata";
+        QTest::newRow("within one second: full precision")
+            << QStringList{"b-3.2.logdata@400", "a-3.2.logdata@100"} << "a-3.2.logdata";
+        QTest::newRow("equal times: by name") << QStringList{"b-3.2.logdata@1000", "a-3.2.logdata@1000"}
+                                              << "b-3.2.logdata";
+        QTest::newRow("a fetched copy written later")
+            << QStringList{"lanterns-3.0.logdata@200", "lanterns~2-3.0.logdata@100"} << "lanterns~2-3.0.logdata";
+        QTest::newRow("0.0 counts") << QStringList{"a-0.0.logdata@0"} << "a-0.0.logdata";
+        QTest::newRow("none") << QStringList{"show.json@0"} << "";
         QTest::newRow("stray names never win nor throw")
-            << QStringList{"a-300.1.logdata", "a-1.0.logdata", "x.logdata", "a-.logdata", "a-9.9.logdata.tmp",
-                           "-", "a-9.9.9.logdata"}
+            << QStringList{"a-300.1.logdata@0", "a-1.0.logdata@5000", "x.logdata@0", "a-.logdata@0",
+                           "a-9.9.logdata.tmp@0", "-@0", "a-9.9.9.logdata@0", ".a-9.9.logdata.fetch-1@0"}
             << "a-1.0.logdata";
+        QTest::newRow("a folder named like a newer log") << QStringList{"a-1.0.logdata@0", "a-2.0.logdata/"}
+                                                         << "a-1.0.logdata";
     }
     void newestFileName()
     {
-        QFETCH(QStringList, names);
+        QFETCH(QStringList, files);
         QFETCH(QString, newest);
-        QCOMPARE(QString::fromStdString(zarn::qt::NewestLogFileName(Names(names))), newest);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const auto now = std::filesystem::file_time_type::clock::now();
+        for (const QString& file : files) {
+            if (file.endsWith(QLatin1Char('/'))) {
+                QVERIFY(QDir(dir.path()).mkdir(file.chopped(1)));
+                continue;
+            }
+            const std::filesystem::path path = dir.filePath(file.section(QLatin1Char('@'), 0, 0)).toStdString();
+            QFile out(QString::fromStdString(path.string()));
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.close();
+            const int age = file.section(QLatin1Char('@'), 1).toInt();
+            std::filesystem::last_write_time(path, now - std::chrono::milliseconds(age));
+        }
+        QCOMPARE(QString::fromStdString(zarn::qt::NewestLogFileName(dir.path().toStdString())), newest);
     }
 
     // A folder of the same name as a change log is no change log.

@@ -316,7 +316,8 @@ void TestChangelogManager::listsTheShowFolder()
 
 void TestChangelogManager::pruneLeavesOneFilePerVersion_data()
 {
-    // Files as "name@age": age in milliseconds before now, "/" ending a folder; "*" marks the file to keep.
+    // Files as "name@age": age in milliseconds before now, "/" ending a folder; "*" marks the
+    // file to keep. Every file holds the same log unless "#n" gives it the time stamp n (other bytes).
     QTest::addColumn<QString>("showFolder");
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QStringList>("left");
@@ -348,6 +349,17 @@ void TestChangelogManager::pruneLeavesOneFilePerVersion_data()
     QTest::newRow("temporary files of a log") << "demo"
                                               << QStringList{"X-2.0.logdata.tmp-17@5000", "Y-2.0.logdata@1000"}
                                               << QStringList{"X-2.0.logdata.tmp-17", "Y-2.0.logdata"};
+    QTest::newRow("equal times: the name sorting last stays")
+        << "demo" << QStringList{"Y-2.0.logdata@1000", "X-2.0.logdata@1000"} << QStringList{"Y-2.0.logdata"};
+    // A file of the version with other bytes holds somebody's edits: only copies go.
+    QTest::newRow("other bytes, older") << "demo" << QStringList{"X-2.0.logdata@5000#8", "Y-2.0.logdata@1000"}
+                                        << QStringList{"X-2.0.logdata", "Y-2.0.logdata"};
+    QTest::newRow("copies of the newest go, other bytes stay")
+        << "demo" << QStringList{"X-2.0.logdata@5000", "Y-2.0.logdata@1000#8", "Z-2.0.logdata@3000#8"}
+        << QStringList{"X-2.0.logdata", "Y-2.0.logdata"};
+    QTest::newRow("copies of the kept file go, other bytes stay")
+        << "demo" << QStringList{"X-2.0.logdata@5000#8*", "Y-2.0.logdata@1000#8", "Z-2.0.logdata@3000"}
+        << QStringList{"X-2.0.logdata", "Z-2.0.logdata"};
 }
 
 void TestChangelogManager::pruneLeavesOneFilePerVersion()
@@ -368,9 +380,10 @@ void TestChangelogManager::pruneLeavesOneFilePerVersion()
         if (kept)
             entry.chop(1);
         const QString name = entry.section(QLatin1Char('@'), 0, 0);
-        const int age = entry.section(QLatin1Char('@'), 1).toInt();
+        const int age = entry.section(QLatin1Char('@'), 1).section(QLatin1Char('#'), 0, 0).toInt();
+        const QString stamp = entry.section(QLatin1Char('#'), 1);
         const QString path = show_->File(name);
-        Write(path, LogText(2, 0, 7));
+        Write(path, LogText(2, 0, stamp.isEmpty() ? 7 : stamp.toUInt()));
         fs::last_write_time(path.toStdString(), now - std::chrono::milliseconds(age));
         if (kept)
             keep = path.toStdString();
@@ -580,9 +593,18 @@ void TestChangelogManager::unusableLinks()
     const auto manager = MakeManager(*show_);
 
     CapturedStdout out;
-    QCOMPARE(manager->DownloadLogVersion(version.toStdString()), std::string());
-
-    QCOMPARE(out.Text(), std::string("Link was not successfully received.\n"));
+    if (arguments.contains(QStringLiteral("--fail-path"))) {
+        // A server that fails the request is no server without the file: its failure is told.
+        try {
+            manager->DownloadLogVersion(version.toStdString());
+            QFAIL("a failed link request must throw");
+        } catch (const std::runtime_error& e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("Injected failure")), e.what());
+        }
+    } else {
+        QCOMPARE(manager->DownloadLogVersion(version.toStdString()), std::string());
+        QCOMPARE(out.Text(), std::string("Link was not successfully received.\n"));
+    }
     QCOMPARE(EntriesIn(show_->Folder()), before);
     QCOMPARE(EntriesIn(show_->data.path()), dataBefore);
 }

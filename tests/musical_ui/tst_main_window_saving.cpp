@@ -11,6 +11,7 @@
 #include "SettledClick.h"
 #include "ShowManager.h"
 #include "TestFiles.h"
+#include "UploadChangelog.h"
 #include "zarn_core/Marker.h"
 #include "zarn_core/ShowStore.h"
 
@@ -325,6 +326,7 @@ private slots:
     void failedSharesLeaveSaveWorking();
     void shareAfterAFailedShareHoldsTheNewestEdits_data();
     void shareAfterAFailedShareHoldsTheNewestEdits();
+    void twoMachinesShareOneServer();
     void windowStaysLiveWhileTheUploadWaits();
     void closeDuringAShareIsAnsweredAtOnce_data();
     void closeDuringAShareIsAnsweredAtOnce();
@@ -758,8 +760,8 @@ void TestMainWindowSaving::shareAfterAFailedShareHoldsTheNewestEdits()
     unchanged("share");
 
     // Above the failed share's 3.0 and the saves after it, here and on the server.
-    const QString newestName = QString::fromStdString(
-        zarn::qt::NewestLogFileName(zarn::qt::FileNamesIn(f->showFolder.toStdString())));
+    const QString newestName =
+        QString::fromStdString(zarn::qt::NewestLogFileName(f->showFolder.toStdString()));
     QCOMPARE(newestName, QStringLiteral("lanterns-4.0.logdata"));
     const QByteArray newest = ReadAll(local.filePath(newestName));
     for (const char* edit : {"Edit A", "Edit B", "Edit C"})
@@ -783,6 +785,103 @@ void TestMainWindowSaving::shareAfterAFailedShareHoldsTheNewestEdits()
     for (const QString& edit : {QStringLiteral("Edit A"), QStringLiteral("Edit B"), QStringLiteral("Edit C")})
         QVERIFY2(markers.contains(edit), qPrintable(markers.join(", ")));
     QVERIFY(!f->controller->HasUnsavedChanges());
+    unchanged("restart");
+}
+
+// Two machines share one server. This one's share fails (its 3.0 stays here) and it saves
+// 3.1; the other machine then shares a 3.0 of its own. Download Latest Log brings that 3.0 here
+// into a file of its own beside this machine's 3.0, and the next share goes above both: no log
+// file here ever changes or goes, and a restart loads the newest by the one rule.
+void TestMainWindowSaving::twoMachinesShareOneServer()
+{
+    // The demo server holds 1.0 and 2.0, and refuses this machine's 3.0.
+    const auto server =
+        ServeDemoRoot(QStringLiteral("http"), {QStringLiteral("--fail-path"), QStringLiteral("/changelogs/3.0")});
+    const quint16 port = server->process->Port();
+    PointShowAt(*f, server->base);
+    f->Create();
+    const QDir local(f->showFolder);
+    LogFilesKept kept(f->showFolder);
+    QCOMPARE(kept.Changed(), QStringList{});
+    const auto unchanged = [&kept](const char* step) {
+        const QStringList changed = kept.Changed();
+        QVERIFY2(changed.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(step, changed.join(", "))));
+    };
+    const QString mine = QStringLiteral("lanterns-3.0.logdata");
+
+    AddMarker(*f, QStringLiteral("Here A"), 1);
+    if (QTest::currentTestFailed())
+        return;
+    f->controller->onSaveAndUploadButton();
+    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save and Share Failed"));
+    const QByteArray mineBytes = ReadAll(local.filePath(mine));
+    QVERIFY(mineBytes.contains("Here A"));
+    unchanged("failed share");
+    AddMarker(*f, QStringLiteral("Here B"), 2);
+    if (QTest::currentTestFailed())
+        return;
+    f->controller->onSaveButton();
+    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save Complete"));
+    unchanged("save");
+
+    // The server back on its port without the refusal; the other machine shares its own 3.0.
+    server->process = std::make_unique<ReferenceServerProcess>(server->root.path(), QStringList{}, port);
+    QString problem;
+    QVERIFY2(server->process->Start(&problem), qPrintable(problem));
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    QByteArray theirs = mineBytes;
+    theirs.replace("Here A", "There");
+    Write(QDir(elsewhere.path()).filePath(mine), theirs);
+    const QJsonObject serverJson =
+        QJsonDocument::fromJson(ReadAll(QDir(server->root.path()).filePath(QStringLiteral("server.json")))).object();
+    std::string why;
+    QVERIFY2(zarn::networking::UploadChangelogTo(
+                 server->base.toStdString(), serverJson.value(QStringLiteral("accountData")).toString().toStdString(),
+                 mine.toStdString(), 3, 0, serverJson.value(QStringLiteral("authHash")).toString().toStdString(),
+                 elsewhere.path().toStdString(), 1, &why),
+             why.c_str());
+    QCOMPARE(ReadAll(QDir(server->LogFolder()).filePath(mine)), theirs);
+
+    // Edits saved: the fetch needs no question.
+    QVERIFY(!f->controller->HasUnsavedChanges());
+    f->controller->GetLatestLogClicked_();
+    // This machine's 3.1 is newer than the server's 3.0: it is what loads, and the message says so.
+    QCOMPARE(DialogText(f->controller->GetCurrentDialog()),
+             QStringLiteral("Log version 3.0 has been downloaded. Log version 3.1, the newest in the show folder, "
+                            "is loaded."));
+    unchanged("download of the other machine's 3.0");
+    const QString theirsHere = QStringLiteral("lanterns~2-3.0.logdata");
+    QCOMPARE(LogNames(f->showFolder), (QStringList{"lanterns-1.0.logdata", "lanterns-3.0.logdata",
+                                                   "lanterns-3.1.logdata", theirsHere}));
+    QCOMPARE(ReadAll(local.filePath(theirsHere)), theirs);
+    QCOMPARE(ReadAll(local.filePath(mine)), mineBytes);
+
+    AddMarker(*f, QStringLiteral("Here C"), 3);
+    if (QTest::currentTestFailed())
+        return;
+    f->controller->onSaveAndUploadButton();
+    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Share Complete"));
+    unchanged("share");
+    const QString shared = QStringLiteral("lanterns-4.0.logdata");
+    QVERIFY(ReadAll(local.filePath(shared)).contains("Here C"));
+    QCOMPARE(ReadAll(QDir(server->LogFolder()).filePath(shared)), ReadAll(local.filePath(shared)));
+
+    // The server's newest is the share: fetched again, it is the file here already.
+    const QStringList beforeFetch = LogNames(f->showFolder);
+    f->controller->GetLatestLogClicked_();
+    QCOMPARE(DialogText(f->controller->GetCurrentDialog()), QStringLiteral("Log version 4.0 has been downloaded."));
+    QCOMPARE(LogNames(f->showFolder), beforeFetch);
+    unchanged("fetch of the share");
+
+    // A restart loads the newest by the rule the program's own choice follows.
+    f->Destroy();
+    f->Create();
+    const QString newest = QString::fromStdString(zarn::qt::NewestLogFileName(f->showFolder.toStdString()));
+    QCOMPARE(newest, shared);
+    QCOMPARE(QFileInfo(QString::fromStdString(f->controller->GetEngine()->GetChangelogFilename())).fileName(), newest);
+    QCOMPARE(QString::fromStdString(f->controller->GetEditController()->GetShowManager()->GetLogVersion()),
+             QStringLiteral("4.0"));
     unchanged("restart");
 }
 

@@ -262,11 +262,16 @@ void TestMusicalMainChangelogs::aServerVersionIsFetchedLoadedAndPruned()
 {
     f->Create();
     QCOMPARE(LoadedVersion(), QStringLiteral("1.0"));
-    // An older copy of 2.0 under another stem: the fetched one replaces it.
+    // An older 2.0 of other edits under another stem stays beside the fetched one; an older
+    // copy of the installed 1.0 is pruned.
     const QString older = QDir(f->showFolder).filePath(QStringLiteral("old-2.0.logdata"));
-    Write(older, InstalledLogAs(*f, 2, 0));
-    std::filesystem::last_write_time(older.toStdString(),
-                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(24));
+    const QByteArray olderBytes = InstalledLogAs(*f, 2, 0);
+    Write(older, olderBytes);
+    const QString copy = QDir(f->showFolder).filePath(QStringLiteral("copy-1.0.logdata"));
+    Write(copy, ReadAll(QDir(f->showFolder).filePath(QStringLiteral("lanterns-1.0.logdata"))));
+    for (const QString& file : {older, copy})
+        std::filesystem::last_write_time(file.toStdString(),
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::hours(24));
     ChangelogManagerController* manager = OpenFromMenu();
     QVERIFY(manager);
     QPointer<QObject> window = manager->GetQmlObject();
@@ -278,7 +283,8 @@ void TestMusicalMainChangelogs::aServerVersionIsFetchedLoadedAndPruned()
     QCOMPARE(LoadedVersion(), QStringLiteral("2.0"));
     const QString fetched = QDir(f->showFolder).filePath(QStringLiteral("lanterns-2.0.logdata"));
     QVERIFY(QJsonDocument::fromJson(ReadAll(fetched)).isObject());
-    QVERIFY(!QFileInfo::exists(older));
+    QCOMPARE(ReadAll(older), olderBytes);
+    QVERIFY(!QFileInfo::exists(copy));
     QCOMPARE(attacca.count(), 1);
     QVERIFY(!f->controller->GetChangelogManager());
     QTRY_VERIFY(!window);
@@ -328,12 +334,15 @@ void TestMusicalMainChangelogs::failuresAreShownAndTheRunGoesOn()
     QCOMPARE(LoadedVersion(), QStringLiteral("1.0"));
     QCOMPARE(QDir(f->showFolder).entryList(QDir::Files | QDir::Hidden), folderBefore);
 
-    // A download that cannot be written: a folder stands where the file would go.
+    // A folder stands under the server's name: the fetch goes beside it, and is refused as
+    // above; the folder stays.
     QVERIFY(QDir(f->showFolder).mkdir(QStringLiteral("lanterns-2.0.logdata")));
     Select("loadSelectedServer", 1);
     QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Download Error"));
     QCOMPARE(LoadedVersion(), QStringLiteral("1.0"));
     QCOMPARE(f->controller->GetChangelogManager(), manager);
+    QVERIFY(QFileInfo(QDir(f->showFolder).filePath(QStringLiteral("lanterns-2.0.logdata"))).isDir());
+    QCOMPARE(QDir(f->showFolder).entryList(QDir::Files | QDir::Hidden), folderBefore);
 
     // Still playing the show.
     QVERIFY(f->controller->GetEngine());

@@ -11,6 +11,7 @@
 #include "zarn_core/HistoryItem.h"
 #include "zarn_core/Keys.h"
 #include "zarn_core/Marker.h"
+#include "zarn_core/NewestChangeLog.h"
 #include "zarn_core/MidiStatusNames.h"
 #include "zarn_core/Osc.h"
 #include "zarn_core/Repeat.h"
@@ -25,10 +26,13 @@
 #include "TestRegistry.h"
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <typeinfo>
+#include <vector>
 
 Q_DECLARE_METATYPE(std::function<std::unique_ptr<cmn::ZarnEvent>()>)
 
@@ -53,6 +57,10 @@ private slots:
     void changeLogNames_data();
     void changeLogNames();
     void composeRefusesBadInput();
+    void copyNumberNames_data();
+    void copyNumberNames();
+    void newestLogRule_data();
+    void newestLogRule();
     void keyNames_data();
     void keyNames();
     void tempoAndTimeline();
@@ -344,6 +352,95 @@ void TestZarnCoreEvents::composeRefusesBadInput()
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, CL::ChangeLogName::RequirePlainName(bad));
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, CL::ChangeLogName::Compose("../evil", 1, 0));
     CL::ChangeLogName::RequirePlainName("gala-1.0.logdata");
+}
+
+void TestZarnCoreEvents::copyNumberNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<uint>("number");
+    QTest::addColumn<QString>("numbered"); // empty: refused
+    QTest::newRow("plain") << "lanterns-3.0.logdata" << 2u << "lanterns~2-3.0.logdata";
+    QTest::newRow("dash in stem") << "spring-gala-1.12.logdata" << 3u << "spring-gala~3-1.12.logdata";
+    QTest::newRow("number replaced, not added") << "lanterns~2-3.0.logdata" << 4u << "lanterns~4-3.0.logdata";
+    QTest::newRow("tilde without digits stays") << "lanterns~-3.0.logdata" << 2u << "lanterns~~2-3.0.logdata";
+    QTest::newRow("version kept as written") << "a-003.01.logdata" << 2u << "a~2-003.01.logdata";
+    QTest::newRow("empty stem") << "-3.0.logdata" << 2u << "~2-3.0.logdata";
+    QTest::newRow("no version") << "lanterns.logdata" << 2u << "";
+    QTest::newRow("not a plain name") << "../lanterns-3.0.logdata" << 2u << "";
+    QTest::newRow("number 1") << "lanterns-3.0.logdata" << 1u << "";
+}
+
+// A second file of a version reads as that version, and a writer's stem (the name before the
+// last "-") keeps the number without taking the version in.
+void TestZarnCoreEvents::copyNumberNames()
+{
+    QFETCH(QString, name);
+    QFETCH(uint, number);
+    QFETCH(QString, numbered);
+    if (numbered.isEmpty()) {
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, CL::ChangeLogName::WithCopyNumber(name.toStdString(), number));
+        return;
+    }
+    const std::string made = CL::ChangeLogName::WithCopyNumber(name.toStdString(), number);
+    QCOMPARE(QString::fromStdString(made), numbered);
+    QCOMPARE(CL::ChangeLogName::VersionOf(made), CL::ChangeLogName::VersionOf(name.toStdString()));
+    CL::ChangeLogName::RequirePlainName(made);
+    const std::string stem = made.substr(0, made.rfind('-'));
+    QCOMPARE(CL::ChangeLogName::Compose(stem, 3, 1), stem + "-3.1.logdata");
+}
+
+void TestZarnCoreEvents::newestLogRule_data()
+{
+    // Entries as "name version age", age in microseconds before a fixed time; in listing order.
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("newest"); // empty: none
+    QTest::newRow("none") << QStringList{} << "";
+    QTest::newRow("version over time")
+        << QStringList{"a-3.10.logdata 3.10 9000000", "a-3.2.logdata 3.2 0", "a-2.99.logdata 2.99 0"}
+        << "a-3.10.logdata";
+    QTest::newRow("major over minor") << QStringList{"a-1.200.logdata 1.200 0", "a-2.0.logdata 2.0 5"}
+                                      << "a-2.0.logdata";
+    QTest::newRow("equal versions: the later write") << QStringList{"b-3.0.logdata 3.0 5000", "a-3.0.logdata 3.0 1000"}
+                                                     << "a-3.0.logdata";
+    QTest::newRow("equal versions, listed the other way")
+        << QStringList{"a-3.0.logdata 3.0 1000", "b-3.0.logdata 3.0 5000"} << "a-3.0.logdata";
+    QTest::newRow("a microsecond apart") << QStringList{"z-3.0.logdata 3.0 1", "a-3.0.logdata 3.0 0"}
+                                         << "a-3.0.logdata";
+    QTest::newRow("equal times: by name") << QStringList{"b-3.0.logdata 3.0 7", "a-3.0.logdata 3.0 7"}
+                                          << "b-3.0.logdata";
+    QTest::newRow("equal times, listed the other way") << QStringList{"a-3.0.logdata 3.0 7", "b-3.0.logdata 3.0 7"}
+                                                       << "b-3.0.logdata";
+    QTest::newRow("a fetched copy beside the local file")
+        << QStringList{"lanterns~2-3.0.logdata 3.0 7", "lanterns-3.0.logdata 3.0 7", "lanterns-2.9.logdata 2.9 0"}
+        << "lanterns~2-3.0.logdata";
+}
+
+void TestZarnCoreEvents::newestLogRule()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, newest);
+    const std::filesystem::file_time_type now = std::filesystem::file_time_type::clock::now();
+    std::vector<CL::LogFileEntry> logs;
+    for (const QString& text : entries) {
+        const QStringList parts = text.split(' ');
+        CL::LogFileEntry entry;
+        entry.name = parts[0].toStdString();
+        entry.version.SetWithString(parts[1].toStdString());
+        entry.written = now - std::chrono::microseconds(parts[2].toLongLong());
+        logs.push_back(entry);
+    }
+    const CL::LogFileEntry* found = CL::NewestLog(logs);
+    QCOMPARE(found ? QString::fromStdString(found->name) : QString(), newest);
+    // A strict order: never both ways, never an entry over itself.
+    for (const CL::LogFileEntry& a : logs) {
+        QVERIFY(!CL::IsNewerLog(a, a));
+        for (const CL::LogFileEntry& b : logs)
+            QVERIFY(!(CL::IsNewerLog(a, b) && CL::IsNewerLog(b, a)));
+    }
+    // The listing order never decides.
+    std::reverse(logs.begin(), logs.end());
+    found = CL::NewestLog(logs);
+    QCOMPARE(found ? QString::fromStdString(found->name) : QString(), newest);
 }
 
 void TestZarnCoreEvents::keyNames_data()
