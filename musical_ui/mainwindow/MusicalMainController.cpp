@@ -1,7 +1,5 @@
 #include "MusicalMainController.h"
 
-#include "ServerWait.h"
-
 #include "AudioManagerController.h"
 #include "MidiManagerController.h"
 #include "OutputPathsManagerController.h"
@@ -18,6 +16,7 @@
 #include "Interface.h"
 #include "PlayerFactory.h"
 #include "ResponsiveMenuController.h"
+#include "ServerWait.h"
 #include "ScoreViewController.h"
 #include "ShowManager.h"
 #include "TimelineController.h"

@@ -6,19 +6,23 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QVariant>
+#include <QWindow>
 
 namespace zarn::qt {
 
 TwoAnswerPrompt::TwoAnswerPrompt(QObject* parent, QQmlEngine* engine, const Texts& texts, const QString& objectName)
-    : QObject(parent)
 {
+    // Owned by this prompt alone, never by the window it stands over: its holder decides when
+    // it goes, whichever of the two goes first.
     dialog_ = std::make_unique<InputDialogController>(texts.text.toStdString(), texts.title.toStdString(),
-                                                      DialogController::Warning, parent, engine, nullptr, false);
+                                                      DialogController::Warning, nullptr, engine, nullptr, false);
     window_ = dialog_->GetQmlObject();
     if (!window_) {
         answered_ = true;
         return;
     }
+    if (auto* window = qobject_cast<QWindow*>(window_.data()))
+        window->setTransientParent(qobject_cast<QWindow*>(parent));
     window_->setObjectName(objectName);
     window_->setProperty("confirmationPreamble", texts.preamble);
     window_->setProperty("acceptButtonText", texts.act);

@@ -30,7 +30,8 @@ public:
         QString keep;
     };
 
-    // Shows the prompt over `parent` (the main window), named `objectName` for the tests.
+    // Shows the prompt over `parent` (the main window, its transient parent only), named
+    // `objectName` for the tests.
     TwoAnswerPrompt(QObject* parent, QQmlEngine* engine, const Texts& texts, const QString& objectName);
     ~TwoAnswerPrompt() override;
 
