@@ -66,11 +66,8 @@ MusicalApp::MusicalApp(int argc, char** argv, std::unique_ptr<zarn::PlayerFactor
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
         RendererChoice::PrepareDisplay();
-        // The threads Qt starts with the application (the window system's event reader, which
-        // hands this thread each key press) start raised with it; later ones do not.
-        zarn::audio::RaiseThisThread(kGuiRealTimePriority, zarn::audio::ChildThreads::Inherit);
         application_ = new GuardedGuiApplication(argc_, argv);
-        RaiseGuiThread();
+        RaiseGuiThreads();
         // Before the first window: the download window may be one.
         RendererChoice::Apply();
 
@@ -106,17 +103,39 @@ MusicalApp::~MusicalApp()
     delete application_;
 }
 
-void MusicalApp::RaiseGuiThread()
+void MusicalApp::RaiseGuiThreads()
 {
     // GOs by key and by OSC are taken on this thread: at ordinary priority it waits behind
     // whatever else is busy on its core (a quarter of a second seen with four busy processes
     // on two cores). Below the render threads (SCHED_FIFO 4) so that drawing never takes
-    // their core; the threads it starts later (the engine's own, Qt's) keep ordinary
-    // scheduling unless they ask for more themselves (the event reader Qt started with the
-    // application excepted: it carries the keys).
-    const zarn::audio::ThreadPriority got = zarn::audio::RaiseThisThread(kGuiRealTimePriority,
-                                                                         zarn::audio::ChildThreads::Ordinary);
+    // their core. Raised once the application is made, and for itself alone: the threads Qt
+    // started with the application (its D-Bus connection's, where an input method is set)
+    // and those this one starts later (the engine's own, Qt's) keep ordinary scheduling
+    // unless they ask for more themselves.
+    using zarn::audio::ChildThreads;
+    const zarn::audio::ThreadPriority got = zarn::audio::RaiseThisThread(kGuiRealTimePriority, ChildThreads::Ordinary);
     std::cerr << "GUI thread: " << got.Describe() << std::endl;
+
+    // But for the X event reader, which hands this thread each key press: left ordinary it
+    // makes a GO by key wait as the GUI thread did (bench/engine/README.md). Qt starts it
+    // with the application and names no handle to it; it takes its name as it starts to run,
+    // so a start that outpaces it waits a moment for the name.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    // Its class's name, which Qt gives a thread of no name of its own.
+    const std::string readerName = "QXcbEventQueue";
+    std::vector<long> readers = zarn::audio::ThreadsNamed(readerName);
+    for (QDeadlineTimer patience(2000); readers.empty() && !patience.hasExpired();) {
+        QThread::msleep(1);
+        readers = zarn::audio::ThreadsNamed(readerName);
+    }
+    if (readers.empty())
+        std::cerr << "X event reader thread: not found, left as it is" << std::endl;
+    for (const long reader : readers) {
+        const zarn::audio::ThreadPriority raised =
+            zarn::audio::RaiseThread(reader, kGuiRealTimePriority, ChildThreads::Ordinary);
+        std::cerr << "X event reader thread: " << raised.Describe() << std::endl;
+    }
 }
 
 int MusicalApp::ExitCode() const

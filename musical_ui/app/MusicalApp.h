@@ -69,9 +69,9 @@ private:
     };
 
     static void OpenConsole();
-    // Real-time priority for this thread where the process may have it, else a raised one,
-    // else none; says on standard error which.
-    static void RaiseGuiThread();
+    // Real-time priority for this thread and the X event reader where the process may have
+    // it, else a raised one, else none; says on standard error which, a line for each.
+    static void RaiseGuiThreads();
     static constexpr int kGuiRealTimePriority = 1;
     // False when another live run holds the folder's lock. A folder that takes no lock at all
     // (missing, not writable) does not stop the start: the launcher says what is wrong with it.
