@@ -165,3 +165,25 @@ void MainWindowFixture::FlushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+QWindow* PromptUp(const QString& objectName)
+{
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->objectName() == objectName && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+PromptAnswerer::PromptAnswerer(QString objectName, bool act)
+    : name_(std::move(objectName))
+    , act_(act)
+{
+    connect(&poll_, &QTimer::timeout, this, [this] {
+        if (QWindow* prompt = PromptUp(name_)) {
+            ++answers;
+            QMetaObject::invokeMethod(prompt, act_ ? "acceptAction" : "cancelAction");
+        }
+    });
+    poll_.start(5);
+}

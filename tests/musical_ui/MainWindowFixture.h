@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
 
 #include <memory>
@@ -67,6 +68,24 @@ public:
     TransportFakeEngine* fake = nullptr;
     std::shared_ptr<TransportFakeEngine::Log> log;
     std::unique_ptr<zarn::qt::MusicalMainController> controller;
+};
+
+// The visible top-level window of that object name (the main window's prompts are named:
+// "replaceEditsPrompt", "closeWhileWaitingPrompt"); null when none is up.
+QWindow* PromptUp(const QString& objectName);
+
+// Answers the prompt of that name whenever it comes up, from whatever loop waits for it: with
+// its acting button, else with the one that keeps things as they are. Counts its answers.
+class PromptAnswerer : public QObject
+{
+public:
+    PromptAnswerer(QString objectName, bool act);
+    int answers = 0;
+
+private:
+    QString name_;
+    bool act_;
+    QTimer poll_;
 };
 
 // The title and text a dialog shows; empty while it has no window.

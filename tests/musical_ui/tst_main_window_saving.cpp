@@ -214,42 +214,6 @@ QList<bool> FetchEntries(const MainWindowFixture& f)
     return enabled;
 }
 
-// The visible prompt of that name ("replaceEditsPrompt", "closeWhileWaitingPrompt"); null
-// when none is up.
-QWindow* PromptUp(const QString& name)
-{
-    for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        if (window->objectName() == name && window->isVisible())
-            return window;
-    }
-    return nullptr;
-}
-
-// Answers the prompt of that name once it is up, from the event loop that waits for it: with
-// its acting button, else with the one that keeps things as they are. Counts the answers.
-struct PromptAnswerer : QObject
-{
-    PromptAnswerer(QString name, bool act)
-        : name_(std::move(name))
-        , act_(act)
-    {
-        poll_.setInterval(5);
-        connect(&poll_, &QTimer::timeout, this, [this] {
-            if (QWindow* prompt = PromptUp(name_)) {
-                ++answers;
-                QMetaObject::invokeMethod(prompt, act_ ? "acceptAction" : "cancelAction");
-            }
-        });
-        poll_.start();
-    }
-    int answers = 0;
-
-private:
-    QString name_;
-    bool act_;
-    QTimer poll_;
-};
-
 // "bar Save on, bar Share off, ..." for a failure message.
 QByteArray SavingControlsText(const QList<bool>& enabled)
 {

@@ -60,34 +60,6 @@ QList<QWindow*> ManagerWindows()
     return windows;
 }
 
-// The visible window of that name (the prompts are named); null when none is up.
-QWindow* WindowUp(const QString& name)
-{
-    for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        if (window->objectName() == name && window->isVisible())
-            return window;
-    }
-    return nullptr;
-}
-
-// Answers the question about unsaved edits whenever it comes up, from the loop that waits for
-// it; counts the answers.
-struct EditsQuestionAnswerer : QObject
-{
-    explicit EditsQuestionAnswerer(bool discard)
-    {
-        connect(&poll, &QTimer::timeout, this, [this, discard] {
-            if (QWindow* prompt = WindowUp(QStringLiteral("replaceEditsPrompt"))) {
-                ++answers;
-                QMetaObject::invokeMethod(prompt, discard ? "acceptAction" : "cancelAction");
-            }
-        });
-        poll.start(5);
-    }
-    QTimer poll;
-    int answers = 0;
-};
-
 // A show server on loopback that lists version 2.0 and holds every other request unanswered
 // (or, with `holdListing`, the listing too), as a server that stalls does.
 struct HoldingServer : QObject
@@ -464,7 +436,7 @@ void TestMusicalMainChangelogs::aLoadOverUnsavedEditsAsksFirst()
     const QString wanted = server ? QStringLiteral("2.0") : QStringLiteral("0.3");
     QCOMPARE((server ? manager->GetServerList() : manager->GetLocalList())->VersionString(row), wanted);
 
-    EditsQuestionAnswerer answerer(discard);
+    PromptAnswerer answerer(QStringLiteral("replaceEditsPrompt"), discard);
     Select(server ? "loadSelectedServer" : "loadSelectedLocal", row);
     QTRY_COMPARE(answerer.answers, 1);
     QCoreApplication::processEvents();

@@ -33,6 +33,30 @@ QByteArray ReadFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A server that answers every request with a long body, one byte every 100 ms: it never trips
+// a wait for progress.
+struct TricklingServer : QTcpServer
+{
+    TricklingServer()
+    {
+        listen(QHostAddress::LocalHost, 0);
+        drip.setInterval(100);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* client = nextPendingConnection()) {
+                client->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n");
+                clients << client;
+            }
+            drip.start();
+        });
+        connect(&drip, &QTimer::timeout, this, [this] {
+            for (QTcpSocket* client : clients)
+                client->write(" ");
+        });
+    }
+    QTimer drip;
+    QList<QTcpSocket*> clients;
+};
+
 } // namespace
 
 class NetworkApiTest : public QObject {
@@ -308,22 +332,9 @@ private slots:
     // cancelled, and refuses those that come after, over HTTP and file:// alike.
     void serverWaitBoundsAndCancels()
     {
-        QTcpServer server;
-        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-        QTimer drip;
-        drip.setInterval(100);
-        QList<QTcpSocket*> clients;
-        connect(&server, &QTcpServer::newConnection, &server, [&] {
-            while (QTcpSocket* client = server.nextPendingConnection()) {
-                client->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n");
-                clients << client;
-            }
-            drip.start();
-        });
-        connect(&drip, &QTimer::timeout, &server, [&] {
-            for (QTcpSocket* client : clients)
-                client->write(" ");
-        });
+        TricklingServer server;
+        QVERIFY(server.isListening());
+        const QList<QTcpSocket*>& clients = server.clients;
         Api trickle(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()).toStdString());
         trickle.SetCredential(ServerRootFixture::kAuth, 1);
         trickle.SetTimeout(std::chrono::milliseconds(1000));
@@ -400,22 +411,9 @@ private slots:
     // timeout on inactivity; the limit on the whole call still ends it on time.
     void tricklingAnswerEndsAtTheTimeLimit()
     {
-        QTcpServer server;
-        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-        QTimer drip;
-        drip.setInterval(100);
-        QList<QTcpSocket*> clients;
-        connect(&server, &QTcpServer::newConnection, &server, [&] {
-            while (QTcpSocket* client = server.nextPendingConnection()) {
-                client->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n");
-                clients << client;
-            }
-            drip.start();
-        });
-        connect(&drip, &QTimer::timeout, &server, [&] {
-            for (QTcpSocket* client : clients)
-                client->write(" ");
-        });
+        TricklingServer server;
+        QVERIFY(server.isListening());
+        const QList<QTcpSocket*>& clients = server.clients;
 
         Api api(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()).toStdString());
         api.SetCredential(ServerRootFixture::kAuth, 1);
