@@ -157,7 +157,16 @@ def launch(home, log, setting):
     if setting is not None:
         env["CORVANE_PULSE_MINREQ_MS"] = setting
     os.makedirs(home + "/run", mode=0o700, exist_ok=True)
-    p = subprocess.Popen(["taskset", "-c", cores, exe], env=env, stdout=log, stderr=subprocess.STDOUT)
+    p = subprocess.Popen(["taskset", "-c", cores, exe], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    # Each console line with its time since the start, beside the phases' marks (mark()).
+    started = time.monotonic()
+    def copy():
+        for line in p.stdout:
+            with log_lock:
+                log.write("%8.3f %s" % (time.monotonic() - started, line.decode(errors="replace")))
+                log.flush()
+    p.copier = threading.Thread(target=copy, daemon=True)
+    p.copier.start()
     deadline, main = time.time() + 90, []
     while time.time() < deadline and not main and p.poll() is None:
         main = windows("--name", "^Corvane - ")
@@ -190,6 +199,13 @@ def launch(home, log, setting):
     xdo("mousemove", "1590", "990")
     return p
 
+log_lock = threading.Lock()
+
+def mark(log, phase):
+    with log_lock:
+        log.write("== %s\n" % phase)
+        log.flush()
+
 def quit(p):
     p.send_signal(signal.SIGTERM)
     try:
@@ -197,6 +213,7 @@ def quit(p):
     except subprocess.TimeoutExpired:
         p.kill()
         p.wait()
+    p.copier.join(5)
 
 def wait_silence(seconds, limit=10):
     deadline = time.monotonic() + limit
@@ -243,6 +260,7 @@ for r in range(runs):
                 print("run %d (%s ms): no main window" % (n, s), file=sys.stderr)
                 continue
             time.sleep(3)
+            mark(log, "playing")
             heard = go()
             time.sleep(1)
             a, sa, t0 = threads(p.pid), threads(server), time.monotonic()
@@ -250,8 +268,12 @@ for r in range(runs):
             b, sb, t1 = threads(p.pid), threads(server), time.monotonic()
             row["heard"] = heard is not None
             row["threads"] = usage(a, b, t1 - t0)
-            row["server"] = sum(v[0] for v in usage(sa, sb, t1 - t0).values())
+            server_use = usage(sa, sb, t1 - t0).values()
+            row["server"] = sum(v[0] for v in server_use)
+            row["server_wakes"] = sum(v[1] for v in server_use)
             stop()
+            wait_silence(1.0)
+            mark(log, "trials")
             gos_ms, stops_ms = [], []
             for _ in range(gos):
                 wait_silence(1.0)
@@ -267,17 +289,21 @@ for r in range(runs):
             time.sleep(0.5)
             quit(p)
         text = open(logname).read()
-        row["underruns"] = sum(int(m) for m in re.findall(r"Audio underruns on [^\n]*?: (\d+)", text))
+        # Underruns while starting and playing (their line comes when the output goes idle after
+        # the Stop, before the trials' mark), and during the GO and Stop trials.
+        playing, _, trials = text.partition("== trials")
+        count = lambda t: sum(int(m) for m in re.findall(r"Audio underruns on [^\n]*?: (\d+)", t))
+        row["underruns"], row["under_trials"] = count(playing), count(trials)
         row["enlarged"] = len(re.findall(r"Audio buffer on .* enlarged", text))
         granted = re.findall(r"Pulse stream buffer: (.*)", text)
         row["granted"] = granted[0] if granted else "-"
         results[s].append(row)
         th = row["threads"]
         print("run %d (minreq %s ms): process %.2f %%, GUI %.2f %% %.0f/s, output %.2f %% %.0f/s, server %.2f %%, "
-              "underruns %d, GO %s ms, Stop %s ms" % (
+              "underruns %d+%d, GO %s ms, Stop %s ms" % (
                   n, s, sum(v[0] for v in th.values()), th.get("corvane", [0, 0])[0], th.get("corvane", [0, 0])[1],
                   th.get("corvane-output", [0, 0])[0], th.get("corvane-output", [0, 0])[1], row["server"],
-                  row["underruns"], "/".join("%.1f" % g for g in row["go"]), "/".join("%.1f" % g for g in row["stop"])),
+                  row["underruns"], row["under_trials"], "/".join("%.1f" % g for g in row["go"]), "/".join("%.1f" % g for g in row["stop"])),
               file=sys.stderr)
         shutil.rmtree(home, ignore_errors=True)
 
@@ -301,8 +327,8 @@ for s in settings:
 print("  server's log, distinct: " + "; ".join(sorted(set("%s = %s + 2*%s + %s ms" % x for x in sinks))))
 print()
 print("medians over the runs (CPU % of one core while playing, wake-ups = voluntary context switches a second)")
-print("%-7s %4s %8s %8s %7s %8s %7s %8s %8s %6s %6s %10s %10s" % ("minreq", "runs", "process", "GUI", "GUI/s", "output",
-      "out/s", "others", "server", "under", "grown", "GO med/p90", "Stop med/p90"))
+print("%-7s %4s %8s %8s %7s %8s %7s %8s %8s %7s %7s %6s %10s %10s" % ("minreq", "runs", "process", "GUI", "GUI/s", "output",
+      "out/s", "others", "server", "srv/s", "under", "grown", "GO med/p90", "Stop med/p90"))
 for s in settings:
     rows = [r for r in results[s] if r["heard"]]
     if not rows:
@@ -314,12 +340,18 @@ for s in settings:
     others = [p - g[0] - o[0] for p, g, o in zip(proc, gui, out)]
     gos_all = [g for r in results[s] for g in r["go"]]
     stops_all = [g for r in results[s] for g in r["stop"]]
-    print("%-7s %4d %8.2f %8.2f %7.0f %8.2f %7.0f %8.2f %8.2f %6d %6d %5.1f/%-5.1f %5.1f/%-5.1f" % (
+    print("%-7s %4d %8.2f %8.2f %7.0f %8.2f %7.0f %8.2f %8.2f %7.0f %3d+%-3d %6d %5.1f/%-5.1f %5.1f/%-5.1f" % (
         s, len(rows), med(proc), med([g[0] for g in gui]), med([g[1] for g in gui]), med([o[0] for o in out]),
-        med([o[1] for o in out]), med(others), med([r["server"] for r in rows]), sum(r["underruns"] for r in results[s]),
+        med([o[1] for o in out]), med(others), med([r["server"] for r in rows]), med([r["server_wakes"] for r in rows]),
+        sum(r["underruns"] for r in results[s]), sum(r["under_trials"] for r in results[s]),
         sum(r["enlarged"] for r in results[s]), med(gos_all), p90(gos_all), med(stops_all), p90(stops_all)))
 print("(GO and Stop over all trials of the setting: %d a run; 'under' the underruns the program counted, summed over"
-      " its runs; 'grown' its buffer steps)" % gos)
+      " its runs, starting and playing + in the trials; 'grown' its buffer steps)" % gos)
+# Each run's output thread against its GUI thread, which does about the same work whatever the
+# request size: how much of a difference between the settings is the machine's load.
+print("output thread / GUI thread, each run: " + "; ".join("%s: %s" % (s, " ".join(
+    "%.2f" % (r["threads"].get("corvane-output", [0])[0] / max(r["threads"].get("corvane", [1e-9])[0], 1e-9))
+    for r in results[s] if r["heard"])) for s in settings))
 EOF
 status=$?
 kill -0 "$server" 2>/dev/null || echo "minreq_program: the sound server ended during the run" >&2
