@@ -25,10 +25,12 @@
 #
 # Environment: CORES (default 0,1), PLAY_S (default 10), GOS (default 8), NOREWINDS=1 (the
 # null sink loaded with norewinds=1), KEEP=DIR (the runs' consoles, the server's log, the
-# figures of every run). Needs pulseaudio, pactl, parec, Xvfb, xdotool and python3.
+# figures of every run), CALLBACKS=1 (root, perf: the output's write callbacks counted while
+# playing, through a uprobe on PulseOutput::OnWrite; each costs a trap, some microseconds).
+# Needs pulseaudio, pactl, parec, Xvfb, xdotool and python3.
 #
-# Figures (8-core shared VM, load average 5 to 9 from other builds, CORES 0,1, 5 runs each,
-# PLAY_S 10, GOS 8, tlength 10 ms asked): see bench/engine/README.md, "Request size".
+# Figures (the shared 8-core VM, CORES 0,1, two calls of 6 and 8 runs a setting, PLAY_S 10,
+# GOS 8, the program's 10 ms asked): bench/engine/README.md, "Request size".
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:?the build folder (scripts/build --target corvane show_installer)}" && pwd)
@@ -244,6 +246,30 @@ with open(work + "/logs/warmup.log", "w") as log:
     quit(p)
 shutil.rmtree(template + "/run", ignore_errors=True)
 
+# The write callbacks, by a uprobe (CALLBACKS=1).
+probe = None
+if os.environ.get("CALLBACKS") == "1":
+    symbol = [l.split()[2] for l in subprocess.run(["nm", exe], capture_output=True, text=True).stdout.splitlines()
+              if l.endswith("PulseOutput7OnWriteEP9pa_streammPv")]
+    if symbol and subprocess.run(["perf", "probe", "-q", "-x", exe, "--no-demangle", "-a",
+                                  "corvane_onwrite=" + symbol[0]]).returncode == 0:
+        probe = "probe_corvane:corvane_onwrite"
+    else:
+        print("minreq_program: no uprobe on the write callback; not counted", file=sys.stderr)
+
+def count_callbacks(pid, seconds):
+    if not probe:
+        return None
+    return subprocess.Popen(["perf", "stat", "-x,", "-e", probe, "-p", str(pid), "--", "sleep", str(seconds)],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+
+def callbacks(stat):
+    if stat is None:
+        return None
+    err = stat.communicate()[1]
+    m = re.search(r"^(\d+),", err, re.M)
+    return int(m.group(1)) if m else None
+
 results = {s: [] for s in settings}
 n = 0
 for r in range(runs):
@@ -263,9 +289,12 @@ for r in range(runs):
             mark(log, "playing")
             heard = go()
             time.sleep(1)
+            stat = count_callbacks(p.pid, play_s)
             a, sa, t0 = threads(p.pid), threads(server), time.monotonic()
             time.sleep(play_s)
             b, sb, t1 = threads(p.pid), threads(server), time.monotonic()
+            calls = callbacks(stat)
+            row["callbacks"] = None if calls is None else calls / play_s
             row["heard"] = heard is not None
             row["threads"] = usage(a, b, t1 - t0)
             server_use = usage(sa, sb, t1 - t0).values()
@@ -300,15 +329,18 @@ for r in range(runs):
         results[s].append(row)
         th = row["threads"]
         print("run %d (minreq %s ms): process %.2f %%, GUI %.2f %% %.0f/s, output %.2f %% %.0f/s, server %.2f %%, "
-              "underruns %d+%d, GO %s ms, Stop %s ms" % (
+              "underruns %d+%d, write callbacks %s/s, GO %s ms, Stop %s ms" % (
                   n, s, sum(v[0] for v in th.values()), th.get("corvane", [0, 0])[0], th.get("corvane", [0, 0])[1],
                   th.get("corvane-output", [0, 0])[0], th.get("corvane-output", [0, 0])[1], row["server"],
-                  row["underruns"], row["under_trials"], "/".join("%.1f" % g for g in row["go"]), "/".join("%.1f" % g for g in row["stop"])),
+                  row["underruns"], row["under_trials"],
+                  "-" if row.get("callbacks") is None else "%.0f" % row["callbacks"], "/".join("%.1f" % g for g in row["go"]), "/".join("%.1f" % g for g in row["stop"])),
               file=sys.stderr)
         shutil.rmtree(home, ignore_errors=True)
 
 parec.kill()
 parec.wait()
+if probe:
+    subprocess.run(["perf", "probe", "-q", "-d", probe])
 
 def med(v):
     return statistics.median(v) if v else float("nan")
@@ -345,6 +377,9 @@ for s in settings:
         med([o[1] for o in out]), med(others), med([r["server"] for r in rows]), med([r["server_wakes"] for r in rows]),
         sum(r["underruns"] for r in results[s]), sum(r["under_trials"] for r in results[s]),
         sum(r["enlarged"] for r in results[s]), med(gos_all), p90(gos_all), med(stops_all), p90(stops_all)))
+calls = {s: [r["callbacks"] for r in results[s] if r.get("callbacks") is not None] for s in settings}
+if any(calls.values()):
+    print("write callbacks a second while playing, median: " + "; ".join("%s: %.0f" % (s, med(v)) for s, v in calls.items() if v))
 print("(GO and Stop over all trials of the setting: %d a run; 'under' the underruns the program counted, summed over"
       " its runs, starting and playing + in the trials; 'grown' its buffer steps)" % gos)
 # Each run's output thread against its GUI thread, which does about the same work whatever the

@@ -16,7 +16,8 @@ constexpr size_t kFrameBytes = sizeof(float) * AudioOutput::kChannels;
 // and gives the sink as much. A larger request wakes this thread less often, but to make room
 // for it in the same buffer the server shortens the sink's period (the server wakes more),
 // and from half the buffer on it grants more than was asked, so what is pressed while the
-// show plays is heard later: bench/engine/minreq_program.sh.
+// show plays is heard later: bench/engine/minreq_program.sh. A fixed size would also hold back
+// the larger buffers asked after underruns (with 10 ms, 15 and 20 ms asked give 20.5 ms).
 constexpr double kRequestSeconds = 0.0;
 
 // The bench's override: CORVANE_PULSE_MINREQ_MS asks that many ms (0: the server's choice)
