@@ -62,7 +62,9 @@ void SayGranted(pa_stream* stream, const pa_buffer_attr& asked)
     if (!RequestOverride() || !granted || !format)
         return;
     const auto ms = [format](uint32_t bytes) {
-        return bytes == static_cast<uint32_t>(-1) ? -1.0 : static_cast<double>(pa_bytes_to_usec(bytes, format)) / 1000.0;
+        if (bytes == static_cast<uint32_t>(-1))
+            return -1.0;
+        return static_cast<double>(pa_bytes_to_usec(bytes, format)) / 1000.0;
     };
     std::fprintf(stderr,
                  "Pulse stream buffer: asked tlength %.2f ms minreq %.2f ms; granted tlength %.2f ms minreq %.2f ms "
