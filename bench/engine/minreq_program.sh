@@ -16,21 +16,22 @@
 # underruns it counted ("Audio underruns on ...: N", summed) and what the server granted
 # ("Pulse stream buffer: ..."); the server's log gives the sink's share of the latency.
 #
-# The monitor records what the sink renders, which is its share of the latency (the "sink"
-# column) before it would be heard on a device: a Stop is heard that much later than it shows
-# here. A GO's first frames, rewritten by a sink that rewinds (the default null sink), are
+# The monitor records what the sink renders, its share of the latency (the last term of the
+# server's "total = extra + 2*minreq + sink" line) before a device would play it: a Stop is
+# heard that much later than it shows here. A GO's first frames, rewritten by a sink that rewinds (the default null sink), are
 # missing from the monitor (bench/engine/first_sound_program.sh), by up to that share too.
 #
 #   bench/engine/minreq_program.sh BUILD_DIR [RUNS=5] [SETTINGS="0 3.33 5 10"]
 #
 # Environment: CORES (default 0,1), PLAY_S (default 10), GOS (default 8), NOREWINDS=1 (the
-# null sink loaded with norewinds=1), KEEP=DIR (the runs' consoles, the server's log, the
-# figures of every run), CALLBACKS=1 (root, perf: the output's write callbacks counted while
+# null sink loaded with norewinds=1), KEEP=DIR (the runs' consoles, timed and marked by phase,
+# and the server's log; each run's figures are on standard error), CALLBACKS=1 (root, perf: the output's write callbacks counted while
 # playing, through a uprobe on PulseOutput::OnWrite; each costs a trap, some microseconds).
 # Needs pulseaudio, pactl, parec, Xvfb, xdotool and python3.
 #
-# Figures (the shared 8-core VM, CORES 0,1, two calls of 6 and 8 runs a setting, PLAY_S 10,
-# GOS 8, the program's 10 ms asked): bench/engine/README.md, "Request size".
+# Figures (the shared 8-core VM, CORES 0,1, calls of 6 and 8 runs a setting with GOS 8 and one
+# of 5 with CALLBACKS=1 and GOS 2, PLAY_S 10, the program's 10 ms asked): bench/engine/README.md,
+# "Request size".
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:?the build folder (scripts/build --target corvane show_installer)}" && pwd)
