@@ -3,11 +3,75 @@
 #include "PulseClient.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace zarn::audio {
 
 namespace {
 constexpr size_t kFrameBytes = sizeof(float) * AudioOutput::kChannels;
+
+// The size of the server's requests for frames (minreq), 0 for the server's own choice. With
+// latency adjustment the server asks a quarter of the buffer asked at a time (2.5 ms of 10)
+// and gives the sink as much. A larger request wakes this thread less often, but to make room
+// for it in the same buffer the server shortens the sink's period (the server wakes more),
+// and from half the buffer on it grants more than was asked, so what is pressed while the
+// show plays is heard later: bench/engine/minreq_program.sh. A fixed size would also hold back
+// the larger buffers asked after underruns (with 10 ms, 15 and 20 ms asked give 20.5 ms).
+constexpr double kRequestSeconds = 0.0;
+
+// The bench's override: CORVANE_PULSE_MINREQ_MS asks that many ms (0: the server's choice)
+// and has each stream say on standard error what the server granted.
+const char* RequestOverride()
+{
+    static const char* const text = std::getenv("CORVANE_PULSE_MINREQ_MS");
+    return text && *text ? text : nullptr;
+}
+
+double RequestSeconds()
+{
+    static const double seconds = [] {
+        const char* text = RequestOverride();
+        if (!text)
+            return kRequestSeconds;
+        char* end = nullptr;
+        const double ms = std::strtod(text, &end);
+        return end != text && ms > 0.0 && ms <= 500.0 ? ms / 1000.0 : 0.0;
+    }();
+    return seconds;
+}
+
+pa_buffer_attr BufferAsked(double seconds, const pa_sample_spec& format)
+{
+    const auto bytes = [&format](double s) {
+        return static_cast<uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(s * 1e6), &format));
+    };
+    pa_buffer_attr attr;
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.tlength = bytes(seconds);
+    attr.prebuf = static_cast<uint32_t>(-1);
+    attr.minreq = RequestSeconds() > 0.0 ? bytes(RequestSeconds()) : static_cast<uint32_t>(-1);
+    attr.fragsize = static_cast<uint32_t>(-1);
+    return attr;
+}
+
+void SayGranted(pa_stream* stream, const pa_buffer_attr& asked)
+{
+    const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream);
+    const pa_sample_spec* format = pa_stream_get_sample_spec(stream);
+    if (!RequestOverride() || !granted || !format)
+        return;
+    const auto ms = [format](uint32_t bytes) {
+        if (bytes == static_cast<uint32_t>(-1))
+            return -1.0;
+        return static_cast<double>(pa_bytes_to_usec(bytes, format)) / 1000.0;
+    };
+    std::fprintf(stderr,
+                 "Pulse stream buffer: asked tlength %.2f ms minreq %.2f ms; granted tlength %.2f ms minreq %.2f ms "
+                 "prebuf %.2f ms maxlength %.2f ms\n",
+                 ms(asked.tlength), ms(asked.minreq), ms(granted->tlength), ms(granted->minreq), ms(granted->prebuf),
+                 ms(granted->maxlength));
+}
 } // namespace
 
 PulseOutput::PulseOutput(std::string deviceId, int sampleRate, double targetBufferSeconds)
@@ -81,12 +145,7 @@ bool PulseOutput::Start()
     pa_stream_set_write_callback(stream_, &PulseOutput::OnWrite, this);
     pa_stream_set_underflow_callback(stream_, &PulseOutput::OnUnderflow, this);
 
-    pa_buffer_attr attr;
-    attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(targetBufferSeconds_ * 1e6), &sampleFormat));
-    attr.prebuf = static_cast<uint32_t>(-1);
-    attr.minreq = static_cast<uint32_t>(-1);
-    attr.fragsize = static_cast<uint32_t>(-1);
+    const pa_buffer_attr attr = BufferAsked(targetBufferSeconds_, sampleFormat);
     // A stream that may not move fails when its sink goes, which is how the loss is seen;
     // moving on silently to another sink would play the show where nobody listens.
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE
@@ -102,6 +161,7 @@ bool PulseOutput::Start()
     streamReady_ = true;
     if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream_))
         bufferSeconds_ = static_cast<double>(pa_bytes_to_usec(granted->tlength, &sampleFormat)) / 1e6;
+    SayGranted(stream_, attr);
     audible_ = AudibleUnderruns{};
     audible_.SetWindow(WindowFrames());
     // Until the first timing update the buffer alone stands for the latency.
@@ -120,12 +180,7 @@ bool PulseOutput::SetTargetBuffer(double seconds)
     if (!stream_ || !streamReady_ || pa_stream_get_state(stream_) != PA_STREAM_READY)
         return false;
     const pa_sample_spec* streamFormat = pa_stream_get_sample_spec(stream_);
-    pa_buffer_attr attr;
-    attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(seconds * 1e6), streamFormat));
-    attr.prebuf = static_cast<uint32_t>(-1);
-    attr.minreq = static_cast<uint32_t>(-1);
-    attr.fragsize = static_cast<uint32_t>(-1);
+    const pa_buffer_attr attr = BufferAsked(seconds, *streamFormat);
     const auto done = [](pa_stream*, int, void* client) {
         pulse::Client::InLoop inLoop;
         static_cast<const pulse::Client*>(client)->Signal();
@@ -134,6 +189,7 @@ bool PulseOutput::SetTargetBuffer(double seconds)
         return false;
     if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream_))
         bufferSeconds_ = static_cast<double>(pa_bytes_to_usec(granted->tlength, streamFormat)) / 1e6;
+    SayGranted(stream_, attr);
     audible_.SetWindow(WindowFrames());
     return true;
 }
