@@ -93,6 +93,9 @@ void MusicalMainController::ChangelogLocalSelected_(int index)
                 onError(e.what(), kLoadTitle);
                 return;
             }
+            // The loaded log is a file's, whole: edits made before were discarded on purpose.
+            if (editController_)
+                editController_->MarkChangeLogSaved();
             ReleaseChangelogManager();
         });
     });
@@ -172,6 +175,11 @@ void MusicalMainController::ChangelogServerSelected_(int index)
                     onError(kDownloadFailed + std::string(e.what()), kDownloadTitle);
                 }
             };
+            // The loaded log is a file's, whole: edits made before were discarded on purpose.
+            reporting([&] {
+                if (editController_)
+                    editController_->MarkChangeLogSaved();
+            });
             reporting([&] { manager->PruneOldLogs(std::filesystem::path(showFolder_) / fileName); });
             reporting([&] { manager->RefreshLocalList(); });
             ReleaseChangelogManager();
