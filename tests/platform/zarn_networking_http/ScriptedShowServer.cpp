@@ -69,7 +69,7 @@ void ScriptedShowServer::On(const QString& route, Act act, int times)
     rules_.append(Rule{QRegularExpression(QRegularExpression::anchoredPattern(route)), act, times});
 }
 
-void ScriptedShowServer::Reset()
+void ScriptedShowServer::CutOff()
 {
     rules_.clear();
     // An abort drops its connection from the list at once.
@@ -78,6 +78,11 @@ void ScriptedShowServer::Reset()
         sockets.append(connection->socket);
     for (QTcpSocket* socket : sockets)
         socket->abort();
+}
+
+void ScriptedShowServer::Reset()
+{
+    CutOff();
     requests_.clear();
 }
 
@@ -141,14 +146,15 @@ void ScriptedShowServer::Read(Connection* connection)
         const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
         connection->request.method = requestLine.value(0);
         connection->request.target = requestLine.value(1);
+        auto& headers = connection->request.headers;
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const QByteArray line = lines[i].trimmed();
             const qsizetype colon = line.indexOf(':');
             if (colon > 0)
-                connection->request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+                headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
         }
         connection->contentLength =
-            std::clamp<qint64>(connection->request.headers.value("content-length", "0").toLongLong(), 0, kMaxRequestBytes);
+            std::clamp<qint64>(headers.value("content-length", "0").toLongLong(), 0, kMaxRequestBytes);
     }
     if (connection->buffer.size() < connection->contentLength)
         return;
@@ -201,8 +207,8 @@ void ScriptedShowServer::Answer(Connection* connection, Act act)
             response.body = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         }
     }
-    const QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + (response.status == 200 ? " OK" : " Status")
-                            + "\r\nContent-Type: " + response.contentType
+    const QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status)
+                            + (response.status == 200 ? " OK" : " Status") + "\r\nContent-Type: " + response.contentType
                             + "\r\nContent-Length: " + QByteArray::number(response.body.size())
                             + "\r\nConnection: close\r\n\r\n";
     switch (act) {

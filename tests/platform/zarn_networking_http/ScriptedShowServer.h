@@ -59,7 +59,9 @@ public:
     // "GET /changelogs", "GET /changelogs/.*/file". Rules apply in the order added; each to
     // its first `times` matches only when times > 0.
     void On(const QString& route, Act act, int times = 0);
-    // Every rule gone, every held or trickled request cut off, the request log emptied.
+    // Every rule gone and every open connection cut off; the request log stays.
+    void CutOff();
+    // CutOff, and the request log emptied.
     void Reset();
     // The held requests answered as `act` says (Serve: the real answers), in arrival order.
     void Release(Act act = Act::Serve);
