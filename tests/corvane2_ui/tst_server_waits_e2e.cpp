@@ -27,6 +27,7 @@
 #include "OtherWindows.h"
 #include "PlainXSession.h"
 #include "PulseNullSink.h"
+#include "PulseProbe.h"
 #include "QmlModuleLoader.h"
 #include "ScriptedShowServer.h"
 #include "ShowInstaller.h"
@@ -50,10 +51,13 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 static void InitImageResources()
 {
@@ -103,6 +107,25 @@ constexpr auto kRowLimit = 30s;
 // How far into the song the show must be before a wait ends on it: a rewind to the top
 // shows as a playhead below it.
 constexpr std::uint32_t kIntoSong = 960;
+// The null sink's monitor as recorded (float stereo), and the longest silence in it that is no
+// fault: an underrun on a loaded machine, not a stop.
+constexpr int kMonitorRate = 48000;
+constexpr int kLongestSilenceMs = 60;
+
+// The longest run of 10 ms stretches with no sample above the noise in a stereo recording.
+int LongestSilenceMs(const std::vector<float>& stereo)
+{
+    const size_t stretch = kMonitorRate / 100 * 2;
+    int quiet = 0;
+    int longest = 0;
+    for (size_t at = 0; at + stretch <= stereo.size(); at += stretch) {
+        const auto loudest = std::max_element(stereo.begin() + at, stereo.begin() + at + stretch,
+                                              [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+        quiet = std::fabs(*loudest) < 0.002f ? quiet + 1 : 0;
+        longest = std::max(longest, quiet);
+    }
+    return longest * 10;
+}
 
 QQuickWindow* Manager()
 {
@@ -418,9 +441,17 @@ void TestServerWaits::cleanup()
         return;
     // Never by itself: a row that ends the run takes that back where it checks it.
     const bool ended = RunEnded();
-    // Every row starts on a stopped show with no window over the main one.
-    for (QQuickWindow* dialog : VisibleDialogs(window_))
-        dialog->close();
+    // Every row starts on a stopped show with no window over the main one. The windows go as
+    // the operator would close them: the one on top, once it has the keys; a window closed
+    // before its first activation came would leave the keys with nobody.
+    for (int left = 10; left > 0 && !VisibleDialogs(window_).isEmpty(); --left) {
+        QWindow* top = QGuiApplication::modalWindow();
+        if (!top || !top->isVisible())
+            top = VisibleDialogs(window_).constLast();
+        QVERIFY2(Until([&] { return HasKeys(top); }, 5000),
+                 qPrintable(QStringLiteral("the window on top does not take the keys: ") + top->title()));
+        top->close();
+    }
     if (!Stopped())
         QMetaObject::invokeMethod(window_, "stop");
     QTRY_VERIFY_WITH_TIMEOUT(Stopped(), 10000);
@@ -667,8 +698,9 @@ void TestServerWaits::serverWait_data()
 
     // The transport during each wait, which then ends while the show plays: a wait that takes
     // no input; a share whose save and reload (held at its listing, so they come after), a
-    // fetch's load, or the manager's listing that stops or rewinds the show; Save, Share and
-    // the fetches left on during a wait, or off after it.
+    // fetch's load, or the manager's listing that stops, rewinds or silences the show (the
+    // engine's state, the playhead, and the null sink's monitor); Save, Share and the fetches
+    // left on during a wait, or off after it.
     row("share, listing held: transport", Wait::Share, M::Transport, kListing, Act::Hold);
     row("latest, file held: transport", Wait::Latest, M::Transport, kFile, Act::Hold);
     row("past list, held: OSC transport", Wait::PastList, M::Transport, kListing, Act::Hold);
@@ -788,9 +820,20 @@ void TestServerWaits::Transport(Wait wait, const QString& route)
     if (wait == Wait::Share)
         controller_->GetEditController()->MarkChangeLogModified();
     const bool modal = wait == Wait::PastList || wait == Wait::PastFetch;
+    // What the null sink plays, from before the wait ends until after.
+    std::unique_ptr<PulseProbe> monitor;
+    std::vector<float> heard;
+    const auto listen = [&] {
+        const std::vector<float> more = monitor->Take();
+        heard.insert(heard.end(), more.begin(), more.end());
+    };
     cues_.Add(QStringLiteral("the held request"), [&] { return server_->HeldCount() > 0; }, [&] {
         QCOMPARE(SavingControls(), QList<bool>(6, false));
         PlayStopPlay(modal);
+        monitor = std::make_unique<PulseProbe>();
+        QVERIFY2(monitor->Connected(), monitor->Problem().c_str());
+        QVERIFY(monitor->Record("corvane_null.monitor", kMonitorRate));
+        QVERIFY(Until([&] { return listen(), heard.size() >= kMonitorRate / 2; }, 5000));
         server_->Release();
     });
     QVERIFY(Begin(wait));
@@ -798,6 +841,14 @@ void TestServerWaits::Transport(Wait wait, const QString& route)
     if (QTest::currentTestFailed())
         return;
     ExpectPlayingThrough();
+    // Half a second more of what the sink plays; the song has no rest that long.
+    listen();
+    const size_t atEnd = heard.size();
+    QVERIFY(Until([&] { return listen(), heard.size() >= atEnd + kMonitorRate; }, 5000));
+    const int silence = LongestSilenceMs(heard);
+    qInfo("the sink played %zu ms across the end of the wait, silent for at most %d ms at a time",
+          heard.size() / 2 * 1000 / kMonitorRate, silence);
+    QVERIFY2(silence < kLongestSilenceMs, "the show fell silent when the wait ended");
     // Each wait ended as it does at rest.
     switch (wait) {
     case Wait::Share:
