@@ -85,8 +85,8 @@ endfunction()
 # ctest starts the tests in the order they are defined until it has timed them in its build
 # folder (a fresh one has not): the longest, with their seconds on two cores, start first so
 # that none of them is left running alone at the end. Names of tests not defined are ignored.
-set(CORVANE_LONG_TESTS tst_main_window_e2e=36 tst_audio_manager_pulse=27 tst_zarn_ui_controls=19
-  tst_musical_ui_views=18 tst_engine_sound=16 tst_texts_fit_pictures=11 tst_stretcher=11)
+set(CORVANE_LONG_TESTS tst_server_waits_e2e=42 tst_main_window_e2e=36 tst_audio_manager_pulse=27
+  tst_zarn_ui_controls=19 tst_musical_ui_views=18 tst_engine_sound=16 tst_texts_fit_pictures=11 tst_stretcher=11)
 function(corvane_start_long_tests_first)
   foreach(entry IN LISTS CORVANE_LONG_TESTS)
     string(REPLACE "=" ";" pair ${entry})

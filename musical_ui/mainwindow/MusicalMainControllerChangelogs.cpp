@@ -6,6 +6,7 @@
 #include "MusicalMainController.h"
 
 #include "ChangelogManagerController.h"
+#include "EditController.h"
 #include "FatalError.h"
 #include "ServerWait.h"
 #include "ShowManager.h"
@@ -93,6 +94,9 @@ void MusicalMainController::ChangelogLocalSelected_(int index)
                 onError(e.what(), kLoadTitle);
                 return;
             }
+            // The loaded log is a file's, whole: edits made before were discarded on purpose.
+            if (editController_)
+                editController_->MarkChangeLogSaved();
             ReleaseChangelogManager();
         });
     });
@@ -172,6 +176,11 @@ void MusicalMainController::ChangelogServerSelected_(int index)
                     onError(kDownloadFailed + std::string(e.what()), kDownloadTitle);
                 }
             };
+            // The loaded log is a file's, whole: edits made before were discarded on purpose.
+            reporting([&] {
+                if (editController_)
+                    editController_->MarkChangeLogSaved();
+            });
             reporting([&] { manager->PruneOldLogs(std::filesystem::path(showFolder_) / fileName); });
             reporting([&] { manager->RefreshLocalList(); });
             ReleaseChangelogManager();

@@ -280,7 +280,8 @@ void MusicalMainController::GetLatestLogClicked_()
                     std::error_code ignored;
                     std::filesystem::remove(std::filesystem::path(showFolder_) / placed.fileName, ignored);
                 }
-                onInformation(downloaded + " It was not loaded: your unsaved edits stay as they are.",
+                onInformation("Log version " + VersionText(latest->major, latest->minor)
+                                  + " was downloaded and not loaded: your unsaved edits stay as they are.",
                               "Download successful");
                 return;
             }

@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include "TestRegistry.h"
 #include <QUrl>
 
@@ -103,6 +104,8 @@ private slots:
     void failuresAreShownAndTheRunGoesOn();
     void unreadableLocalLogKeepsTheLoadedOne();
     void serverVersionWithoutLinkKeepsTheManager();
+    void loadingOverUnsavedEdits_data();
+    void loadingOverUnsavedEdits();
     void openingTwiceLeavesOneWorkingWindow();
     void closingTheWindowReleasesTheManager();
     void destroyedWithTheManagerOpen();
@@ -365,6 +368,56 @@ void TestMusicalMainChangelogs::serverVersionWithoutLinkKeepsTheManager()
     QCOMPARE(f->controller->GetChangelogManager(), manager);
     QCOMPARE(LoadedVersion(), QStringLiteral("1.0"));
     QCOMPARE(MainWindowFixture::VisibleDialogs().size(), 0);
+}
+
+void TestMusicalMainChangelogs::loadingOverUnsavedEdits_data()
+{
+    QTest::addColumn<QByteArray>("signal");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("loaded");
+    QTest::addColumn<bool>("discard");
+    // Local rows: 0.3 (written below), 1.0. Server rows: 1.0, 2.0.
+    QTest::newRow("local row, discard") << QByteArray("loadSelectedLocal") << 0 << "0.3" << true;
+    QTest::newRow("local row, keep") << QByteArray("loadSelectedLocal") << 0 << "1.0" << false;
+    QTest::newRow("server row, discard") << QByteArray("loadSelectedServer") << 1 << "2.0" << true;
+    QTest::newRow("server row, keep") << QByteArray("loadSelectedServer") << 1 << "1.0" << false;
+}
+
+// Another log over edits that are in no file: asked first. Discarded, the log loaded is a
+// file's, whole, and nothing is left to save; kept, nothing loads and the edits stay unsaved.
+void TestMusicalMainChangelogs::loadingOverUnsavedEdits()
+{
+    QFETCH(QByteArray, signal);
+    QFETCH(int, row);
+    QFETCH(QString, loaded);
+    QFETCH(bool, discard);
+    Write(QDir(f->showFolder).filePath(QStringLiteral("lanterns-0.3.logdata")), InstalledLogAs(*f, 0, 3));
+    f->Create();
+    ChangelogManagerController* manager = OpenFromMenu();
+    QVERIFY(manager);
+    f->controller->GetEditController()->MarkChangeLogModified();
+    QVERIFY(f->controller->HasUnsavedChanges());
+    // The question waits in a loop of its own: answered from a timer.
+    bool asked = false;
+    QTimer answer;
+    answer.setInterval(5);
+    connect(&answer, &QTimer::timeout, this, [&] {
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (window->objectName() != QLatin1String("replaceEditsPrompt") || !window->isVisible())
+                continue;
+            asked = true;
+            answer.stop();
+            QMetaObject::invokeMethod(window, discard ? "acceptAction" : "cancelAction");
+        }
+    });
+    answer.start();
+
+    Select(signal.constData(), row);
+
+    QVERIFY(asked);
+    QCOMPARE(LoadedVersion(), loaded);
+    QCOMPARE(f->controller->HasUnsavedChanges(), !discard);
+    QCOMPARE(f->controller->GetChangelogManager() == manager, !discard);
 }
 
 void TestMusicalMainChangelogs::openingTwiceLeavesOneWorkingWindow()

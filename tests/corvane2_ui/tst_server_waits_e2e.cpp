@@ -1,0 +1,1196 @@
+// The main window's four waits for its show server, as the operator meets them in a plain X
+// session: the real launcher and edition on the demo show, on a virtual display with no window
+// manager, the real engine playing into a PulseAudio null sink, every key and click sent
+// through the X server (xdotool; a window manager's title-bar close as its WM_DELETE_WINDOW
+// message), and the show server scripted request by request (ScriptedShowServer: held,
+// trickled, failed, cut, or served from a copy of the demo server root).
+//
+// A wait runs inside the click that starts it: the flow's local event loop turns under the
+// test's own wait for that click. What the operator does meanwhile is armed beforehand (Cues)
+// and runs from a polling timer inside the flow's loop, once its condition holds (a request
+// held at the server, a prompt on screen); the checks of how the wait ended come once the
+// click has returned. One program start serves every row: each starts on a stopped show with
+// nothing unsaved and a new newest version on the server.
+#include "AppSettings.h"
+#include "CorvanePlayerFactory.h"
+#include "DialogController.h"
+#include "EditController.h"
+#include "EditModel.h"
+#include "EditionNotices.h"
+#include "FreeOscPort.h"
+#include "Interface.h"
+#include "IsolatedDataHome.h"
+#include "Launcher.h"
+#include "MenuEntry.h"
+#include "MusicalMainController.h"
+#include "OscUdpClient.h"
+#include "OtherWindows.h"
+#include "PlainXSession.h"
+#include "PulseNullSink.h"
+#include "PulseProbe.h"
+#include "QmlModuleLoader.h"
+#include "ScriptedShowServer.h"
+#include "ShowInstaller.h"
+#include "ShowManager.h"
+#include "zarn_core/Marker.h"
+#include "zarn_core/ShowStore.h"
+
+#include <QAbstractItemModel>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+static void InitImageResources()
+{
+    Q_INIT_RESOURCE(images);
+}
+
+namespace {
+
+using Act = ScriptedShowServer::Act;
+using namespace std::chrono_literals;
+
+PulseNullSink* g_sink = nullptr;
+
+// The four waits: a share, "Download Latest Log", the Event Log Manager's listing ("View Past
+// Logs...") and its download of a server row ("Load Selected").
+enum class Wait
+{
+    Share,
+    Latest,
+    PastList,
+    PastFetch,
+};
+
+// What the operator does while the server is waited for.
+enum class Meanwhile
+{
+    Transport,    // plays, stops and plays again; the wait ends with the show playing
+    Edit,         // adds a marker; the wait ends with it unsaved
+    EditAtClick,  // has an unsaved marker when starting the wait
+    CloseManager, // closes the Event Log Manager
+    Close,        // closes the main window
+    Nothing,      // waits: the server's behaviour decides how the wait ends
+};
+
+// The requests of the waits, as ScriptedShowServer matches them.
+const QString kListing = QStringLiteral("GET /changelogs");
+const QString kLatest = QStringLiteral("GET /changelogs/latest");
+const QString kLink = QStringLiteral("GET /changelogs/[0-9.]+/link");
+const QString kFile = QStringLiteral("GET /changelogs/[0-9.]+/file");
+const QString kUpload = QStringLiteral("POST /changelogs/[0-9.]+");
+
+// What a wait may take on a loaded two-core machine beyond its own limit.
+constexpr qint64 kSlackMs = 4000;
+// The limit of the trickle rows; the others keep one far beyond what their steps take.
+constexpr auto kTrickleLimit = 3s;
+constexpr auto kRowLimit = 30s;
+// How far into the song the show must be before a wait ends on it: a rewind to the top
+// shows as a playhead below it.
+constexpr std::uint32_t kIntoSong = 960;
+// The null sink's monitor as recorded (float stereo), and the longest silence in it that is no
+// fault: an underrun on a loaded machine, not a stop.
+constexpr int kMonitorRate = 48000;
+constexpr int kLongestSilenceMs = 60;
+
+// The longest run of 10 ms stretches with no sample above the noise in a stereo recording.
+int LongestSilenceMs(const std::vector<float>& stereo)
+{
+    const size_t stretch = kMonitorRate / 100 * 2;
+    int quiet = 0;
+    int longest = 0;
+    for (size_t at = 0; at + stretch <= stereo.size(); at += stretch) {
+        const auto loudest = std::max_element(stereo.begin() + at, stereo.begin() + at + stretch,
+                                              [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+        quiet = std::fabs(*loudest) < 0.002f ? quiet + 1 : 0;
+        longest = std::max(longest, quiet);
+    }
+    return longest * 10;
+}
+
+QQuickWindow* Manager()
+{
+    return ShownWindow({}, QStringLiteral("Event Log Manager"));
+}
+
+// The question before another log replaces edits that are in no file.
+QQuickWindow* EditsPrompt()
+{
+    return ShownWindow(QStringLiteral("replaceEditsPrompt"));
+}
+
+// The question on a close of the main window while it waits for the server.
+QQuickWindow* ClosePrompt()
+{
+    return ShownWindow(QStringLiteral("closeWhileWaitingPrompt"));
+}
+
+// The row of the manager's server pane that lists `version`, as drawn; null when none is.
+QQuickItem* ServerRow(QQuickWindow* manager, const QString& version)
+{
+    QQuickItem* pane = manager ? manager->findChild<QQuickItem*>(QStringLiteral("serverPane")) : nullptr;
+    auto* list = pane ? pane->property("listView").value<QQuickItem*>() : nullptr;
+    auto* model = list ? qobject_cast<QAbstractItemModel*>(list->property("model").value<QObject*>()) : nullptr;
+    if (!model)
+        return nullptr;
+    const int role = model->roleNames().key("version", -1);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->data(model->index(row, 0), role).toString() != version)
+            continue;
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, row));
+        return item;
+    }
+    return nullptr;
+}
+
+// The launcher's question on a close with unsaved edits: its accept button saves and closes.
+QQuickWindow* LauncherPrompt()
+{
+    for (QQuickWindow* window : VisibleDialogs(nullptr)) {
+        if (window->property("acceptButtonText").toString() == QLatin1String("Save and Close"))
+            return window;
+    }
+    return nullptr;
+}
+
+// Watches the show while a wait ends under it: whether it ever stopped playing, and how far
+// back its playhead ever stood (relative to the song's top).
+class PlayWatch
+{
+public:
+    explicit PlayWatch(std::function<std::shared_ptr<Interface>()> engine)
+        : engine_(std::move(engine))
+    {
+        timer_.setInterval(2);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Sample(); });
+    }
+    void Start()
+    {
+        stopped_ = false;
+        lowest_ = UINT32_MAX;
+        Sample();
+        timer_.start();
+    }
+    void Stop()
+    {
+        Sample();
+        timer_.stop();
+    }
+    bool EverStopped() const { return stopped_; }
+    std::uint32_t Lowest() const { return lowest_; }
+
+private:
+    void Sample()
+    {
+        const std::shared_ptr<Interface> engine = engine_();
+        if (!engine)
+            return;
+        if (!engine->GetIsPlaying() || engine->GetIsPaused())
+            stopped_ = true;
+        lowest_ = std::min(lowest_, engine->GetTickIndex() - engine->GetCurrentStartTickIndex());
+    }
+
+    std::function<std::shared_ptr<Interface>()> engine_;
+    QTimer timer_;
+    bool stopped_ = false;
+    std::uint32_t lowest_ = UINT32_MAX;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Wait)
+Q_DECLARE_METATYPE(Meanwhile)
+Q_DECLARE_METATYPE(ScriptedShowServer::Act)
+
+class TestServerWaits : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void serverWait_data();
+    void serverWait();
+
+private:
+    // The rows' parts, one per kind of thing done meanwhile.
+    void Transport(Wait wait, const QString& route);
+    void Edit(Wait wait, const QString& route, const QString& how, const QString& answer);
+    void EditAtClick(Wait wait, const QString& how);
+    void CloseManager(Wait wait, const QString& route, const QString& how);
+    void Close(Wait wait, const QString& route, const QString& how, const QString& answer);
+    void Ends(Wait wait, const QString& route, Act act, const QString& title, const QString& text);
+
+    void Start();
+    void Quit();
+    // The click that starts the wait; returns once its flow has ended (PastFetch: the manager
+    // must be open with the row chosen). Sets begun_ just before the click.
+    bool Begin(Wait wait);
+    // The menu's File entry that names `action` (its objectName), clicked.
+    bool ClickFileEntry(const char* action);
+    // The Event Log Manager up on a served listing, with the newest server row chosen.
+    void OpenManagerOnNewest();
+    // A marker in the first song, made as the edit panel makes it.
+    void AddMarker(const QString& name);
+    bool HasMarker(const QString& name) const;
+    // A new newest version on the server: a copy of the installed log named and marked as one
+    // major above every version the server and the show folder hold. Returns "N.0".
+    QString PublishVersion();
+    QString LogLabel() const;
+    QStringList ShowFolderFiles() const;
+    bool Playing() const { return engine_->GetIsPlaying() && !engine_->GetIsPaused(); }
+    bool Stopped() const { return !engine_->GetIsPlaying() && !engine_->GetIsPaused(); }
+    std::uint32_t IntoSong() const { return engine_->GetTickIndex() - engine_->GetCurrentStartTickIndex(); }
+    bool Osc(const char* address);
+    // Save, Share (the edit bar's and the menu's), Download Latest Log and View Past Logs...
+    QList<bool> SavingControls() const;
+    bool SaveOn() const { return SavingControls().value(0); }
+    bool FetchOn() const { return SavingControls().value(4) && SavingControls().value(5); }
+    QString DialogTitle() const;
+    QString DialogText() const;
+    // The transport while the wait runs: plays, stops and plays again, from the keys and the
+    // Stop button when the main window takes input, by OSC when the manager is over it.
+    void PlayStopPlay(bool byOsc);
+    // Started once the show is well into the song; checked once the wait is over.
+    void ExpectPlayingThrough();
+
+    std::unique_ptr<IsolatedDataHome> home_;
+    std::unique_ptr<QTemporaryDir> serverRoot_;
+    std::unique_ptr<ScriptedShowServer> server_;
+    std::filesystem::path dataFolder_;
+    QString showFolder_;
+    QString logFolder_;
+    QByteArray installedLog_;
+    int oscPort_ = 0;
+    std::unique_ptr<QQmlApplicationEngine> qml_;
+    std::unique_ptr<zarn::qt::Launcher> launcher_;
+    zarn::qt::MusicalMainController* controller_ = nullptr;
+    QQuickWindow* window_ = nullptr;
+    std::shared_ptr<Interface> engine_;
+    PlainXSession x_;
+    Cues cues_;
+    std::unique_ptr<PlayWatch> watch_;
+    zarn::osc::OscUdpClient osc_;
+    QElapsedTimer clock_;
+    qint64 begun_ = -1;
+    // The longest a wait on the server ran in this row (the controller's own wait, sampled).
+    qint64 waitedMs_ = 0;
+    std::chrono::milliseconds limit_ = kRowLimit;
+    // Set per row.
+    QString version_;
+    QString labelBefore_;
+    QStringList filesBefore_;
+    int markers_ = 0;
+};
+
+void TestServerWaits::initTestCase()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X display (run under run_under_xvfb.sh, which needs Xvfb)");
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("xdotool is not installed: the keys must come through the X server");
+    if (!g_sink->Started())
+        QSKIP(qPrintable(QStringLiteral("no PulseAudio: ") + g_sink->Problem()));
+    QString problem;
+    QVERIFY2(x_.Prepare(&problem), qPrintable(problem));
+    clock_.start();
+
+    home_ = std::make_unique<IsolatedDataHome>();
+    serverRoot_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(serverRoot_->isValid());
+    std::filesystem::copy(CORVANE_DEMO_SERVER_ROOT, serverRoot_->path().toStdString(),
+                          std::filesystem::copy_options::recursive);
+    logFolder_ = QDir(serverRoot_->path()).filePath(QStringLiteral("changelogs"));
+    // The demo's lighting desk moved to a port nobody listens on: tests running beside this
+    // one may listen on the desk's usual port.
+    {
+        QFile log(QDir(logFolder_).filePath(QStringLiteral("lanterns-1.0.logdata")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        installedLog_ = log.readAll();
+        log.close();
+        QVERIFY(installedLog_.contains("\"port\":53000"));
+        QVERIFY(installedLog_.contains("\"version\":{\"major\":1,\"minor\":0}"));
+        installedLog_.replace("\"port\":53000", "\"port\":" + QByteArray::number(FreeUdpPort()));
+        QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(log.write(installedLog_), installedLog_.size());
+    }
+    server_ = std::make_unique<ScriptedShowServer>(serverRoot_->path());
+    QVERIFY2(server_->Listen(&problem), qPrintable(problem));
+
+    dataFolder_ = std::filesystem::path(home_->path().toStdString()) / "corvane";
+    zarn::tools::ShowInstaller::Install(serverRoot_->path().toStdString(), dataFolder_);
+    oscPort_ = UseFreeOscPort(dataFolder_);
+    {
+        cmn::ShowStore store(dataFolder_);
+        cmn::ShowRecord record = store.CurrentShowRecord();
+        record.apiBaseUrl = server_->BaseUrl().toStdString();
+        cmn::ShowStore::Write(dataFolder_, record.id, {record});
+        showFolder_ = QString::fromStdString(store.CurrentShowFolder().string());
+    }
+    // The edition's notice is another test's.
+    const QString settings = QString::fromStdString((dataFolder_ / "general_settings.zarn").string());
+    zarn::AppSettings(std::make_unique<QSettings>(settings, QSettings::IniFormat))
+        .SetShowDialog(QString::fromLatin1(zarn::qt::EditionNotices::kNeverShowKey), false);
+    watch_ = std::make_unique<PlayWatch>([this] { return engine_; });
+    // A failed row ends its wait at once: every request cut off, every prompt answered as
+    // the harmless answer would (its close).
+    cues_.rescue = [this] {
+        server_->CutOff();
+        server_->On(QStringLiteral(".*"), Act::Fail);
+        for (QQuickWindow* dialog : VisibleDialogs(window_)) {
+            if (dialog == ClosePrompt() || dialog == EditsPrompt())
+                dialog->close();
+        }
+    };
+
+    QVERIFY(x_.ParkPointer());
+    Start();
+    // The start-up's check, served whole, fetched the show's log: its notice, answered from
+    // the keyboard.
+    QQuickWindow* notice = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((notice = OnlyDialog(window_)), 15000);
+    QCOMPARE(notice->property("title").toString(), QStringLiteral("Files Were Updated"));
+    QTRY_VERIFY(HasKeys(notice));
+    QVERIFY(x_.Key(QStringLiteral("Return")));
+    QTRY_VERIFY(VisibleDialogs(window_).isEmpty());
+    QTRY_VERIFY(HasKeys(window_));
+    QVERIFY(Stopped());
+}
+
+void TestServerWaits::cleanupTestCase()
+{
+    cues_.Clear();
+    Quit();
+}
+
+void TestServerWaits::Start()
+{
+    qml_ = std::make_unique<QQmlApplicationEngine>();
+    zarn::qt::QmlModuleLoader::PrepareEngine(*qml_);
+    launcher_ = std::make_unique<zarn::qt::Launcher>(qml_.get(), std::make_unique<zarn::qt::CorvanePlayerFactory>(),
+                                                     nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(launcher_->GetMainController(), 30000);
+    controller_ = launcher_->GetMainController();
+    window_ = qobject_cast<QQuickWindow*>(controller_->GetQmlObject());
+    QVERIFY(window_);
+    QVERIFY(QTest::qWaitForWindowExposed(window_));
+    engine_ = controller_->GetEngine();
+    QVERIFY(engine_);
+    QTRY_COMPARE(window_->property("songTitle").toString(), QStringLiteral("Overture"));
+}
+
+void TestServerWaits::Quit()
+{
+    engine_.reset();
+    window_ = nullptr;
+    controller_ = nullptr;
+    launcher_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    qml_.reset();
+}
+
+void TestServerWaits::init()
+{
+    QVERIFY(window_);
+    server_->Reset();
+    cues_.Clear();
+    limit_ = kRowLimit;
+    controller_->SetServerTimeLimit(limit_);
+    controller_->SetShareTimeout(zarn::qt::MusicalMainController::kShareTimeout);
+    // Every row starts with nothing unsaved; a marker an earlier row left in the engine is
+    // none of this row's business.
+    controller_->GetEditController()->MarkChangeLogSavedAndUploaded();
+    version_ = PublishVersion();
+    QVERIFY(!version_.isEmpty());
+    labelBefore_ = LogLabel();
+    filesBefore_ = ShowFolderFiles();
+    begun_ = -1;
+    waitedMs_ = 0;
+    QVERIFY(x_.ParkPointer());
+    QTRY_VERIFY(HasKeys(window_));
+}
+
+void TestServerWaits::cleanup()
+{
+    cues_.Clear();
+    watch_->Stop();
+    if (!window_)
+        return;
+    // Never by itself: a row that ends the run takes that back where it checks it.
+    const bool ended = RunEnded();
+    // Every row starts on a stopped show with no window over the main one. The windows go as
+    // the operator would close them: the one on top, once it has the keys; a window closed
+    // before its first activation came would leave the keys with nobody.
+    for (int left = 10; left > 0 && !VisibleDialogs(window_).isEmpty(); --left) {
+        QWindow* top = QGuiApplication::modalWindow();
+        if (!top || !top->isVisible())
+            top = VisibleDialogs(window_).constLast();
+        QVERIFY2(Until([&] { return HasKeys(top); }, 5000),
+                 qPrintable(QStringLiteral("the window on top does not take the keys: ") + top->title()));
+        top->close();
+    }
+    if (!Stopped())
+        QMetaObject::invokeMethod(window_, "stop");
+    QTRY_VERIFY_WITH_TIMEOUT(Stopped(), 10000);
+    QTRY_VERIFY(VisibleDialogs(window_).isEmpty());
+    QTRY_VERIFY(!controller_->GetServerWait());
+    server_->Reset();
+    QVERIFY2(!ended, "the run was ended");
+}
+
+QString TestServerWaits::PublishVersion()
+{
+    int newest = 2;
+    const QRegularExpression named(QStringLiteral("^lanterns-(\\d+)\\.\\d+\\.logdata"));
+    // Only the installed and the enciphered versions and this row's stay on the server: the
+    // manager's list then shows this row's without scrolling.
+    for (const QString& name : QDir(logFolder_).entryList(QDir::Files)) {
+        const auto match = named.match(name);
+        if (!match.hasMatch())
+            continue;
+        newest = std::max(newest, match.captured(1).toInt());
+        if (name != QLatin1String("lanterns-1.0.logdata") && name != QLatin1String("lanterns-2.0.logdata.enc"))
+            QFile::remove(QDir(logFolder_).filePath(name));
+    }
+    for (const QString& name : QDir(showFolder_).entryList(QDir::Files | QDir::Hidden)) {
+        const auto match = named.match(name);
+        if (match.hasMatch())
+            newest = std::max(newest, match.captured(1).toInt());
+    }
+    const int major = newest + 1;
+    QByteArray log = installedLog_;
+    log.replace("\"version\":{\"major\":1,\"minor\":0}",
+                "\"version\":{\"major\":" + QByteArray::number(major) + ",\"minor\":0}");
+    QFile file(QDir(logFolder_).filePath(QStringLiteral("lanterns-%1.0.logdata").arg(major)));
+    if (!file.open(QIODevice::WriteOnly) || file.write(log) != log.size())
+        return {};
+    return QStringLiteral("%1.0").arg(major);
+}
+
+QString TestServerWaits::LogLabel() const
+{
+    QObject* panel = window_->findChild<QObject*>(QStringLiteral("editPanelControl"));
+    return panel ? panel->property("logVersionText").toString() : QString();
+}
+
+QStringList TestServerWaits::ShowFolderFiles() const
+{
+    QStringList names = QDir(showFolder_).entryList(QDir::Files | QDir::Hidden);
+    names.sort();
+    return names;
+}
+
+bool TestServerWaits::Osc(const char* address)
+{
+    return osc_.send(QString::fromLatin1(address), QHostAddress::LocalHost, oscPort_);
+}
+
+QList<bool> TestServerWaits::SavingControls() const
+{
+    QList<bool> enabled;
+    QObject* editBar = window_->findChild<QObject*>(QStringLiteral("editBar"));
+    for (const char* alias : {"saveControl", "shareControl"}) {
+        auto* button = editBar ? editBar->property(alias).value<QQuickItem*>() : nullptr;
+        enabled << (button && button->isEnabled());
+    }
+    QObject* menu = window_->property("menu").value<QObject*>();
+    for (const char* name : {"saveAction", "shareAction", "downloadLatestLogAction", "viewPastLogsAction"}) {
+        QObject* action = menu ? menu->findChild<QObject*>(QLatin1String(name)) : nullptr;
+        enabled << (action && action->property("enabled").toBool());
+    }
+    return enabled;
+}
+
+QString TestServerWaits::DialogTitle() const
+{
+    zarn::qt::DialogController* dialog = controller_->GetCurrentDialog();
+    auto* window = qobject_cast<QWindow*>(dialog ? dialog->GetQmlObject() : nullptr);
+    return window && window->isVisible() ? window->property("title").toString() : QString();
+}
+
+QString TestServerWaits::DialogText() const
+{
+    zarn::qt::DialogController* dialog = controller_->GetCurrentDialog();
+    return dialog && dialog->GetQmlObject() ? dialog->GetQmlObject()->property("text").toString() : QString();
+}
+
+void TestServerWaits::AddMarker(const QString& name)
+{
+    zarn::qt::EditController* edit = controller_->GetEditController();
+    QVERIFY(edit);
+    const auto& engine = edit->GetPlayer();
+    const std::uint32_t tick =
+        engine->GetBarBeatByTick(edit->GetShowManager()->GetSongStartTickIndex("1") + 1920 * 3).tick();
+    ++markers_;
+    edit->onZarnMakeEvent(CL::Marker(tick + static_cast<std::uint32_t>(markers_), name.toStdString(),
+                                     "E-wait-" + std::to_string(markers_)));
+    QVERIFY(controller_->HasUnsavedChanges());
+}
+
+bool TestServerWaits::HasMarker(const QString& name) const
+{
+    for (cmn::ZarnEvent* marker : engine_->GetMarkers()) {
+        if (marker && marker->value() == name.toStdString())
+            return true;
+    }
+    return false;
+}
+
+bool TestServerWaits::ClickFileEntry(const char* action)
+{
+    QObject* menuItem = window_->property("menu").value<QObject*>();
+    QObject* menu = menuItem ? menuItem->property("popupMenu").value<QObject*>() : nullptr;
+    QQuickItem* icon = menuItem ? menuItem->findChild<QQuickItem*>(QStringLiteral("menuIcon")) : nullptr;
+    if (!menu || !icon || !x_.Click(icon))
+        return false;
+    QQuickItem* file = MenuEntry(menu, QStringLiteral("File"));
+    QObject* fileMenu = file ? file->property("subMenu").value<QObject*>() : nullptr;
+    if (!fileMenu || !x_.Click(file, menu) || !Until([&] { return fileMenu->property("opened").toBool(); }))
+        return false;
+    for (int i = 0; i < fileMenu->property("count").toInt(); ++i) {
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(fileMenu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
+        QObject* bound = entry ? entry->property("action").value<QObject*>() : nullptr;
+        if (bound && bound->objectName() == QLatin1String(action)) {
+            begun_ = clock_.elapsed();
+            return x_.Click(entry, fileMenu);
+        }
+    }
+    qWarning("no File entry for %s", action);
+    return false;
+}
+
+bool TestServerWaits::Begin(Wait wait)
+{
+    // A wait that outlasts its limit by far fails the row and is cut off, instead of holding
+    // the run for as long as the server would trickle.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [this] {
+        QTest::qFail("the wait outlasted its limit", __FILE__, __LINE__);
+        cues_.rescue();
+    });
+    watchdog.start(std::chrono::milliseconds(limit_) + 15s);
+    QElapsedTimer span;
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout, [&] {
+        if (!controller_->GetServerWait())
+            return span.invalidate();
+        if (!span.isValid())
+            span.start();
+        waitedMs_ = std::max(waitedMs_, span.elapsed());
+    });
+    sample.start(2);
+    switch (wait) {
+    case Wait::Share: {
+        QObject* editBar = window_->findChild<QObject*>(QStringLiteral("editBar"));
+        auto* share = editBar ? editBar->property("shareControl").value<QQuickItem*>() : nullptr;
+        if (!share || !Until([&] { return share->isEnabled(); }, 5000))
+            return false;
+        begun_ = clock_.elapsed();
+        return x_.Click(share);
+    }
+    case Wait::Latest:
+        return ClickFileEntry("downloadLatestLogAction");
+    case Wait::PastList:
+        return ClickFileEntry("viewPastLogsAction");
+    case Wait::PastFetch: {
+        QQuickWindow* manager = Manager();
+        QQuickItem* load = manager ? FindItem(manager, "loadSelectedButton") : nullptr;
+        if (!load || !load->isEnabled())
+            return false;
+        begun_ = clock_.elapsed();
+        return x_.Click(load);
+    }
+    }
+    return false;
+}
+
+void TestServerWaits::OpenManagerOnNewest()
+{
+    QVERIFY(Begin(Wait::PastList));
+    QQuickWindow* manager = nullptr;
+    QTRY_VERIFY((manager = Manager()));
+    QVERIFY(QTest::qWaitForWindowExposed(manager));
+    QQuickItem* row = nullptr;
+    QTRY_VERIFY((row = ServerRow(manager, version_)));
+    QVERIFY(x_.Click(row));
+    QTRY_VERIFY(FindItem(manager, "loadSelectedButton")->isEnabled());
+    server_->Reset();
+}
+
+void TestServerWaits::PlayStopPlay(bool byOsc)
+{
+    if (byOsc) {
+        // The manager is modal: the main window's keys and buttons are out of reach.
+        QVERIFY(Osc("/zarn/go"));
+    } else {
+        QVERIFY(x_.Key(QStringLiteral("space")));
+    }
+    QVERIFY2(Until([&] { return Playing(); }, 5000), "the show did not start while the server was waited for");
+    if (byOsc) {
+        QVERIFY(Osc("/zarn/stop"));
+    } else {
+        QVERIFY(x_.Click(FindItem(window_, "stopButton")));
+        QVERIFY(x_.ParkPointer());
+    }
+    QVERIFY2(Until([&] { return Stopped(); }, 5000), "the show did not stop while the server was waited for");
+    QVERIFY(Osc("/zarn/go"));
+    QVERIFY2(Until([&] { return Playing(); }, 5000), "GO did not start the show while the server was waited for");
+    QVERIFY2(Until([&] { return IntoSong() >= kIntoSong; }, 10000), "the playhead did not move");
+    watch_->Start();
+}
+
+void TestServerWaits::ExpectPlayingThrough()
+{
+    // A while of playing after the wait has ended, then what the show did across it.
+    const std::uint32_t atEnd = IntoSong();
+    QVERIFY2(Until([&] { return !Playing() || IntoSong() >= atEnd + 480 || IntoSong() < kIntoSong; }, 10000),
+             "the playhead stood still after the wait");
+    watch_->Stop();
+    QVERIFY2(!watch_->EverStopped(), "the show stopped when the wait ended");
+    QVERIFY2(watch_->Lowest() >= kIntoSong,
+             qPrintable(QStringLiteral("the playhead went back to %1 ticks into the song").arg(watch_->Lowest())));
+    QVERIFY(Playing());
+}
+
+void TestServerWaits::serverWait_data()
+{
+    QTest::addColumn<Wait>("wait");
+    QTest::addColumn<Meanwhile>("meanwhile");
+    // The request the server scripts (the others are served) and what it does to it.
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<Act>("act");
+    // How the operator acts or answers (by group), and the message the wait ends with.
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    using M = Meanwhile;
+    const auto row = [](const char* name, Wait wait, Meanwhile meanwhile, const QString& route, Act act,
+                        const QString& how = {}, const QString& answer = {}, const QString& title = {},
+                        const QString& text = {}) {
+        QTest::newRow(name) << wait << meanwhile << route << act << how << answer << title << text;
+    };
+
+    // The transport during each wait, which then ends while the show plays: a wait that takes
+    // no input; a share whose save and reload (held at its listing, so they come after), a
+    // fetch's load, or the manager's listing that stops, rewinds or silences the show (the
+    // engine's state, the playhead, and the null sink's monitor); Save, Share and the fetches
+    // left on during a wait, or off after it.
+    row("share, listing held: transport", Wait::Share, M::Transport, kListing, Act::Hold);
+    row("latest, file held: transport", Wait::Latest, M::Transport, kFile, Act::Hold);
+    row("past list, held: OSC transport", Wait::PastList, M::Transport, kListing, Act::Hold);
+    row("past fetch, file held: OSC transport", Wait::PastFetch, M::Transport, kFile, Act::Hold);
+
+    // An edit made while the wait runs: a share that marks it saved or shared, or puts it in
+    // the shared file; a fetch that loads over it unasked, loads on Keep, keeps its file on
+    // Keep (manager), or on Discard does not load or leaves Save on over the file loaded. The
+    // answers by the buttons and by Escape.
+    row("share, upload held: edit", Wait::Share, M::Edit, kUpload, Act::Hold);
+    row("latest, file held: edit, discard at click, keep at end", Wait::Latest, M::Edit, kFile, Act::Hold, "button",
+        "keep");
+    row("latest, file held: edit, discard at end", Wait::Latest, M::Edit, kFile, Act::Hold, "button", "discard");
+    row("past fetch, file held: edit, Escape keeps at end", Wait::PastFetch, M::Edit, kFile, Act::Hold, "Escape",
+        "keep");
+    row("past fetch, file held: edit, discard at end", Wait::PastFetch, M::Edit, kFile, Act::Hold, "button",
+        "discard");
+
+    // Unsaved edits when the wait would start: a fetch that does not ask, or asks and sends
+    // its requests all the same. The keep answers: the title bar's close, Escape.
+    row("latest: edit before, title bar keeps", Wait::Latest, M::EditAtClick, {}, Act::Serve, "title bar");
+    row("past fetch: edit before, Escape keeps", Wait::PastFetch, M::EditAtClick, {}, Act::Serve, "Escape");
+
+    // The manager closed while its listing or download waits (Escape, the title bar): a
+    // request that runs on, a manager shown again when the listing returns, a download loaded
+    // or its file left behind after the close, a main window that stays blocked; and Ctrl+Q,
+    // which the modal manager keeps from the main window.
+    row("past list, held: manager closed by Escape", Wait::PastList, M::CloseManager, kListing, Act::Hold, "Escape");
+    row("past fetch, file held: manager closed by title bar", Wait::PastFetch, M::CloseManager, kFile, Act::Hold,
+        "title bar");
+
+    // The main window closed while a share or a fetch waits, by each way there is: a close
+    // held until the wait ends, or not offered at once; Keep that ends the wait; Stop that
+    // does not cancel, acts on the answer after, closes without asking about unsaved edits
+    // (share) or does not close (fetch); a prompt that stays, or a close carried out later
+    // unasked, when the wait ends under it, by success or by failure.
+    row("share, listing held: title bar, keep waiting", Wait::Share, M::Close, kListing, Act::Hold, "title bar",
+        "keep");
+    row("share, upload held: Ctrl+Q, stop", Wait::Share, M::Close, kUpload, Act::Hold, "ctrl+q", "stop");
+    row("share, listing held: Ctrl+Q, fails under the prompt", Wait::Share, M::Close, kListing, Act::Hold, "ctrl+q",
+        "lapse");
+    row("latest, newest held: menu Quit, Escape keeps waiting", Wait::Latest, M::Close, kLatest, Act::Hold, "menu",
+        "escape");
+    row("latest, link held: Ctrl+Q, stop", Wait::Latest, M::Close, kLink, Act::Hold, "ctrl+q", "stop");
+    row("latest, file held: Ctrl+Q, ends under the prompt", Wait::Latest, M::Close, kFile, Act::Hold, "ctrl+q",
+        "lapse");
+
+    // The server alone decides: a trickle that outlasts every inactivity timeout (only the
+    // overall limit ends it; one row per wait, each on its own transport path), an error
+    // answer whose message must reach the operator, a cut answer that must not be taken for
+    // a whole one or leave a partial file. Then the operator goes on from the keyboard.
+    const QString within = QStringLiteral("The server did not finish within %1 s.").arg(kTrickleLimit.count());
+    const QString failure = QString::fromLatin1(ScriptedShowServer::kFailureText);
+    const QString download = QStringLiteral("Log failed to download.");
+    row("share: upload trickles", Wait::Share, M::Nothing, kUpload, Act::Trickle, {}, {}, "Save and Share Failed",
+        "The edits failed to upload. " + within);
+    row("latest: file trickles", Wait::Latest, M::Nothing, kFile, Act::Trickle, {}, {}, "Download Error", download);
+    row("past list: listing trickles", Wait::PastList, M::Nothing, kListing, Act::Trickle, {}, {}, {},
+        "The server could not be reached.");
+    row("past fetch: file trickles", Wait::PastFetch, M::Nothing, kFile, Act::Trickle, {}, {}, "Download Error",
+        download);
+    row("share: listing fails", Wait::Share, M::Nothing, kListing, Act::Fail, {}, {}, "Server Error on Save",
+        "Failed to get current log on server.");
+    row("latest: newest fails", Wait::Latest, M::Nothing, kLatest, Act::Fail, {}, {}, "Download Error", failure);
+    row("past list: listing fails", Wait::PastList, M::Nothing, kListing, Act::Fail, {}, {}, {}, failure);
+    row("past fetch: link fails", Wait::PastFetch, M::Nothing, kLink, Act::Fail, {}, {}, "Download Error", failure);
+    row("share: upload cut", Wait::Share, M::Nothing, kUpload, Act::Cut, {}, {}, "Save and Share Failed",
+        "The edits failed to upload.");
+    row("latest: file cut", Wait::Latest, M::Nothing, kFile, Act::Cut, {}, {}, "Download Error", download);
+    row("past fetch: file cut", Wait::PastFetch, M::Nothing, kFile, Act::Cut, {}, {}, "Download Error", download);
+}
+
+void TestServerWaits::serverWait()
+{
+    QFETCH(Wait, wait);
+    QFETCH(Meanwhile, meanwhile);
+    QFETCH(QString, route);
+    QFETCH(Act, act);
+    QFETCH(QString, how);
+    QFETCH(QString, answer);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    if (wait == Wait::PastFetch) {
+        OpenManagerOnNewest();
+        if (QTest::currentTestFailed())
+            return;
+    }
+    switch (meanwhile) {
+    case Meanwhile::Transport:
+        Transport(wait, route);
+        break;
+    case Meanwhile::Edit:
+        Edit(wait, route, how, answer);
+        break;
+    case Meanwhile::EditAtClick:
+        EditAtClick(wait, how);
+        break;
+    case Meanwhile::CloseManager:
+        CloseManager(wait, route, how);
+        break;
+    case Meanwhile::Close:
+        Close(wait, route, how, answer);
+        break;
+    case Meanwhile::Nothing:
+        Ends(wait, route, act, title, text);
+        break;
+    }
+    if (QTest::currentTestFailed())
+        return;
+    qInfo("the longest wait on the server ran %lld ms", waitedMs_);
+    QVERIFY2(waitedMs_ <= std::chrono::milliseconds(limit_).count() + kSlackMs, "a wait outlasted its limit");
+}
+
+void TestServerWaits::Transport(Wait wait, const QString& route)
+{
+    server_->On(route, Act::Hold);
+    if (wait == Wait::Share)
+        controller_->GetEditController()->MarkChangeLogModified();
+    const bool modal = wait == Wait::PastList || wait == Wait::PastFetch;
+    // What the null sink plays, from before the wait ends until after.
+    std::unique_ptr<PulseProbe> monitor;
+    std::vector<float> heard;
+    const auto listen = [&] {
+        const std::vector<float> more = monitor->Take();
+        heard.insert(heard.end(), more.begin(), more.end());
+    };
+    cues_.Add(QStringLiteral("the held request"), [&] { return server_->HeldCount() > 0; }, [&] {
+        QCOMPARE(SavingControls(), QList<bool>(6, false));
+        PlayStopPlay(modal);
+        monitor = std::make_unique<PulseProbe>();
+        QVERIFY2(monitor->Connected(), monitor->Problem().c_str());
+        QVERIFY(monitor->Record("corvane_null.monitor", kMonitorRate));
+        QVERIFY(Until([&] { return listen(), heard.size() >= kMonitorRate / 2; }, 5000));
+        server_->Release();
+    });
+    QVERIFY(Begin(wait));
+    QVERIFY2(cues_.Pending().isEmpty(), qPrintable(cues_.Pending().join(", ")));
+    if (QTest::currentTestFailed())
+        return;
+    ExpectPlayingThrough();
+    // Half a second more of what the sink plays; the song has no rest that long.
+    listen();
+    const size_t atEnd = heard.size();
+    QVERIFY(Until([&] { return listen(), heard.size() >= atEnd + kMonitorRate; }, 5000));
+    const int silence = LongestSilenceMs(heard);
+    qInfo("the sink played %zu ms across the end of the wait, silent for at most %d ms at a time",
+          heard.size() / 2 * 1000 / kMonitorRate, silence);
+    QVERIFY2(silence < kLongestSilenceMs, "the show fell silent when the wait ended");
+    // Each wait ended as it does at rest.
+    switch (wait) {
+    case Wait::Share:
+        QCOMPARE(DialogTitle(), QStringLiteral("Share Complete"));
+        break;
+    case Wait::Latest:
+        QCOMPARE(DialogTitle(), QStringLiteral("Download successful"));
+        QCOMPARE(LogLabel(), "Log v" + version_);
+        break;
+    case Wait::PastList: {
+        QVERIFY2(ServerRow(Manager(), version_), "the manager does not list the server's newest version");
+        break;
+    }
+    case Wait::PastFetch:
+        QCOMPARE(LogLabel(), "Log v" + version_);
+        QTRY_VERIFY(!Manager());
+        break;
+    }
+    QVERIFY(FetchOn());
+}
+
+void TestServerWaits::Edit(Wait wait, const QString& route, const QString& how, const QString& answer)
+{
+    server_->On(route, Act::Hold);
+    const QString before = QStringLiteral("Marker before %1").arg(QTest::currentDataTag());
+    const QString during = QStringLiteral("Marker during %1").arg(QTest::currentDataTag());
+    const bool keep = answer == QLatin1String("keep");
+    // The share needs edits to share; the fetch of the latest log asks about them first.
+    if (wait == Wait::Share || (wait == Wait::Latest && keep)) {
+        AddMarker(before);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    if (wait == Wait::Latest && keep) {
+        cues_.Add(QStringLiteral("the prompt at the click"), EditsPrompt,
+                  [this] { QVERIFY(x_.Click(FindItem(EditsPrompt(), "acceptButton"))); });
+    }
+    cues_.Add(QStringLiteral("the held request"), [&] { return server_->HeldCount() > 0; }, [&] {
+        AddMarker(during);
+        server_->Release();
+    });
+    if (wait != Wait::Share) {
+        // Asked again at the end of the wait: the log was edited meanwhile.
+        cues_.Add(QStringLiteral("the prompt at the end"), EditsPrompt, [&] {
+            QQuickWindow* prompt = EditsPrompt();
+            QCOMPARE(prompt->property("title").toString(), QStringLiteral("Unsaved Changes"));
+            QCOMPARE(prompt->property("acceptButtonText").toString(), QStringLiteral("Discard Edits and Load"));
+            QCOMPARE(prompt->property("cancelButtonText").toString(), QStringLiteral("Keep Edits"));
+            if (how == QLatin1String("Escape")) {
+                QVERIFY(Until([&] { return HasKeys(prompt); }, 5000));
+                QVERIFY(x_.Key(QStringLiteral("Escape")));
+            } else {
+                QVERIFY(x_.Click(FindItem(prompt, keep ? "cancelButton" : "acceptButton")));
+            }
+        });
+    }
+    QVERIFY(Begin(wait));
+    QVERIFY2(cues_.Pending().isEmpty(), qPrintable(cues_.Pending().join(", ")));
+    if (QTest::currentTestFailed())
+        return;
+    const auto& model = controller_->GetEditController()->GetEditModel();
+    if (wait == Wait::Share) {
+        // Shared without the edit made during the upload: it stays unsaved and unshared.
+        QCOMPARE(DialogTitle(), QStringLiteral("Share Complete"));
+        QStringList saved = ShowFolderFiles();
+        for (const QString& name : filesBefore_)
+            saved.removeAll(name);
+        QCOMPARE(saved.size(), 1);
+        QFile file(QDir(showFolder_).filePath(saved.first()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray shared = file.readAll();
+        QVERIFY(shared.contains(before.toUtf8()));
+        QVERIFY2(!shared.contains(during.toUtf8()), "the edit made during the upload is in the shared file");
+        QVERIFY(HasMarker(before) && HasMarker(during));
+        QVERIFY2(model->needsSave && model->needsUpload, "the edit made during the upload was marked saved or shared");
+        QVERIFY(SaveOn());
+        return;
+    }
+    if (keep) {
+        // Nothing loads: the edits, their flag and the log stay.
+        QCOMPARE(LogLabel(), labelBefore_);
+        QVERIFY(HasMarker(during));
+        if (wait == Wait::Latest) {
+            QVERIFY(HasMarker(before));
+            QCOMPARE(DialogTitle(), QStringLiteral("Download successful"));
+            QVERIFY2(DialogText().contains(QStringLiteral("not loaded")), qPrintable(DialogText()));
+            // The folder as it was: a restart must not load the fetched log over the edits kept.
+            QCOMPARE(ShowFolderFiles(), filesBefore_);
+        } else {
+            // The fetched file goes again; the manager stays for another choice.
+            QCOMPARE(ShowFolderFiles(), filesBefore_);
+            QVERIFY(Manager());
+        }
+        QVERIFY(controller_->HasUnsavedChanges());
+        QTRY_VERIFY(SaveOn());
+        return;
+    }
+    QCOMPARE(LogLabel(), "Log v" + version_);
+    QVERIFY(!HasMarker(during));
+    QVERIFY2(!model->needsSave, "the loaded log is a file's, whole, yet flagged unsaved");
+    QTRY_VERIFY(!SaveOn());
+}
+
+void TestServerWaits::EditAtClick(Wait wait, const QString& how)
+{
+    const QString marker = QStringLiteral("Marker kept %1").arg(QTest::currentDataTag());
+    AddMarker(marker);
+    cues_.Add(QStringLiteral("the prompt at the click"), EditsPrompt, [&] {
+        QQuickWindow* prompt = EditsPrompt();
+        QCOMPARE(prompt->property("cancelButtonText").toString(), QStringLiteral("Keep Edits"));
+        if (how == QLatin1String("title bar")) {
+            QVERIFY(x_.TitleBarClose(prompt));
+        } else {
+            QVERIFY(Until([&] { return HasKeys(prompt); }, 5000));
+            QVERIFY(x_.Key(QStringLiteral("Escape")));
+        }
+    });
+    QVERIFY(Begin(wait));
+    QVERIFY2(cues_.Pending().isEmpty(), qPrintable(cues_.Pending().join(", ")));
+    if (QTest::currentTestFailed())
+        return;
+    // Kept: not a request went out, nothing loaded, the edit and its flag are there.
+    QStringList sent;
+    for (const ScriptedShowServer::Request& request : server_->Requests())
+        sent << request.path;
+    QVERIFY2(sent.isEmpty(), qPrintable(sent.join(QStringLiteral(", "))));
+    QCOMPARE(LogLabel(), labelBefore_);
+    QCOMPARE(ShowFolderFiles(), filesBefore_);
+    QVERIFY(HasMarker(marker));
+    QVERIFY(controller_->HasUnsavedChanges());
+    QTRY_VERIFY(SaveOn());
+    QTRY_VERIFY(FetchOn());
+}
+
+void TestServerWaits::CloseManager(Wait wait, const QString& route, const QString& how)
+{
+    server_->On(route, Act::Hold);
+    QPointer<QQuickWindow> manager;
+    qint64 closedAt = -1;
+    const auto held = [&] { return server_->HeldCount() > 0 && (manager = Manager()); };
+    cues_.Add(QStringLiteral("the held request"), held, [&] {
+        if (wait == Wait::PastList) {
+            // The manager is modal: Ctrl+Q goes nowhere near the main window.
+            QVERIFY(Until([&] { return HasKeys(manager); }, 5000));
+            QVERIFY(x_.Key(QStringLiteral("ctrl+q")));
+            QVERIFY(!ClosePrompt());
+            QVERIFY(!LauncherPrompt());
+            QVERIFY(manager->isVisible());
+        }
+        if (how == QLatin1String("title bar")) {
+            QVERIFY(x_.TitleBarClose(manager));
+        } else {
+            QVERIFY(Until([&] { return HasKeys(manager); }, 5000));
+            QVERIFY(x_.Key(QStringLiteral("Escape")));
+        }
+        closedAt = clock_.elapsed();
+        // At once: the window goes, the request is cut off, the main window plays.
+        QVERIFY2(!manager || !manager->isVisible(), "the manager stayed up");
+        QVERIFY2(Until([&] { return server_->Requests().last().closedMs >= 0; }, 1000),
+                 "the request went on after the manager was closed");
+        QVERIFY(Until([&] { return HasKeys(window_); }, 2000));
+        QVERIFY(x_.Key(QStringLiteral("space")));
+        QVERIFY2(Until([&] { return Playing(); }, 2000), "the main window took no input after the manager closed");
+    });
+    QVERIFY(Begin(wait));
+    QVERIFY2(cues_.Pending().isEmpty(), qPrintable(cues_.Pending().join(", ")));
+    if (QTest::currentTestFailed())
+        return;
+    qInfo("the wait ended %lld ms after the close", clock_.elapsed() - closedAt);
+    QVERIFY(!controller_->GetServerWait());
+    // Nothing comes after: no manager again, no message, nothing loaded or left behind.
+    QVERIFY(!Manager());
+    QCOMPARE(VisibleDialogs(window_), QList<QQuickWindow*>());
+    QCOMPARE(LogLabel(), labelBefore_);
+    QCOMPARE(ShowFolderFiles(), filesBefore_);
+    QCOMPARE(server_->HeldCount(), 0);
+    QVERIFY(Playing());
+}
+
+void TestServerWaits::Close(Wait wait, const QString& route, const QString& how, const QString& answer)
+{
+    server_->On(route, Act::Hold);
+    if (wait == Wait::Share)
+        AddMarker(QStringLiteral("Marker shared %1").arg(QTest::currentDataTag()));
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList sharedBefore = QDir(logFolder_).entryList(QDir::Files);
+    cues_.Add(QStringLiteral("the held request"), [&] { return server_->HeldCount() > 0; }, [&] {
+        const qint64 asked = clock_.elapsed();
+        if (how == QLatin1String("title bar")) {
+            QVERIFY(x_.TitleBarClose(window_));
+        } else if (how == QLatin1String("menu")) {
+            QVERIFY(ClickFileEntry("quitAction"));
+            QVERIFY(x_.ParkPointer());
+        } else {
+            QVERIFY(x_.Type(QStringLiteral("ctrl+q")));
+        }
+        QQuickWindow* prompt = nullptr;
+        QVERIFY2(Until([&] { return (prompt = ClosePrompt()); }, 2000),
+                 "no prompt at once on the close");
+        qInfo("the close prompt came %lld ms after the close", clock_.elapsed() - asked);
+        QCOMPARE(prompt->property("title").toString(), QStringLiteral("Waiting for the Server"));
+        QCOMPARE(prompt->property("acceptButtonText").toString(), QStringLiteral("Stop Waiting and Close"));
+        QCOMPARE(prompt->property("cancelButtonText").toString(), QStringLiteral("Keep Waiting"));
+        if (answer == QLatin1String("lapse")) {
+            // The wait ends under the prompt.
+            server_->Release(wait == Wait::Share ? Act::Fail : Act::Serve);
+            return;
+        }
+        if (answer == QLatin1String("stop")) {
+            QVERIFY(x_.Click(FindItem(prompt, "acceptButton")));
+            QVERIFY2(Until([&] { return server_->Requests().last().closedMs >= 0; }, 1000),
+                     "the request went on after Stop Waiting and Close");
+            return;
+        }
+        if (answer == QLatin1String("escape")) {
+            QVERIFY(Until([&] { return HasKeys(prompt); }, 5000));
+            QVERIFY(x_.Key(QStringLiteral("Escape")));
+        } else {
+            QVERIFY(x_.Click(FindItem(prompt, "cancelButton")));
+        }
+        QVERIFY(Until([&] { return !ClosePrompt(); }, 2000));
+        // Nothing happened: the request still waits, and the work goes on.
+        QVERIFY(controller_->GetServerWait());
+        QCOMPARE(server_->HeldCount(), 1);
+        QVERIFY(!LauncherPrompt());
+        server_->Release();
+    });
+    QVERIFY(Begin(wait));
+    QVERIFY2(cues_.Pending().isEmpty(), qPrintable(cues_.Pending().join(", ")));
+    if (QTest::currentTestFailed())
+        return;
+    if (answer == QLatin1String("stop")) {
+        // Nothing of the request is acted on (a share's local save came before its upload).
+        QCOMPARE(QDir(logFolder_).entryList(QDir::Files), sharedBefore);
+        if (wait == Wait::Share) {
+            // As at rest with edits unsaved: the launcher asks, and its Cancel keeps the run.
+            QQuickWindow* prompt = nullptr;
+            QVERIFY2(Until([&] { return (prompt = LauncherPrompt()) || RunEnded(); }, 5000),
+                     "the close did not go on after Stop Waiting and Close");
+            QVERIFY2(prompt, "the run ended over unsaved edits without a question");
+            QVERIFY2(DialogTitle().isEmpty(), qPrintable(DialogTitle()));
+            QVERIFY(x_.Click(FindItem(prompt, "negateButton")));
+            QTRY_VERIFY(!LauncherPrompt());
+            QVERIFY2(!RunEnded(), "the launcher's Cancel ended the run");
+            QVERIFY(controller_->HasUnsavedChanges());
+        } else {
+            QVERIFY2(Until(RunEnded, 5000), "Stop Waiting and Close did not end the run");
+            QCOMPARE(LogLabel(), labelBefore_);
+            QCOMPARE(ShowFolderFiles(), filesBefore_);
+            QVERIFY2(DialogTitle().isEmpty(), qPrintable(DialogTitle()));
+        }
+        return;
+    }
+    QVERIFY2(!RunEnded(), "the run ended");
+    QVERIFY(!ClosePrompt());
+    QVERIFY(!LauncherPrompt());
+    if (wait == Wait::Latest)
+        QCOMPARE(LogLabel(), "Log v" + version_);
+    if (answer != QLatin1String("lapse")) {
+        QCOMPARE(DialogTitle(), QString::fromLatin1(wait == Wait::Share ? "Share Complete" : "Download successful"));
+        return;
+    }
+    // The close asked before lapsed with the wait: a show started now plays on unasked.
+    QCOMPARE(DialogTitle(), QString::fromLatin1(wait == Wait::Share ? "Server Error on Save" : "Download successful"));
+    zarn::qt::DialogController* message = controller_->GetCurrentDialog();
+    auto* messageWindow = qobject_cast<QWindow*>(message->GetQmlObject());
+    QTRY_VERIFY(HasKeys(messageWindow));
+    QVERIFY(x_.Key(QStringLiteral("Return")));
+    QTRY_VERIFY(!messageWindow->isVisible());
+    QTRY_VERIFY(HasKeys(window_));
+    QVERIFY(x_.Key(QStringLiteral("space")));
+    QTRY_VERIFY(Playing());
+    QTRY_VERIFY(IntoSong() >= kIntoSong);
+    QVERIFY2(!RunEnded(), "the run ended after the close had lapsed");
+    QVERIFY(!LauncherPrompt());
+    QVERIFY(Playing());
+}
+
+void TestServerWaits::Ends(Wait wait, const QString& route, Act act, const QString& title, const QString& text)
+{
+    server_->On(route, act);
+    if (act == Act::Trickle)
+        controller_->SetServerTimeLimit((limit_ = kTrickleLimit));
+    if (wait == Wait::Share)
+        controller_->GetEditController()->MarkChangeLogModified();
+    const QStringList sharedBefore = QDir(logFolder_).entryList(QDir::Files);
+    QVERIFY(Begin(wait));
+    const qint64 took = clock_.elapsed() - begun_;
+    const qint64 limit = act == Act::Trickle ? std::chrono::milliseconds(kTrickleLimit).count() : 0;
+    qInfo("the wait ended %lld ms after its click", took);
+    QVERIFY2(!server_->Matching(route).isEmpty(), "the scripted request never came");
+    QVERIFY2(took <= limit + kSlackMs, qPrintable(QStringLiteral("the wait took %1 ms").arg(took)));
+    QVERIFY(!controller_->GetServerWait());
+    if (wait == Wait::PastList) {
+        QQuickWindow* manager = Manager();
+        QVERIFY(manager);
+        const QString notice = manager->property("serverNotice").toString();
+        QVERIFY2(notice.contains(text), qPrintable(notice));
+    } else {
+        // Shown before the flow returns.
+        QCOMPARE(DialogTitle(), title);
+        QVERIFY2(DialogText().contains(text), qPrintable(DialogText()));
+    }
+    // Nothing loaded, nothing left behind. A share saves before it uploads, and the server may
+    // have stored an upload whose answer went wrong.
+    if (wait != Wait::Share) {
+        QCOMPARE(LogLabel(), labelBefore_);
+        QCOMPARE(ShowFolderFiles(), filesBefore_);
+        QCOMPARE(QDir(logFolder_).entryList(QDir::Files), sharedBefore);
+    } else {
+        const auto& model = controller_->GetEditController()->GetEditModel();
+        QVERIFY2(model->needsSave && model->needsUpload, "a failed share cleared the flags");
+    }
+    QTRY_VERIFY(FetchOn());
+    // The operator goes on from the keyboard: the message answered, the manager closed, and
+    // the main window has the keys again.
+    if (!title.isEmpty()) {
+        auto* message = qobject_cast<QWindow*>(controller_->GetCurrentDialog()->GetQmlObject());
+        QVERIFY2(Until([&] { return HasKeys(message); }, 5000), "the message does not take the keys");
+        // Its release goes where the keys go next.
+        QVERIFY(x_.Type(QStringLiteral("Return")));
+        QTRY_VERIFY(!message->isVisible());
+    }
+    if (QQuickWindow* manager = Manager()) {
+        QVERIFY2(Until([&] { return HasKeys(manager); }, 5000), "the manager does not take the keys");
+        QVERIFY(x_.Key(QStringLiteral("Escape")));
+        QTRY_VERIFY(!Manager());
+    }
+    QVERIFY2(Until([&] { return HasKeys(window_); }, 5000), "the main window does not take the keys");
+}
+
+int main(int argc, char** argv)
+{
+    // The null sink must be in place before Qt Multimedia first looks for a server.
+    PulseNullSink sink;
+    g_sink = &sink;
+    InitImageResources();
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QGuiApplication app(argc, argv);
+    TestServerWaits test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_server_waits_e2e.moc"
