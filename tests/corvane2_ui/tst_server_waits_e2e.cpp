@@ -36,7 +36,9 @@
 #include "zarn_core/ShowStore.h"
 
 #include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
@@ -133,6 +135,17 @@ QQuickWindow* Manager()
 }
 
 // The question before another log replaces edits that are in no file.
+// A picture of the window as the operator sees it, next to the test program (once a run).
+void SavePicture(QQuickWindow* window, const char* name)
+{
+    if (!QTest::qWaitForWindowExposed(window))
+        return;
+    const QString path = QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name)
+                         + QStringLiteral(".png");
+    if (!QFileInfo::exists(path))
+        window->grabWindow().save(path);
+}
+
 QQuickWindow* EditsPrompt()
 {
     return ShownWindow(QStringLiteral("replaceEditsPrompt"));
@@ -894,6 +907,7 @@ void TestServerWaits::Edit(Wait wait, const QString& route, const QString& how, 
         // Asked again at the end of the wait: the log was edited meanwhile.
         cues_.Add(QStringLiteral("the prompt at the end"), EditsPrompt, [&] {
             QQuickWindow* prompt = EditsPrompt();
+            SavePicture(prompt, "server-waits-edits-prompt");
             QCOMPARE(prompt->property("title").toString(), QStringLiteral("Unsaved Changes"));
             QCOMPARE(prompt->property("acceptButtonText").toString(), QStringLiteral("Discard Edits and Load"));
             QCOMPARE(prompt->property("cancelButtonText").toString(), QStringLiteral("Keep Edits"));
@@ -1050,6 +1064,7 @@ void TestServerWaits::Close(Wait wait, const QString& route, const QString& how,
         QVERIFY2(Until([&] { return (prompt = ClosePrompt()); }, 2000),
                  "no prompt at once on the close");
         qInfo("the close prompt came %lld ms after the close", clock_.elapsed() - asked);
+        SavePicture(prompt, "server-waits-close-prompt");
         QCOMPARE(prompt->property("title").toString(), QStringLiteral("Waiting for the Server"));
         QCOMPARE(prompt->property("acceptButtonText").toString(), QStringLiteral("Stop Waiting and Close"));
         QCOMPARE(prompt->property("cancelButtonText").toString(), QStringLiteral("Keep Waiting"));
