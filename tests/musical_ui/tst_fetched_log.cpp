@@ -44,15 +44,15 @@ QMap<QString, QByteArray> FolderState(const QString& folder)
 }
 
 // "name=bytes" a file, "name/" a folder, "name->target" a symbolic link.
-void Make(const QString& folder, const QString& spec)
+void Make(const QString& folder, const QString& entry)
 {
-    if (spec.endsWith(QLatin1Char('/'))) {
-        QVERIFY(QDir(folder).mkpath(spec.chopped(1)));
-    } else if (spec.contains(QStringLiteral("->"))) {
-        const QString link = QDir(folder).filePath(spec.section(QStringLiteral("->"), 0, 0));
-        QVERIFY(QFile::link(spec.section(QStringLiteral("->"), 1), link));
+    if (entry.endsWith(QLatin1Char('/'))) {
+        QVERIFY(QDir(folder).mkpath(entry.chopped(1)));
+    } else if (entry.contains(QStringLiteral("->"))) {
+        const QString link = QDir(folder).filePath(entry.section(QStringLiteral("->"), 0, 0));
+        QVERIFY(QFile::link(entry.section(QStringLiteral("->"), 1), link));
     } else {
-        Write(QDir(folder).filePath(spec.section(QLatin1Char('='), 0, 0)), spec.section(QLatin1Char('='), 1).toUtf8());
+        Write(QDir(folder).filePath(entry.section(QLatin1Char('='), 0, 0)), entry.section(QLatin1Char('='), 1).toUtf8());
     }
 }
 
@@ -134,8 +134,8 @@ void TestFetchedLog::placement()
     QFETCH(bool, created);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    for (const QString& spec : before) {
-        Make(dir.path(), spec);
+    for (const QString& entry : before) {
+        Make(dir.path(), entry);
         if (QTest::currentTestFailed())
             return;
     }
