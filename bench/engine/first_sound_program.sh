@@ -262,18 +262,12 @@ fi
 
 # The program's own home: the demo show installed, OSC on a free port.
 home=$work/home
-data=$home/.local/share/corvane
-mkdir -p "$data" "$home/.config" "$home/.cache" "$work/run"; chmod 700 "$work/run"
-cp -R "$root/demo/server-root" "$data/demo-server-root"
-"$installer" --root "$data/demo-server-root" --data "$data" >"$work/installer.log" 2>&1 ||
-  { echo "first_sound_program: show_installer failed: $(tail -n 1 "$work/installer.log")" >&2; exit 1; }
-port=$(python3 -c 'import socket; s = socket.socket(type=socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-printf '{\n    "oscEnabled": true,\n    "oscListenPort": %s,\n    "version": "1.0"\n}\n' "$port" >"$data/osc_settings.zarn"
+mkdir -p "$work/run"; chmod 700 "$work/run"
+. "$root/bench/engine/program_rig.sh"
+rig_install_demo "$home" first_sound_program
+port=$rig_port
 
-Xvfb -displayfd 3 -screen 0 1600x1000x24 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=:$(cat "$work/display")
+rig_start_display
 
 env HOME="$home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
   XDG_DATA_HOME="$home/.local/share" "${pin[@]}" "$exe" >"$work/program.log" 2>&1 &

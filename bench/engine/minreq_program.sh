@@ -75,18 +75,11 @@ pactl set-default-sink mr_null
 
 # The template home: the demo installed, OSC on a free port.
 template=$work/template
-data=$template/.local/share/corvane
-mkdir -p "$data" "$template/.config" "$template/.cache"
-cp -R "$root/demo/server-root" "$data/demo-server-root"
-"$installer" --root "$data/demo-server-root" --data "$data" >"$work/installer.log" 2>&1 ||
-  { echo "minreq_program: show_installer failed: $(tail -n 1 "$work/installer.log")" >&2; exit 1; }
-port=$(python3 -c 'import socket; s = socket.socket(type=socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-printf '{\n    "oscEnabled": true,\n    "oscListenPort": %s,\n    "version": "1.0"\n}\n' "$port" >"$data/osc_settings.zarn"
+. "$root/bench/engine/program_rig.sh"
+rig_install_demo "$template" minreq_program
+port=$rig_port
 
-Xvfb -displayfd 3 -screen 0 1600x1000x24 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=:$(cat "$work/display")
+rig_start_display
 
 python3 - "$exe" "$work" "$template" "$port" "$server" "$cores" "$runs" "${PLAY_S:-10}" "${GOS:-8}" $settings <<'EOF'
 import array, os, re, shutil, signal, socket, statistics, subprocess, sys, threading, time

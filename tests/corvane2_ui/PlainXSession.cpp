@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include "ProgramUnderTest.h"
 #include "SettledClick.h"
 
 #include <xcb/xcb.h>
@@ -19,25 +20,6 @@
 #include <optional>
 
 namespace {
-
-// Runs xdotool; false, with what it printed, when it fails or hangs.
-bool Xdo(const QStringList& arguments)
-{
-    QProcess xdo;
-    xdo.setProcessChannelMode(QProcess::MergedChannels);
-    xdo.start(QStringLiteral("xdotool"), arguments);
-    if (!xdo.waitForFinished(10000)) {
-        xdo.kill();
-        xdo.waitForFinished(1000);
-        qWarning("xdotool %s did not finish", qPrintable(arguments.join(QLatin1Char(' '))));
-        return false;
-    }
-    if (xdo.exitStatus() != QProcess::NormalExit || xdo.exitCode() != 0) {
-        qWarning("xdotool %s failed: %s", qPrintable(arguments.join(QLatin1Char(' '))), xdo.readAll().constData());
-        return false;
-    }
-    return true;
-}
 
 xcb_connection_t* XConnection()
 {
@@ -74,7 +56,7 @@ bool PlainXSession::Prepare(QString* problem)
         *problem = QStringLiteral("no X connection");
         return false;
     }
-    if (!Xdo({QStringLiteral("getmouselocation")})) {
+    if (!Xdotool({QStringLiteral("getmouselocation")})) {
         *problem = QStringLiteral("xdotool cannot reach the display");
         return false;
     }
@@ -99,7 +81,7 @@ bool PlainXSession::eventFilter(QObject* watched, QEvent* event)
 
 bool PlainXSession::Type(const QString& keys)
 {
-    return Xdo({QStringLiteral("key"), keys});
+    return Xdotool({QStringLiteral("key"), keys});
 }
 
 bool PlainXSession::Key(const QString& keys)
@@ -118,7 +100,7 @@ bool PlainXSession::Click(QQuickItem* item, QObject* popup)
     }
     const QPoint at = item->window()->mapToGlobal(centre->toPoint());
     const int before = clicks_;
-    return Xdo({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+    return Xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
                 QStringLiteral("1")})
            && Until([&] { return clicks_ > before; });
 }
@@ -143,7 +125,7 @@ bool PlainXSession::TitleBarClose(QWindow* window)
 
 bool PlainXSession::ParkPointer()
 {
-    return Xdo({QStringLiteral("mousemove"), QStringLiteral("1590"), QStringLiteral("990")});
+    return Xdotool({QStringLiteral("mousemove"), QStringLiteral("1590"), QStringLiteral("990")});
 }
 
 bool Until(const std::function<bool()>& condition, int ms)

@@ -11,6 +11,7 @@
 #include "Interface.h"
 #include "IsolatedDataHome.h"
 #include "Launcher.h"
+#include "ProgramUnderTest.h"
 #include "MenuEntry.h"
 #include "MusicalMainController.h"
 #include "NetworkApiInterface.h"
@@ -45,11 +46,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-
-static void InitImageResources()
-{
-    Q_INIT_RESOURCE(images);
-}
 
 namespace {
 
@@ -485,14 +481,7 @@ void TestMainWindowEndToEnd::showOpensAndPlays()
 
 int main(int argc, char** argv)
 {
-    // The null sink must be in place before Qt Multimedia first looks for a server.
-    PulseNullSink sink;
-    g_sink = &sink;
-    InitImageResources();
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    QGuiApplication app(argc, argv);
-    TestMainWindowEndToEnd test;
-    return QTest::qExec(&test, argc, argv);
+    return EndToEndMain<TestMainWindowEndToEnd>(argc, argv, g_sink);
 }
 
 #include "tst_main_window_e2e.moc"

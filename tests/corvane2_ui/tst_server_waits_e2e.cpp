@@ -21,6 +21,7 @@
 #include "Interface.h"
 #include "IsolatedDataHome.h"
 #include "Launcher.h"
+#include "ProgramUnderTest.h"
 #include "MenuEntry.h"
 #include "MusicalMainController.h"
 #include "OscUdpClient.h"
@@ -60,11 +61,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-static void InitImageResources()
-{
-    Q_INIT_RESOURCE(images);
-}
 
 namespace {
 
@@ -401,18 +397,7 @@ void TestServerWaits::cleanupTestCase()
 
 void TestServerWaits::Start()
 {
-    qml_ = std::make_unique<QQmlApplicationEngine>();
-    zarn::qt::QmlModuleLoader::PrepareEngine(*qml_);
-    launcher_ = std::make_unique<zarn::qt::Launcher>(qml_.get(), std::make_unique<zarn::qt::CorvanePlayerFactory>(),
-                                                     nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(launcher_->GetMainController(), 30000);
-    controller_ = launcher_->GetMainController();
-    window_ = qobject_cast<QQuickWindow*>(controller_->GetQmlObject());
-    QVERIFY(window_);
-    QVERIFY(QTest::qWaitForWindowExposed(window_));
-    engine_ = controller_->GetEngine();
-    QVERIFY(engine_);
-    QTRY_COMPARE(window_->property("songTitle").toString(), QStringLiteral("Overture"));
+    StartProgram(qml_, launcher_, controller_, window_, engine_);
 }
 
 void TestServerWaits::Quit()
@@ -1198,14 +1183,7 @@ void TestServerWaits::Ends(Wait wait, const QString& route, Act act, const QStri
 
 int main(int argc, char** argv)
 {
-    // The null sink must be in place before Qt Multimedia first looks for a server.
-    PulseNullSink sink;
-    g_sink = &sink;
-    InitImageResources();
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    QGuiApplication app(argc, argv);
-    TestServerWaits test;
-    return QTest::qExec(&test, argc, argv);
+    return EndToEndMain<TestServerWaits>(argc, argv, g_sink);
 }
 
 #include "tst_server_waits_e2e.moc"

@@ -13,6 +13,7 @@
 #include "Launcher.h"
 #include "MusicalMainController.h"
 #include "OtherWindows.h"
+#include "ProgramUnderTest.h"
 #include "PulseNullSink.h"
 #include "QmlModuleLoader.h"
 #include "ResponsiveMenuController.h"
@@ -44,34 +45,10 @@
 #include <map>
 #include <memory>
 
-static void InitImageResources()
-{
-    Q_INIT_RESOURCE(images);
-}
-
 namespace {
 
 PulseNullSink* g_sink = nullptr;
 
-// Runs xdotool; false, with what it printed, when it fails or hangs.
-bool Xdo(const QStringList& arguments)
-{
-    QProcess xdo;
-    xdo.setProcessChannelMode(QProcess::MergedChannels);
-    xdo.start(QStringLiteral("xdotool"), arguments);
-    if (!xdo.waitForFinished(10000)) {
-        xdo.kill();
-        xdo.waitForFinished(1000);
-        qWarning("xdotool %s did not finish", qPrintable(arguments.join(QLatin1Char(' '))));
-        return false;
-    }
-    if (xdo.exitStatus() != QProcess::NormalExit || xdo.exitCode() != 0) {
-        qWarning("xdotool %s failed: %s", qPrintable(arguments.join(QLatin1Char(' '))),
-                 xdo.readAll().constData());
-        return false;
-    }
-    return true;
-}
 
 // Counts the releases of the space bar and of the mouse button that reach any window. A key
 // press can run a shortcut and go no further; its release always arrives, after it. Once it
@@ -111,7 +88,7 @@ bool Click(const QQuickItem* item)
     const QPointF point = item->mapToScene(QPointF(item->width() / 2, std::min(item->height() / 2, 12.0)));
     const QPoint at = item->window()->mapToGlobal(point.toPoint());
     const int before = g_releases->clicks;
-    return Xdo({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+    return Xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                 QStringLiteral("click"), QStringLiteral("1")})
            && QTest::qWaitFor([&] { return g_releases->clicks > before; }, 10000);
 }
@@ -228,11 +205,11 @@ private:
     // The program's start, as far as its main window on the show's first song.
     void Start();
     void Quit();
-    bool Type(const QString& keys) { return Xdo({QStringLiteral("key"), keys}); }
+    bool Type(const QString& keys) { return Xdotool({QStringLiteral("key"), keys}); }
     // Types one space through the X server and waits until its release has been handled.
     bool TypeSpace();
     // The pointer off every window (the screen is 1600 x 1000, the window 1366 x 768).
-    bool ParkPointer() { return Xdo({QStringLiteral("mousemove"), "1590", "990"}); }
+    bool ParkPointer() { return Xdotool({QStringLiteral("mousemove"), "1590", "990"}); }
     // One space, and what it must have done.
     void Space(Expect expect, const QString& where);
     bool Playing() const { return engine_->GetIsPlaying() && !engine_->GetIsPaused(); }
@@ -260,7 +237,7 @@ void TestSpaceKey::initTestCase()
         QSKIP("xdotool is not installed: the keys must come through the X server");
     if (!g_sink->Started())
         QSKIP(qPrintable(QStringLiteral("no PulseAudio: ") + g_sink->Problem()));
-    QVERIFY2(Xdo({QStringLiteral("getmouselocation")}), "xdotool cannot reach the display");
+    QVERIFY2(Xdotool({QStringLiteral("getmouselocation")}), "xdotool cannot reach the display");
     // Every key here is a tap. On a loaded machine xdotool can be descheduled between a press
     // and its release for longer than the autorepeat delay, and the server would add presses.
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -325,18 +302,9 @@ void TestSpaceKey::cleanupTestCase()
 
 void TestSpaceKey::Start()
 {
-    qml_ = std::make_unique<QQmlApplicationEngine>();
-    zarn::qt::QmlModuleLoader::PrepareEngine(*qml_);
-    launcher_ = std::make_unique<zarn::qt::Launcher>(qml_.get(), std::make_unique<zarn::qt::CorvanePlayerFactory>(),
-                                                     nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(launcher_->GetMainController(), 30000);
-    controller_ = launcher_->GetMainController();
-    window_ = qobject_cast<QQuickWindow*>(controller_->GetQmlObject());
-    QVERIFY(window_);
-    QVERIFY(QTest::qWaitForWindowExposed(window_));
-    engine_ = controller_->GetEngine();
-    QVERIFY(engine_);
-    QTRY_COMPARE(window_->property("songTitle").toString(), QStringLiteral("Overture"));
+    StartProgram(qml_, launcher_, controller_, window_, engine_);
+    if (QTest::currentTestFailed())
+        return;
     commands_ = std::make_unique<CommandSpies>(window_, controller_->GetMenuController());
 }
 
@@ -634,7 +602,7 @@ void TestSpaceKey::transportAnswersWhileAShareWaits()
         }
     });
 
-    QVERIFY(Xdo(clickOn(shareButton)));
+    QVERIFY(Xdotool(clickOn(shareButton)));
     QTRY_VERIFY_WITH_TIMEOUT(step == Step::Done || step == Step::Failed, 60000);
     QVERIFY2(step == Step::Done, qPrintable(failure));
     qInfo("during a share: space to playing %lld ms, Stop to stopped %lld ms", playing - spaceSent,
@@ -648,14 +616,7 @@ void TestSpaceKey::transportAnswersWhileAShareWaits()
 
 int main(int argc, char** argv)
 {
-    // The null sink must be in place before Qt Multimedia first looks for a server.
-    PulseNullSink sink;
-    g_sink = &sink;
-    InitImageResources();
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    QGuiApplication app(argc, argv);
-    TestSpaceKey test;
-    return QTest::qExec(&test, argc, argv);
+    return EndToEndMain<TestSpaceKey>(argc, argv, g_sink);
 }
 
 #include "tst_space_key_e2e.moc"
