@@ -237,20 +237,9 @@ cleanup() {
 trap cleanup EXIT
 
 # The sound server: its own runtime folder and socket, a 48 kHz stereo null sink as default.
-mkdir -p "$work/pa/home" "$work/pa/run"; chmod 700 "$work/pa/run"
-sink_args="sink_name=go_null rate=48000 channels=2"
-[ "${NOREWINDS:-0}" = 1 ] && sink_args+=" norewinds=1"
-HOME=$work/pa/home XDG_RUNTIME_DIR=$work/pa/run XDG_CONFIG_HOME=$work/pa/home/.config \
-  "${pin[@]}" pulseaudio --daemonize=no --exit-idle-time=-1 --system=false -n --use-pid-file=no --log-level=info \
-    --load="module-native-protocol-unix auth-anonymous=1 socket=$work/pa/native" \
-    --load="module-null-sink $sink_args" >"$work/pa.log" 2>&1 &
-server=$!
-pids+=($server)
-export PULSE_SERVER=unix:$work/pa/native
-ok=no
-for _ in $(seq 150); do pactl info >/dev/null 2>&1 && { ok=yes; break; }; sleep 0.1; done
-[ "$ok" = yes ] || { echo "first_sound_program: the sound server did not start: $(tail -n 3 "$work/pa.log")" >&2; exit 1; }
-pactl set-default-sink go_null
+. "$root/bench/engine/program_rig.sh"
+rig_start_sound_server go_null first_sound_program "${pin[@]}"
+server=$rig_server
 if [ "${LOOPBACK:-0}" = 1 ]; then
   # What the sink plays, beside what its monitor records: a monitor's recorder takes frames
   # the sink may still rewind and rewrite, and keeps the first version; a loopback takes the
@@ -263,7 +252,6 @@ fi
 # The program's own home: the demo show installed, OSC on a free port.
 home=$work/home
 mkdir -p "$work/run"; chmod 700 "$work/run"
-. "$root/bench/engine/program_rig.sh"
 rig_install_demo "$home" first_sound_program
 port=$rig_port
 

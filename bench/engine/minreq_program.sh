@@ -58,24 +58,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkdir -p "$work/pa/home" "$work/pa/run" "$work/logs"; chmod 700 "$work/pa/run"
-sink_args="sink_name=mr_null rate=48000 channels=2"
-[ "${NOREWINDS:-0}" = 1 ] && sink_args+=" norewinds=1"
-HOME=$work/pa/home XDG_RUNTIME_DIR=$work/pa/run XDG_CONFIG_HOME=$work/pa/home/.config \
-  taskset -c "$cores" pulseaudio --daemonize=no --exit-idle-time=-1 --system=false -n --use-pid-file=no --log-level=info \
-    --load="module-native-protocol-unix auth-anonymous=1 socket=$work/pa/native" \
-    --load="module-null-sink $sink_args" >"$work/pa.log" 2>&1 &
-server=$!
-pids+=($server)
-export PULSE_SERVER=unix:$work/pa/native
-ok=no
-for _ in $(seq 150); do pactl info >/dev/null 2>&1 && { ok=yes; break; }; sleep 0.1; done
-[ "$ok" = yes ] || { echo "minreq_program: the sound server did not start: $(tail -n 3 "$work/pa.log")" >&2; exit 1; }
-pactl set-default-sink mr_null
+mkdir -p "$work/logs"
+. "$root/bench/engine/program_rig.sh"
+rig_start_sound_server mr_null minreq_program taskset -c "$cores"
+server=$rig_server
 
 # The template home: the demo installed, OSC on a free port.
 template=$work/template
-. "$root/bench/engine/program_rig.sh"
 rig_install_demo "$template" minreq_program
 port=$rig_port
 

@@ -18,6 +18,29 @@ rig_install_demo() {
     >"$rig_data/osc_settings.zarn"
 }
 
+# rig_start_sound_server SINK NAME [PIN...]: a PulseAudio server of the bench's own (its runtime
+# folder and socket in $work/pa, its log $work/pa.log) with a 48 kHz stereo null sink SINK as its
+# default (norewinds=1 when NOREWINDS=1), run under PIN (e.g. taskset -c 0,1); PULSE_SERVER
+# exported, rig_server its pid. NAME prefixes the failure's message.
+rig_start_sound_server() {
+  local sink=$1 name=$2
+  shift 2
+  mkdir -p "$work/pa/home" "$work/pa/run"; chmod 700 "$work/pa/run"
+  local sink_args="sink_name=$sink rate=48000 channels=2"
+  [ "${NOREWINDS:-0}" = 1 ] && sink_args+=" norewinds=1"
+  HOME=$work/pa/home XDG_RUNTIME_DIR=$work/pa/run XDG_CONFIG_HOME=$work/pa/home/.config \
+    "$@" pulseaudio --daemonize=no --exit-idle-time=-1 --system=false -n --use-pid-file=no --log-level=info \
+      --load="module-native-protocol-unix auth-anonymous=1 socket=$work/pa/native" \
+      --load="module-null-sink $sink_args" >"$work/pa.log" 2>&1 &
+  rig_server=$!
+  pids+=($rig_server)
+  export PULSE_SERVER=unix:$work/pa/native
+  local ok=no
+  for _ in $(seq 150); do pactl info >/dev/null 2>&1 && { ok=yes; break; }; sleep 0.1; done
+  [ "$ok" = yes ] || { echo "$name: the sound server did not start: $(tail -n 3 "$work/pa.log")" >&2; exit 1; }
+  pactl set-default-sink "$sink"
+}
+
 # rig_start_display: a private virtual screen of 1600x1000, exported as DISPLAY.
 rig_start_display() {
   Xvfb -displayfd 3 -screen 0 1600x1000x24 3>"$work/display" >/dev/null 2>&1 &

@@ -6,6 +6,7 @@
 #include "MusicalMainController.h"
 #include "QmlModuleLoader.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -50,6 +51,18 @@ void StartProgram(std::unique_ptr<QQmlApplicationEngine>& qml, std::unique_ptr<z
     engine = controller->GetEngine();
     QVERIFY(engine);
     QTRY_COMPARE(window->property("songTitle").toString(), QStringLiteral("Overture"));
+}
+
+void StopProgram(std::unique_ptr<QQmlApplicationEngine>& qml, std::unique_ptr<zarn::qt::Launcher>& launcher,
+                 zarn::qt::MusicalMainController*& controller, QQuickWindow*& window,
+                 std::shared_ptr<Interface>& engine)
+{
+    engine.reset();
+    window = nullptr;
+    controller = nullptr;
+    launcher.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    qml.reset();
 }
 
 void PrepareEndToEndApplication()

@@ -29,6 +29,12 @@ void StartProgram(std::unique_ptr<QQmlApplicationEngine>& qml, std::unique_ptr<z
                   zarn::qt::MusicalMainController*& controller, QQuickWindow*& window,
                   std::shared_ptr<Interface>& engine);
 
+// The program ended as its run would end it, in the order the launcher's objects need:
+// everything reset, the deferred deletions sent, the QML engine last.
+void StopProgram(std::unique_ptr<QQmlApplicationEngine>& qml, std::unique_ptr<zarn::qt::Launcher>& launcher,
+                 zarn::qt::MusicalMainController*& controller, QQuickWindow*& window,
+                 std::shared_ptr<Interface>& engine);
+
 // The images and the Basic style, before the application is made.
 void PrepareEndToEndApplication();
 

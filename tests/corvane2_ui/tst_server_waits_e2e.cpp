@@ -402,12 +402,7 @@ void TestServerWaits::Start()
 
 void TestServerWaits::Quit()
 {
-    engine_.reset();
-    window_ = nullptr;
-    controller_ = nullptr;
-    launcher_.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    qml_.reset();
+    StopProgram(qml_, launcher_, controller_, window_, engine_);
 }
 
 void TestServerWaits::init()

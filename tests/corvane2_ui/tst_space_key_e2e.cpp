@@ -311,12 +311,7 @@ void TestSpaceKey::Start()
 void TestSpaceKey::Quit()
 {
     commands_.reset();
-    engine_.reset();
-    window_ = nullptr;
-    controller_ = nullptr;
-    launcher_.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    qml_.reset();
+    StopProgram(qml_, launcher_, controller_, window_, engine_);
 }
 
 void TestSpaceKey::init()

@@ -88,6 +88,13 @@ public:
         return changed;
     }
 
+    // Fails the test, naming the step, when a file seen before is gone or holds other bytes.
+    void ExpectUnchanged(const char* step)
+    {
+        const QStringList changed = Changed();
+        QVERIFY2(changed.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(step, changed.join(", "))));
+    }
+
 private:
     QString folder_;
     QMap<QString, QByteArray> bytes_;
@@ -682,10 +689,6 @@ void TestMainWindowSaving::shareAfterAFailedShareHoldsTheNewestEdits()
     const QDir local(f->showFolder);
     LogFilesKept kept(f->showFolder);
     QCOMPARE(kept.Changed(), QStringList{});
-    const auto unchanged = [&kept](const char* step) {
-        const QStringList changed = kept.Changed();
-        QVERIFY2(changed.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(step, changed.join(", "))));
-    };
 
     AddMarker(*f, QStringLiteral("Edit A"), 1);
     if (QTest::currentTestFailed())
@@ -695,7 +698,7 @@ void TestMainWindowSaving::shareAfterAFailedShareHoldsTheNewestEdits()
     QVERIFY(ReadAll(local.filePath(QStringLiteral("lanterns-3.0.logdata"))).contains("Edit A"));
     QCOMPARE(QFileInfo::exists(QDir(server->LogFolder()).filePath(QStringLiteral("lanterns-3.0.logdata"))),
              storedByFailedShare);
-    unchanged("failed share");
+    kept.ExpectUnchanged("failed share");
     if (failure == QLatin1String("killed")) {
         // Back on its port, without the hold.
         server->process = std::make_unique<ReferenceServerProcess>(server->root.path(), QStringList{}, port);
@@ -705,7 +708,7 @@ void TestMainWindowSaving::shareAfterAFailedShareHoldsTheNewestEdits()
 
     f->controller->onSaveButton();
     QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save Complete"));
-    unchanged("first save");
+    kept.ExpectUnchanged("first save");
     AddMarker(*f, QStringLiteral("Edit B"), 2);
     if (QTest::currentTestFailed())
         return;
@@ -713,7 +716,7 @@ void TestMainWindowSaving::shareAfterAFailedShareHoldsTheNewestEdits()
     QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save Complete"));
     QCOMPARE(LogNames(f->showFolder), (QStringList{"lanterns-1.0.logdata", "lanterns-3.0.logdata",
                                                    "lanterns-3.1.logdata", "lanterns-3.2.logdata"}));
-    unchanged("second save");
+    kept.ExpectUnchanged("second save");
 
     AddMarker(*f, QStringLiteral("Edit C"), 3);
     if (QTest::currentTestFailed())
@@ -721,7 +724,7 @@ void TestMainWindowSaving::shareAfterAFailedShareHoldsTheNewestEdits()
     f->controller->onSaveAndUploadButton();
     QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Share Complete"));
     QCOMPARE(FlagsOf(*f), (Flags{false, false}));
-    unchanged("share");
+    kept.ExpectUnchanged("share");
 
     // Above the failed share's 3.0 and the saves after it, here and on the server.
     const QString newestName =
@@ -735,7 +738,7 @@ void TestMainWindowSaving::shareAfterAFailedShareHoldsTheNewestEdits()
     // The server names it its newest: fetching that brings back the same bytes.
     f->controller->GetLatestLogClicked_();
     QCOMPARE(DialogText(f->controller->GetCurrentDialog()), QStringLiteral("Log version 4.0 has been downloaded."));
-    unchanged("fetch of the newest shared log");
+    kept.ExpectUnchanged("fetch of the newest shared log");
 
     // A restart on the same data folder loads what was shared.
     f->Destroy();
@@ -749,7 +752,7 @@ void TestMainWindowSaving::shareAfterAFailedShareHoldsTheNewestEdits()
     for (const QString& edit : {QStringLiteral("Edit A"), QStringLiteral("Edit B"), QStringLiteral("Edit C")})
         QVERIFY2(markers.contains(edit), qPrintable(markers.join(", ")));
     QVERIFY(!f->controller->HasUnsavedChanges());
-    unchanged("restart");
+    kept.ExpectUnchanged("restart");
 }
 
 // Two machines share one server. This one's share fails (its 3.0 stays here) and it saves
@@ -767,10 +770,6 @@ void TestMainWindowSaving::twoMachinesShareOneServer()
     const QDir local(f->showFolder);
     LogFilesKept kept(f->showFolder);
     QCOMPARE(kept.Changed(), QStringList{});
-    const auto unchanged = [&kept](const char* step) {
-        const QStringList changed = kept.Changed();
-        QVERIFY2(changed.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(step, changed.join(", "))));
-    };
     const QString mine = QStringLiteral("lanterns-3.0.logdata");
 
     AddMarker(*f, QStringLiteral("Here A"), 1);
@@ -780,13 +779,13 @@ void TestMainWindowSaving::twoMachinesShareOneServer()
     QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save and Share Failed"));
     const QByteArray mineBytes = ReadAll(local.filePath(mine));
     QVERIFY(mineBytes.contains("Here A"));
-    unchanged("failed share");
+    kept.ExpectUnchanged("failed share");
     AddMarker(*f, QStringLiteral("Here B"), 2);
     if (QTest::currentTestFailed())
         return;
     f->controller->onSaveButton();
     QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save Complete"));
-    unchanged("save");
+    kept.ExpectUnchanged("save");
 
     // The server back on its port without the refusal; the other machine shares its own 3.0.
     server->process = std::make_unique<ReferenceServerProcess>(server->root.path(), QStringList{}, port);
@@ -814,7 +813,7 @@ void TestMainWindowSaving::twoMachinesShareOneServer()
     QCOMPARE(DialogText(f->controller->GetCurrentDialog()),
              QStringLiteral("Log version 3.0 has been downloaded. Log version 3.1, the newest in the show folder, "
                             "is loaded."));
-    unchanged("download of the other machine's 3.0");
+    kept.ExpectUnchanged("download of the other machine's 3.0");
     const QString theirsHere = QStringLiteral("lanterns~2-3.0.logdata");
     QCOMPARE(LogNames(f->showFolder), (QStringList{"lanterns-1.0.logdata", "lanterns-3.0.logdata",
                                                    "lanterns-3.1.logdata", theirsHere}));
@@ -826,7 +825,7 @@ void TestMainWindowSaving::twoMachinesShareOneServer()
         return;
     f->controller->onSaveAndUploadButton();
     QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Share Complete"));
-    unchanged("share");
+    kept.ExpectUnchanged("share");
     const QString shared = QStringLiteral("lanterns-4.0.logdata");
     QVERIFY(ReadAll(local.filePath(shared)).contains("Here C"));
     QCOMPARE(ReadAll(QDir(server->LogFolder()).filePath(shared)), ReadAll(local.filePath(shared)));
@@ -836,7 +835,7 @@ void TestMainWindowSaving::twoMachinesShareOneServer()
     f->controller->GetLatestLogClicked_();
     QCOMPARE(DialogText(f->controller->GetCurrentDialog()), QStringLiteral("Log version 4.0 has been downloaded."));
     QCOMPARE(LogNames(f->showFolder), beforeFetch);
-    unchanged("fetch of the share");
+    kept.ExpectUnchanged("fetch of the share");
 
     // A restart loads the newest by the rule the program's own choice follows.
     f->Destroy();
@@ -846,7 +845,7 @@ void TestMainWindowSaving::twoMachinesShareOneServer()
     QCOMPARE(QFileInfo(QString::fromStdString(f->controller->GetEngine()->GetChangelogFilename())).fileName(), newest);
     QCOMPARE(QString::fromStdString(f->controller->GetEditController()->GetShowManager()->GetLogVersion()),
              QStringLiteral("4.0"));
-    unchanged("restart");
+    kept.ExpectUnchanged("restart");
 }
 
 // The server takes the upload and answers only after a while (the share's 3.0; the demo
