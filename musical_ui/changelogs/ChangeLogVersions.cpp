@@ -66,6 +66,20 @@ cmn::ZARNVersion NextShareVersion(const zarn::networking::ChangelogInfoList& ser
     return {static_cast<std::uint16_t>(highest + 1), 0};
 }
 
+std::optional<cmn::ZARNVersion> NewerOnServer(const zarn::networking::ChangelogInfoList& serverLogs,
+                                              const cmn::ZARNVersion& loaded)
+{
+    std::optional<cmn::ZARNVersion> newest;
+    for (const zarn::networking::ChangelogInfo& log : serverLogs) {
+        const cmn::ZARNVersion version(log.major, log.minor);
+        if (!newest || *newest < version)
+            newest = version;
+    }
+    if (newest && loaded < *newest)
+        return newest;
+    return std::nullopt;
+}
+
 std::string NewestLogFileName(const std::filesystem::path& folder)
 {
     return CL::NewestLogIn(folder);

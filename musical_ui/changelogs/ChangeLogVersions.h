@@ -43,6 +43,11 @@ cmn::ZARNVersion NextSaveVersion(const std::optional<cmn::ZARNVersion>& newestLo
 cmn::ZARNVersion NextShareVersion(const zarn::networking::ChangelogInfoList& serverLogs,
                                   const std::optional<cmn::ZARNVersion>& newestLocal);
 
+// The server's newest version when it is above `loaded`, the version of the log a share would
+// build on: sharing over it would make a log without its edits the newest one.
+std::optional<cmn::ZARNVersion> NewerOnServer(const zarn::networking::ChangelogInfoList& serverLogs,
+                                              const cmn::ZARNVersion& loaded);
+
 // The name of the newest change log directly in `folder` by the rule the engine's start-up
 // load follows too (CL::NewestLogIn: the highest version, then the latest write, then the
 // name). Empty when none reads as a version. Throws std::filesystem::filesystem_error when

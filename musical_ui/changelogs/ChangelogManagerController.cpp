@@ -69,8 +69,12 @@ std::string ServerProblemText(int status, const std::string& message)
     case Api::API_SUCCESS:
         return {};
     case Api::API_NETWORK_ERROR:
-    case Api::API_TIMEOUT:
         return "The server could not be reached.";
+    case Api::API_TIMEOUT:
+        // It was reached and answered too slowly: a different fault from none at all.
+        if (message.empty())
+            return "The server did not answer in time.";
+        return message.back() == '.' ? message : message + ".";
     default:
         return message.empty() ? "The shared logs could not be listed."
                                : "The shared logs could not be listed: " + message;

@@ -94,6 +94,13 @@ public:
     // Why the last listing of the shared logs failed, in the operator's words; empty after a
     // listing that worked.
     const std::string& GetServerProblem() const { return serverProblem_; }
+    // While its listing or a download waits for the server, "Load Selected" is off: nothing
+    // else can load meanwhile, and a click that did nothing would say nothing.
+    void SetBusy(bool busy)
+    {
+        if (qmlObject_)
+            qmlObject_->setProperty("busy", busy);
+    }
 
 signals:
     void ChangelogLocalSelected(int index);

@@ -15,6 +15,8 @@ Window {
     property alias serverModel: serverPane.model
     // Shown in the server pane when its logs could not be listed.
     property alias serverNotice: serverPane.notice
+    // True while its listing or a download waits for the server: nothing else loads meanwhile.
+    property bool busy: false
     readonly property alias localPane: localPane
     readonly property alias serverPane: serverPane
     readonly property alias loadButton: loadButton
@@ -82,7 +84,7 @@ Window {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Load Selected"
             font.pixelSize: 14
-            enabled: localPane.isSelected() || serverPane.isSelected()
+            enabled: !root.busy && (localPane.isSelected() || serverPane.isSelected())
             onClicked: {
                 if (localPane.isSelected())
                     root.loadSelectedLocal(localPane.index);

@@ -482,6 +482,7 @@ void MusicalMainController::AskToStopWaiting()
                                    .arg(QLatin1String(what)),
                                QStringLiteral("Stop Waiting and Close"), QStringLiteral("Keep Waiting")},
         QStringLiteral("closeWhileWaitingPrompt"));
+    waitWindows_.Add(closePrompt_->Window());
     connect(closePrompt_.get(), &TwoAnswerPrompt::Answered, this, [this](bool stop) {
         // Out of the prompt's own signal: the prompt goes with the answer.
         QMetaObject::invokeMethod(
@@ -536,8 +537,14 @@ void MusicalMainController::CloseAfterMessage()
 
 void MusicalMainController::ShowDialog(std::string message, std::string title, int type)
 {
-    dialogs_.Show([this, message = std::move(message), title = std::move(title), type] {
-        return std::make_unique<DialogController>(message, title, type, qmlObject_.data(), engine_);
+    // How a wait on the server ended may be shown over a playing show: the transport's keys
+    // pass through its message.
+    const bool fromWait = waitedInFlow_;
+    dialogs_.Show([this, message = std::move(message), title = std::move(title), type, fromWait] {
+        auto dialog = std::make_unique<DialogController>(message, title, type, qmlObject_.data(), engine_);
+        if (fromWait)
+            waitWindows_.Add(dialog->GetQmlObject());
+        return dialog;
     });
 }
 

@@ -18,6 +18,7 @@
 #include "QmlController.h"
 #include "StatusBannerWriter.h"
 #include "TwoAnswerPrompt.h"
+#include "WaitWindows.h"
 #include "ZarnPlayerOscCallback.h"
 #include "zarn_core/NetworkPath.h"
 #include "zarn_core/Osc.h"
@@ -340,6 +341,9 @@ private:
     // Asks, when the log has edits in no file, whether they may be discarded for another log;
     // true when there are none or the operator chose to discard them.
     bool MayReplaceEdits();
+    // Asks a question of a flow (Return, Escape and the title bar keep); true for the acting
+    // answer. Its window lets the transport's keys through (WaitWindows).
+    bool Ask(const TwoAnswerPrompt::Texts& texts, const QString& objectName);
     // The log's identity and edit count, to tell whether it was edited across a wait.
     std::pair<std::uint64_t, std::uint64_t> LogStamp() const;
     // Puts the change-log file in the engine and the window, leaving the transport as it is:
@@ -396,6 +400,10 @@ private:
     std::atomic<bool> ready_{false};
     zarn::PlayerFactory* profile_ = nullptr;
     DialogQueue dialogs_;
+    // The windows a wait on the server raised, while any is up; what a flow shows once it
+    // has waited (waitedInFlow_) joins them.
+    WaitWindows waitWindows_;
+    bool waitedInFlow_ = false;
     StatusBannerWriter banner_;
     MainWindowFocus focus_;
     std::shared_ptr<Interface> player_;

@@ -44,6 +44,7 @@ void MusicalMainController::ShowChangelogManager_()
                     throw std::runtime_error("the main window is not loaded.");
                 manager = std::make_shared<ChangelogManagerController>(qml, showStore_, qmlObject_.data());
                 changelogManager_ = manager;
+                manager->SetBusy(true);
                 connect(manager.get(), SIGNAL(ChangelogLocalSelected(int)), this, SLOT(ChangelogLocalSelected_(int)));
                 connect(manager.get(), SIGNAL(ChangelogServerSelected(int)), this, SLOT(ChangelogServerSelected_(int)));
                 connect(manager.get(), SIGNAL(Closing()), this, SLOT(ChangelogManagerClosing_()));
@@ -155,7 +156,16 @@ void MusicalMainController::ChangelogServerSelected_(int index)
                 return;
             }
             // Edits made while the download waited are in no file: asked about again.
-            if ((LogStamp() != before && !MayReplaceEdits()) || changelogManager_ != manager) {
+            if (LogStamp() != before && !MayReplaceEdits() && changelogManager_ == manager) {
+                undo(nullptr);
+                // The manager stays as it was: without a word, the choice would look ignored.
+                onInformation("Log version " + version
+                                  + " was not loaded: your unsaved edits stay as they are. Save them, then load it "
+                                    "again.",
+                              "Log Not Loaded");
+                return;
+            }
+            if (changelogManager_ != manager) {
                 undo(nullptr);
                 return;
             }

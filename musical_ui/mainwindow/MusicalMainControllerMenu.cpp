@@ -25,6 +25,8 @@ void MusicalMainController::CreateMenu()
     menuController_ = std::make_unique<ResponsiveMenuController>(
         profile_->showAudioManager, profile_->displayName, window->property("menu").value<QObject*>(), engine_,
         profile_->enableOsc);
+    connect(&waitWindows_, &WaitWindows::AnyUpChanged, menuController_.get(),
+            &ResponsiveMenuController::SetTransportOverWindows);
 }
 
 void MusicalMainController::ConnectMenu()

@@ -8,6 +8,7 @@
 #include "MusicalMainController.h"
 
 #include "ChangeLogVersions.h"
+#include "ChangelogManagerController.h"
 #include "EditController.h"
 #include "FatalError.h"
 #include "FetchedLog.h"
@@ -58,6 +59,8 @@ void MusicalMainController::RefreshEditState()
     // Download Latest Log and View Past Logs... are off for as long as Save and Share are.
     if (menuController_)
         menuController_->SetFetchEnabled(!saving_);
+    if (changelogManager_)
+        changelogManager_->SetBusy(saving_);
     if (!editController_)
         return;
     try {
@@ -82,6 +85,7 @@ bool MusicalMainController::RunSaving(const std::function<void()>& save)
     // depends on which of two updates came last.
     const auto ended = qScopeGuard([this] {
         saving_ = false;
+        waitedInFlow_ = false;
         RefreshEditState();
         // A close the operator chose meanwhile comes once the message on screen has been read.
         if (closeHeld_)
@@ -97,6 +101,9 @@ bool MusicalMainController::WaitForServer(ServerTask task, const std::function<v
     zarn::networking::ServerWait wait(serverTimeLimit_);
     serverWait_ = &wait;
     serverTask_ = task;
+    // What the flow shows from now on (its outcome, its questions) may come unasked over a
+    // playing show.
+    waitedInFlow_ = true;
     const auto ended = qScopeGuard([this] {
         serverWait_ = nullptr;
         // A close asked meanwhile and not answered lapses: the operator reads how the wait
@@ -112,12 +119,16 @@ bool MusicalMainController::MayReplaceEdits()
 {
     if (!HasUnsavedChanges())
         return true;
-    TwoAnswerPrompt prompt(qmlObject_.data(), engine_,
-                           {QStringLiteral("Unsaved Changes"), QStringLiteral("Unsaved Changes Detected:"),
-                            QStringLiteral("You have unsaved changes.  If you load another log now, they will be "
-                                           "lost forever."),
-                            QStringLiteral("Discard Edits and Load"), QStringLiteral("Keep Edits")},
-                           QStringLiteral("replaceEditsPrompt"));
+    return Ask({QStringLiteral("Unsaved Changes"), QStringLiteral("Unsaved Changes Detected:"),
+                QStringLiteral("You have unsaved changes.  If you load another log now, they will be lost forever."),
+                QStringLiteral("Discard Edits and Load"), QStringLiteral("Keep Edits")},
+               QStringLiteral("replaceEditsPrompt"));
+}
+
+bool MusicalMainController::Ask(const TwoAnswerPrompt::Texts& texts, const QString& objectName)
+{
+    TwoAnswerPrompt prompt(qmlObject_.data(), engine_, texts, objectName);
+    waitWindows_.Add(prompt.Window());
     return prompt.Ask();
 }
 
@@ -166,60 +177,106 @@ void MusicalMainController::onSaveAndUploadButton()
         if (!HasLoadedShow())
             return;
         RunSaving([this] {
-            // Cancelled (the operator stopped waiting to close), it ends without a message: the
-            // close comes next and asks about what is unsaved.
-            WaitForServer(ServerTask::Share, [&] {
-                try {
-                    const std::string credential = showStore_->CurrentShowRecord().AuthenticationHash();
-                    zarn::networking::NetworkApiInterface api(showStore_->ApiBaseUrl());
-                    api.SetCredential(credential, 0);
-                    api.SetTimeout(shareTimeout_);
-                    const auto logs = api.GetAvailableLogs();
-                    if (logs.status == zarn::networking::NetworkApiInterface::API_CANCELLED)
-                        return;
-                    if (!logs.data) {
-                        onError("Failed to get current log on server. Check internet connectivity?",
-                                "Server Error on Save");
-                        return;
+            // A wait cancelled (the operator stopped waiting to close) ends without a message:
+            // the close comes next and asks about what is unsaved.
+            std::string credential;
+            std::optional<zarn::networking::ChangelogInfoList> serverLogs;
+            std::string failure;
+            if (!WaitForServer(ServerTask::Share, [&] {
+                    try {
+                        credential = showStore_->CurrentShowRecord().AuthenticationHash();
+                        zarn::networking::NetworkApiInterface api(showStore_->ApiBaseUrl());
+                        api.SetCredential(credential, 0);
+                        api.SetTimeout(shareTimeout_);
+                        auto logs = api.GetAvailableLogs();
+                        if (logs.data)
+                            serverLogs = std::move(*logs.data);
+                    } catch (const std::exception& e) {
+                        failure = e.what();
                     }
-                    const cmn::ZARNVersion next = NextShareVersion(*logs.data, GetNewestLocalLogVersion());
-                    player_->SaveChangelog(next.major, 0);
-                    if (const std::shared_ptr<Interface> player = showManager_->GetPlayer())
-                        player->LoadNewChangeLog();
-
-                    // Reading the version needs no pause: sharing must not stop the show.
-                    const CL::Editor* editor = showManager_->GetEditor();
-                    if (!editor)
-                        throw std::runtime_error("The saved log could not be read back.");
-                    const cmn::ZARNVersion saved = editor->GetVersion();
-                    // The window stays live while the upload waits: an edit made meanwhile is
-                    // in neither the saved nor the shared file.
-                    const auto savedLog = std::pair(editor->GetLogId(), editor->GetRevision());
-                    const std::string fileName = player_->GetChangelogFilename();
-                    const bool uploaded = zarn::networking::UploadChangelog(
-                        player_->GetAccountData(), fileName, saved.major, saved.minor, credential, showFolder_,
-                        profile_->productNumber, shareTimeout_);
-                    if (!uploaded) {
-                        // The new major stays saved and loaded; both flags keep their values.
-                        const bool overLimit = serverWait_ && serverWait_->Expired();
-                        if (serverWait_ && serverWait_->IsCancelled())
-                            return;
-                        onError(overLimit ? "The edits failed to upload. The server did not finish within "
-                                                + QString::number(serverTimeLimit_.count() / 1000.0, 'g', 3).toStdString()
-                                                + " s."
-                                          : std::string("The edits failed to upload. Upload returned an error."),
-                                "Save and Share Failed");
+                }))
+                return;
+            if (!failure.empty()) {
+                onError(failure, "Save and Share Failed");
+                return;
+            }
+            if (!serverLogs) {
+                onError("Failed to get current log on server. Check internet connectivity?", "Server Error on Save");
+                return;
+            }
+            try {
+                // Another machine may have shared since this log was loaded: a share over that
+                // would make a log without its edits the newest, so it is the operator's call.
+                // Asked outside the wait, so that the question does not count against its limit.
+                const CL::Editor* loaded = showManager_->GetEditor();
+                if (!loaded)
+                    throw std::runtime_error("The loaded log could not be read.");
+                const cmn::ZARNVersion base = loaded->GetVersion();
+                if (const auto newer = NewerOnServer(*serverLogs, base)) {
+                    const cmn::ZARNVersion next = NextShareVersion(*serverLogs, GetNewestLocalLogVersion());
+                    const QString text =
+                        QStringLiteral("The server holds log version %1, newer than version %2, which your edits "
+                                       "are based on. If you share now, version %3 will be the newest without the "
+                                       "changes made in %1. To see them first, keep your edits, save them, and "
+                                       "load %1 from View Past Logs...")
+                            .arg(QString::fromStdString(VersionText(newer->major, newer->minor)),
+                                 QString::fromStdString(VersionText(base.major, base.minor)),
+                                 QString::fromStdString(VersionText(next.major, next.minor)));
+                    if (!Ask({QStringLiteral("Newer Log on the Server"), QStringLiteral("Newer Edits on the Server:"),
+                              text, QStringLiteral("Share Anyway"), QStringLiteral("Don't Share")},
+                             QStringLiteral("shareOverNewerPrompt")))
                         return;
-                    }
-                    const CL::Editor* now = showManager_->GetEditor();
-                    if (now && std::pair(now->GetLogId(), now->GetRevision()) == savedLog)
-                        editController_->MarkChangeLogSavedAndUploaded();
-                    SetFileModifiedToNow(QString::fromStdString(fileName));
-                    onInformation(kShareCompleteText, "Share Complete");
-                } catch (const std::exception& e) {
-                    onError(e.what(), "Save and Share Failed");
                 }
-            });
+                // Numbered now: what the folder holds may have changed while the question was up.
+                const cmn::ZARNVersion next = NextShareVersion(*serverLogs, GetNewestLocalLogVersion());
+                player_->SaveChangelog(next.major, 0);
+                if (const std::shared_ptr<Interface> player = showManager_->GetPlayer())
+                    player->LoadNewChangeLog();
+
+                // Reading the version needs no pause: sharing must not stop the show.
+                const CL::Editor* editor = showManager_->GetEditor();
+                if (!editor)
+                    throw std::runtime_error("The saved log could not be read back.");
+                const cmn::ZARNVersion saved = editor->GetVersion();
+                // The window stays live while the upload waits: an edit made meanwhile is in
+                // neither the saved nor the shared file.
+                const auto savedLog = std::pair(editor->GetLogId(), editor->GetRevision());
+                const std::string fileName = player_->GetChangelogFilename();
+                bool uploaded = false;
+                bool mayHaveStored = false;
+                bool overLimit = false;
+                if (!WaitForServer(ServerTask::Share, [&] {
+                        uploaded = zarn::networking::UploadChangelog(
+                            player_->GetAccountData(), fileName, saved.major, saved.minor, credential, showFolder_,
+                            profile_->productNumber, shareTimeout_, std::chrono::milliseconds(0), &mayHaveStored);
+                        overLimit = serverWait_ && serverWait_->Expired();
+                    }))
+                    return;
+                const CL::Editor* now = showManager_->GetEditor();
+                const bool unchanged = now && std::pair(now->GetLogId(), now->GetRevision()) == savedLog;
+                if (!uploaded) {
+                    // The new major stays saved and loaded: its edits are in a file, only not
+                    // shared, and a later fetch must not call them unsaved.
+                    if (unchanged)
+                        editController_->MarkChangeLogSaved();
+                    std::string why = overLimit ? "The server did not finish within "
+                                                      + QString::number(serverTimeLimit_.count() / 1000.0, 'g', 3)
+                                                            .toStdString()
+                                                      + " s"
+                                                : std::string("Upload returned an error");
+                    why += mayHaveStored ? "; it may have stored them all the same." : ".";
+                    onError("The edits failed to upload. " + why + " They are saved here as log version "
+                                + VersionText(saved.major, saved.minor) + ".",
+                            "Save and Share Failed");
+                    return;
+                }
+                if (unchanged)
+                    editController_->MarkChangeLogSavedAndUploaded();
+                SetFileModifiedToNow(QString::fromStdString(fileName));
+                onInformation(kShareCompleteText, "Share Complete");
+            } catch (const std::exception& e) {
+                onError(e.what(), "Save and Share Failed");
+            }
         });
     });
 }
@@ -276,12 +333,15 @@ void MusicalMainController::GetLatestLogClicked_()
             if (LogStamp() != before && !MayReplaceEdits()) {
                 // Declined, the folder is left as it was: a restart must not load the fetched
                 // log over the edits the operator kept.
+                // Said as it is: the file is gone again unless the folder already held it.
+                std::string kept = " It is among the local logs in View Past Logs...";
                 if (placed.created) {
                     std::error_code ignored;
                     std::filesystem::remove(std::filesystem::path(showFolder_) / placed.fileName, ignored);
+                    kept = " The download was not kept: save your edits, then download it again.";
                 }
                 onInformation("Log version " + VersionText(latest->major, latest->minor)
-                                  + " was downloaded and not loaded: your unsaved edits stay as they are.",
+                                  + " was not loaded: your unsaved edits stay as they are." + kept,
                               "Download successful");
                 return;
             }

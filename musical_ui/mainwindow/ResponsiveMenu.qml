@@ -11,7 +11,8 @@ import com.lanternhillstudios.zarn_ui
 // Interface seen from C++ and the main window:
 //   Properties: imageSource, imageSize, imageColor, rootWindow (the window Quit closes and the
 //     about popup centres on), aboutWindow (the AboutWindow), canUndo, canRedo, canDelete,
-//     canSave, canShare, appName, showAudioManager, oscEnabled, supportUrl.
+//     canSave, canShare, canFetch, transportOverWindows, appName, showAudioManager, oscEnabled,
+//     supportUrl.
 //   Signals: the entries' (aboutClicked() ... selectAll()), jumpToBarStart(),
 //     changelogManagerOpened() and getLatestLogClicked() (the window relays these three),
 //     outputPaths() (no entry emits it), and the off-menu keys' selectionStartToCenter(),
@@ -34,6 +35,9 @@ Item {
     property bool canFetch: true
     property string appName: "Application"
     property bool showAudioManager: false
+    // True while a window that a wait on the server raised is up (its outcome or one of its
+    // questions): the controller sets it.
+    property bool transportOverWindows: false
     property bool oscEnabled: true
     readonly property string supportUrl: "https://lanternhillstudios.example/support"
 
@@ -85,6 +89,14 @@ Item {
         menu.open();
     }
 
+    // Save, Share and the fetches run their whole wait for the server inside the entry's
+    // handler: the menu goes first, else it stays open over the window (and behind the Event
+    // Log Manager) for the whole wait and swallows the next click on the menu button.
+    function startFlow(flow) {
+        menu.dismiss();
+        flow();
+    }
+
     function quit() {
         // The window refuses the close; its closing goes to the launcher, which may ask first.
         if (root.rootWindow && typeof root.rootWindow.close === "function")
@@ -111,6 +123,25 @@ Item {
         anchors.fill: parent
         hoverEnabled: true
         onClicked: root.openMenu()
+    }
+
+    // A window that a wait on the server raised (transportOverWindows) is modal and may come
+    // unasked with the show playing: the Player menu's transport keys still act on the show
+    // while it is up, as at rest. Application-wide, and
+    // only while the main window is not the active one (there the entries' own shortcuts
+    // answer, and two matching shortcuts would cancel each other); a focused text field keeps
+    // its keys, as it takes the shortcut's override.
+    Instantiator {
+        model: [playPauseEntry, stopEntry, advanceEntry, previousMarkerEntry, nextMarkerEntry, previousBarEntry,
+            nextBarEntry]
+        delegate: Shortcut {
+            required property var modelData
+            objectName: "transportOverWindowsKey"
+            sequence: modelData.shortcut
+            context: Qt.ApplicationShortcut
+            enabled: root.transportOverWindows && modelData.enabled && !(root.rootWindow && root.rootWindow.active)
+            onActivated: modelData.trigger()
+        }
     }
 
     // Keys without an entry. Delete is not converted: it is the same key everywhere.
@@ -147,7 +178,7 @@ Item {
                 objectName: "downloadLatestLogAction"
                 text: "Download Latest Log"
                 enabled: root.canFetch
-                onTriggered: root.getLatestLogClicked()
+                onTriggered: root.startFlow(root.getLatestLogClicked)
             }
             ZarnCustomMenuSeparator {
             }
@@ -155,20 +186,20 @@ Item {
                 objectName: "viewPastLogsAction"
                 text: "View Past Logs..."
                 enabled: root.canFetch
-                onTriggered: root.changelogManagerOpened()
+                onTriggered: root.startFlow(root.changelogManagerOpened)
             }
             Action {
                 objectName: "saveAction"
                 text: "Save Edits"
                 shortcut: root.convertShortCutForPlatform("Cmd+S")
                 enabled: root.canSave
-                onTriggered: root.saveClicked()
+                onTriggered: root.startFlow(root.saveClicked)
             }
             Action {
                 objectName: "shareAction"
                 text: "Share Edits"
                 enabled: root.canShare
-                onTriggered: root.shareClicked()
+                onTriggered: root.startFlow(root.shareClicked)
             }
             ZarnCustomMenuSeparator {
             }
@@ -218,18 +249,21 @@ Item {
             title: "Player"
 
             Action {
+                id: playPauseEntry
                 objectName: "playPauseAction"
                 text: "Play/Pause"
                 shortcut: root.convertShortCutForPlatform(" ")
                 onTriggered: root.playPause()
             }
             Action {
+                id: stopEntry
                 objectName: "stopAction"
                 text: "Stop"
                 shortcut: root.convertShortCutForPlatform("Shift+ ")
                 onTriggered: root.stop()
             }
             Action {
+                id: advanceEntry
                 objectName: "advanceAction"
                 text: "Advance"
                 shortcut: root.convertShortCutForPlatform("Right")
@@ -244,24 +278,28 @@ Item {
                 onTriggered: root.jumpToBarStart()
             }
             Action {
+                id: previousMarkerEntry
                 objectName: "previousMarkerAction"
                 text: "Previous Marker"
                 shortcut: root.convertShortCutForPlatform(",")
                 onTriggered: root.previousMarker()
             }
             Action {
+                id: nextMarkerEntry
                 objectName: "nextMarkerAction"
                 text: "Next Marker"
                 shortcut: root.convertShortCutForPlatform(".")
                 onTriggered: root.nextMarker()
             }
             Action {
+                id: previousBarEntry
                 objectName: "previousBarAction"
                 text: "Previous Bar"
                 shortcut: root.convertShortCutForPlatform("Shift+,")
                 onTriggered: root.previousBar()
             }
             Action {
+                id: nextBarEntry
                 objectName: "nextBarAction"
                 text: "Next Bar"
                 shortcut: root.convertShortCutForPlatform("Shift+.")

@@ -59,6 +59,12 @@ void ResponsiveMenuController::SetFetchEnabled(bool enabled)
         menu->setProperty("canFetch", enabled);
 }
 
+void ResponsiveMenuController::SetTransportOverWindows(bool over)
+{
+    if (QObject* menu = qmlObject_)
+        menu->setProperty("transportOverWindows", over);
+}
+
 void ResponsiveMenuController::AboutClicked_()
 {
     QObject* menu = qmlObject_;

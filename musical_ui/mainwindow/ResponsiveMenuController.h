@@ -56,6 +56,9 @@ public slots:
     void UpdateUndoRedoState(bool canUndo, bool canRedo, bool canSave, bool canShare);
     // "Download Latest Log" and "View Past Logs...".
     void SetFetchEnabled(bool enabled);
+    // While a window that a wait on the server raised is up, the transport's keys reach the
+    // show through it.
+    void SetTransportOverWindows(bool over);
     void AboutClicked_();
 
 private:

@@ -29,6 +29,7 @@ TwoAnswerPrompt::TwoAnswerPrompt(QObject* parent, QQmlEngine* engine, const Text
     window_->setProperty("cancelButtonText", texts.keep);
     window_->setProperty("showNegateButton", false);
     window_->setProperty("showInputField", false);
+    window_->setProperty("returnAnswer", QStringLiteral("cancel"));
     connect(window_, SIGNAL(accepted()), this, SLOT(OnActed()));
     // Every way out but the acting button keeps things as they are: the keep button, Escape,
     // the title bar's close, and the window's end.

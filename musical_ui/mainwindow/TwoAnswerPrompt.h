@@ -13,8 +13,10 @@ namespace zarn::qt {
 class InputDialogController;
 
 // A question of the main window with two answers (FlatInputWindow): one that acts and one
-// that leaves everything as it is. The harmless answer is also what Escape and the title
-// bar's close give, so a prompt closed without a choice never throws work away.
+// that leaves everything as it is. The harmless answer is also what Return, Enter, Escape and
+// the title bar's close give, so a prompt closed without a choice never throws work away: these
+// questions may come unasked (at the end of a wait on the server) while the operator is typing
+// into another window, and only the acting answer's own button acts.
 // GUI thread only.
 class TwoAnswerPrompt : public QObject
 {

@@ -473,6 +473,7 @@ ApiResponse ApiTransport::SendHttp(const QByteArray& method, const QString& targ
     inactivity.stop();
     limit.stop();
     stopPoll.stop();
+    result.requestSent = upload && sentWhole;
 
     if (sinkError) {
         std::rethrow_exception(sinkError);

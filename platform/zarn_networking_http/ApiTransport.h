@@ -22,6 +22,8 @@ struct ApiResponse {
     bool timedOut = false;
     bool stopped = false;     // the caller asked to stop (cancel) while streaming
     bool cancelled = false;   // the open ServerWait was cancelled: no answer to act on
+    bool requestSent = false; // the whole request body went out: with no answer, the server may
+                              // have acted on it
 };
 
 using HeaderList = QList<QPair<QByteArray, QByteArray>>;

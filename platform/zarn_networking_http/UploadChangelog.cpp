@@ -16,12 +16,12 @@ namespace zarn::networking {
 
 bool UploadChangelog(const std::string& accountData, const std::string& fileName, int major, int minor,
                      const std::string& credential, const std::string& showFolder, int productNumber,
-                     std::chrono::milliseconds timeout, std::chrono::milliseconds timeLimit)
+                     std::chrono::milliseconds timeout, std::chrono::milliseconds timeLimit, bool* mayHaveStored)
 {
     const auto base = NetworkApiInterface::BaseUrlForCredential(credential);
     std::string error;
     const bool stored = base && UploadChangelogTo(*base, accountData, fileName, major, minor, credential, showFolder,
-                                                  productNumber, &error, timeout, timeLimit);
+                                                  productNumber, &error, timeout, timeLimit, mayHaveStored);
     if (!base) {
         error = "no server address is known for this show";
     }
@@ -34,8 +34,10 @@ bool UploadChangelog(const std::string& accountData, const std::string& fileName
 bool UploadChangelogTo(const std::string& apiBaseUrl, const std::string& accountData, const std::string& fileName,
                        int major, int minor, const std::string& credential, const std::string& showFolder,
                        int productNumber, std::string* errorMessage, std::chrono::milliseconds timeout,
-                       std::chrono::milliseconds timeLimit)
+                       std::chrono::milliseconds timeLimit, bool* mayHaveStored)
 {
+    if (mayHaveStored)
+        *mayHaveStored = false;
     const auto failed = [&](const std::string& reason) {
         if (errorMessage) *errorMessage = reason;
         return false;
@@ -70,6 +72,8 @@ bool UploadChangelogTo(const std::string& apiBaseUrl, const std::string& account
         return true;
     }
     if (response.httpStatus == 0) {
+        if (mayHaveStored)
+            *mayHaveStored = response.requestSent && !response.cancelled;
         return failed(response.transportError.toStdString());
     }
     const QString error = QJsonDocument::fromJson(response.body).object().value(QStringLiteral("error")).toString();

@@ -10,10 +10,13 @@ namespace zarn::networking {
 // address a NetworkApiInterface of this process last set this credential on. True when the
 // server stored it; false otherwise, with the reason on standard error. `timeout` bounds the
 // wait for progress and `timeLimit` (when not zero) the whole upload, as in UploadChangelogTo.
+// `mayHaveStored`, when given, tells of a failed upload whether the server may have stored it
+// all the same (the file went out whole and no answer came).
 bool UploadChangelog(const std::string& accountData, const std::string& fileName, int major, int minor,
                      const std::string& credential, const std::string& showFolder, int productNumber,
                      std::chrono::milliseconds timeout = std::chrono::seconds(15),
-                     std::chrono::milliseconds timeLimit = std::chrono::milliseconds(0));
+                     std::chrono::milliseconds timeLimit = std::chrono::milliseconds(0),
+                     bool* mayHaveStored = nullptr);
 
 // The same with the base address given. The file goes out once: a connection that closes
 // before the answer fails the upload rather than sending it again.
@@ -21,6 +24,7 @@ bool UploadChangelogTo(const std::string& apiBaseUrl, const std::string& account
                        int major, int minor, const std::string& credential, const std::string& showFolder,
                        int productNumber, std::string* errorMessage = nullptr,
                        std::chrono::milliseconds timeout = std::chrono::seconds(15),
-                       std::chrono::milliseconds timeLimit = std::chrono::milliseconds(0));
+                       std::chrono::milliseconds timeLimit = std::chrono::milliseconds(0),
+                       bool* mayHaveStored = nullptr);
 
 } // namespace zarn::networking

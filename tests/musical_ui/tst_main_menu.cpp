@@ -7,6 +7,8 @@
 #include "AcknowledgementsWindowController.h"
 #include "EditController.h"
 #include "AudioManagerController.h"
+#include "DialogController.h"
+#include "InputDialogController.h"
 #include "MainWindowFixture.h"
 #include "ResponsiveMenuController.h"
 #include "SettledClick.h"
@@ -16,6 +18,7 @@
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMetaMethod>
+#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -147,6 +150,8 @@ private slots:
     void spacePlaysWhereverTheFocusIs_data();
     void spacePlaysWhereverTheFocusIs();
     void typingInTheJumpFieldRunsNoCommand();
+    void transportKeysPassAWaitsWindows_data();
+    void transportKeysPassAWaitsWindows();
     void quitAsksTheLauncherAndKeepsTheWindow();
     void iconOpensTheMenuBelowIt();
     void aboutOpensThePopupAndOneAcknowledgementsWindow_data();
@@ -280,6 +285,8 @@ void TestMainMenu::everyShortcutIsOneValidKeyOnLinux()
     };
 
     std::map<QString, QKeySequence> found;
+    // The transport's keys over a wait's windows repeat entries' keys: checked on their own.
+    QStringList over;
     const auto read = [&](const QString& name, const QString& text) {
         const QKeySequence keys = QKeySequence::fromString(text, QKeySequence::PortableText);
         QVERIFY2(keys.count() == 1, qPrintable(name + QStringLiteral(": \"") + text + QLatin1Char('"')));
@@ -292,6 +299,9 @@ void TestMainMenu::everyShortcutIsOneValidKeyOnLinux()
             const QString text = object->property("shortcut").toString();
             if (!text.isEmpty())
                 read(name, text);
+        } else if (name == QLatin1String("transportOverWindowsKey")) {
+            over << QKeySequence::fromString(object->property("sequence").toString(), QKeySequence::PortableText)
+                        .toString(QKeySequence::PortableText);
         } else if (object->metaObject()->indexOfProperty("sequence") >= 0
                    && object->metaObject()->indexOfSignal("activated()") >= 0) {
             const QString text = object->property("sequence").toString();
@@ -305,6 +315,14 @@ void TestMainMenu::everyShortcutIsOneValidKeyOnLinux()
         return text;
     };
     QCOMPARE(lines(found), lines(expected));
+    // The Player menu's transport and seeks, not Jump to Bar: its prompt is in the main window.
+    over.sort();
+    QStringList player;
+    for (const char* name : {"playPauseAction", "stopAction", "advanceAction", "previousMarkerAction",
+                             "nextMarkerAction", "previousBarAction", "nextBarAction"})
+        player << found.at(QLatin1String(name)).toString(QKeySequence::PortableText);
+    player.sort();
+    QCOMPARE(over, player);
 
     // No key runs two commands.
     std::set<QKeySequence> distinct;
@@ -627,6 +645,69 @@ void TestMainMenu::spacePlaysWhereverTheFocusIs()
         for (QWindow* window : QGuiApplication::topLevelWindows())
             QVERIFY2(window == Window() || !window->isVisible(), qPrintable(window->title()));
         QVERIFY(item->hasActiveFocus());
+    }
+}
+
+void TestMainMenu::transportKeysPassAWaitsWindows_data()
+{
+    QTest::addColumn<QString>("window");
+    // Whether a wait on the server raised it (the controller then sets transportOverWindows).
+    QTest::addColumn<bool>("fromWait");
+    QTest::addColumn<QStringList>("fired");
+    const QStringList transport{QStringLiteral("ContinuePlayRequested() x1"), QStringLiteral("PlayPauseRequested() x1"),
+                                QStringLiteral("SeekNextMarkerRequested() x1"), QStringLiteral("StopRequested() x1")};
+    QTest::newRow("a wait's message") << "message" << true << transport;
+    QTest::newRow("a wait's question") << "question" << true << transport;
+    // A text field keeps its keys.
+    QTest::newRow("a wait's window with a text field") << "field" << true << QStringList{};
+    // Any other modal window takes every key, as it always did.
+    QTest::newRow("a message of another kind") << "message" << false << QStringList{};
+}
+
+// A window that the end of a wait raised is modal and comes unasked, maybe over a playing show:
+// the transport's keys act on the show through it, and it stays until it is answered.
+void TestMainMenu::transportKeysPassAWaitsWindows()
+{
+    QFETCH(QString, window);
+    QFETCH(bool, fromWait);
+    QFETCH(QStringList, fired);
+    f->UseFakeEngine();
+    f->Create();
+    Activate();
+    std::unique_ptr<QObject> dialog;
+    QObject* shown = nullptr;
+    if (window == QLatin1String("message")) {
+        auto message = std::make_unique<zarn::qt::DialogController>("Your edits are now available.", "Share Complete",
+                                                                    zarn::qt::DialogController::Information,
+                                                                    nullptr, f->qml);
+        shown = message->GetQmlObject();
+        dialog = std::move(message);
+    } else {
+        auto question = std::make_unique<zarn::qt::InputDialogController>(
+            "You have unsaved changes.", "Unsaved Changes", zarn::qt::DialogController::Warning, nullptr, f->qml,
+            nullptr, false);
+        shown = question->GetQmlObject();
+        shown->setProperty("showInputField", window == QLatin1String("field"));
+        shown->setProperty("returnAnswer", QStringLiteral("cancel"));
+        dialog = std::move(question);
+    }
+    auto* over = qobject_cast<QWindow*>(shown);
+    QVERIFY(over);
+    Menu()->setProperty("transportOverWindows", fromWait);
+    over->setProperty("visible", true);
+    over->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(over));
+
+    const std::unique_ptr<CommandSpies> spies = Spies();
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Space), QKeySequence(Qt::SHIFT | Qt::Key_Space),
+                                     QKeySequence(Qt::Key_Right), QKeySequence(Qt::Key_Period)})
+        QTest::keySequence(over, keys);
+    QVERIFY2(spies->Fired() == fired, qPrintable(spies->Fired().join(QStringLiteral(", "))));
+    QVERIFY2(over->isVisible(), "the window went without an answer");
+    if (window == QLatin1String("field")) {
+        auto* field = over->findChild<QQuickItem*>(QStringLiteral("inputField"));
+        QVERIFY(field);
+        QCOMPARE(field->property("text").toString(), QStringLiteral("  ."));
     }
 }
 

@@ -291,7 +291,7 @@ private slots:
 
     void shareWritesTheNextMajor_data();
     void shareWritesTheNextMajor();
-    void refusedUploadKeepsTheFlags();
+    void refusedUploadLeavesItsEditsSaved();
     void unreachableServer();
     void failedSharesLeaveSaveWorking_data();
     void failedSharesLeaveSaveWorking();
@@ -310,16 +310,22 @@ private slots:
 
 private:
     std::unique_ptr<MainWindowFixture> f;
+    // Most shares here are about numbering and failures, over servers that hold newer versions
+    // than the log loaded: the question about those is answered "Share Anyway" unless a test
+    // asks it itself.
+    std::unique_ptr<PromptAnswerer> shareOverNewer_;
 };
 
 void TestMainWindowSaving::init()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral("QObject::connect")));
     f = std::make_unique<MainWindowFixture>();
+    shareOverNewer_ = std::make_unique<PromptAnswerer>(QStringLiteral("shareOverNewerPrompt"), true);
 }
 
 void TestMainWindowSaving::cleanup()
 {
+    shareOverNewer_.reset();
     f.reset();
 }
 
@@ -471,7 +477,7 @@ void TestMainWindowSaving::shareWritesTheNextMajor()
 
 // The server takes the list request and refuses the file: the new major stays saved and
 // loaded, and the edits still count as unsaved and unshared.
-void TestMainWindowSaving::refusedUploadKeepsTheFlags()
+void TestMainWindowSaving::refusedUploadLeavesItsEditsSaved()
 {
     // The demo server holds 1.0 and 2.0, so the share is 3.0.
     const auto server = ServeDemoRoot(QStringLiteral("http"), {QStringLiteral("--fail-path"), QStringLiteral("/changelogs/3.0")});
@@ -485,12 +491,14 @@ void TestMainWindowSaving::refusedUploadKeepsTheFlags()
     f->controller->onSaveAndUploadButton();
 
     QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save and Share Failed"));
+    // Refused by an answer: the server did not store it, and the edits are in the file saved.
     QCOMPARE(DialogText(f->controller->GetCurrentDialog()),
-             QStringLiteral("The edits failed to upload. Upload returned an error."));
+             QStringLiteral("The edits failed to upload. Upload returned an error. They are saved here as log "
+                            "version 3.0."));
     QVERIFY(ReadAll(QDir(f->showFolder).filePath(QStringLiteral("lanterns-3.0.logdata"))).contains("Refused marker"));
     QCOMPARE(LogNames(server->LogFolder()), sharedBefore);
-    QCOMPARE(FlagsOf(*f), (Flags{true, true}));
-    QVERIFY(SaveEnabled(*f));
+    QCOMPARE(FlagsOf(*f), (Flags{false, true}));
+    QVERIFY(!SaveEnabled(*f));
     // The label tells which log is loaded now.
     QCOMPARE(LogVersionLabel(*f), QStringLiteral("Log v3.0"));
 }
@@ -600,8 +608,12 @@ void TestMainWindowSaving::failedSharesLeaveSaveWorking()
 
         QVERIFY2(DialogTitle(f->controller->GetCurrentDialog()) == failure,
                  qPrintable(where + ": " + DialogTitle(f->controller->GetCurrentDialog())));
-        QCOMPARE(FlagsOf(*f), (Flags{true, true}));
-        QVERIFY2(SavingControls(*f) == allOn, (where + ": " + SavingControlsText(SavingControls(*f))).constData());
+        // An upload that failed after its save leaves the edits in that file, only unshared.
+        const bool savedFirst = server == QLatin1String("killed");
+        const QList<bool> afterShare = savedFirst ? QList<bool>{false, true, false, true} : allOn;
+        QCOMPARE(FlagsOf(*f), (Flags{!savedFirst, true}));
+        QVERIFY2(SavingControls(*f) == afterShare,
+                 (where + ": " + SavingControlsText(SavingControls(*f))).constData());
         if (server == QLatin1String("killed")) {
             QCOMPARE(killedMidUpload, round);
             // The share saved its major before the upload failed; the failure leaves it.
@@ -615,7 +627,14 @@ void TestMainWindowSaving::failedSharesLeaveSaveWorking()
         if (QTest::currentTestFailed())
             return;
         // Still so once whatever the share left queued has run.
-        QVERIFY2(SavingControls(*f) == allOn, (where + ": " + SavingControlsText(SavingControls(*f))).constData());
+        QVERIFY2(SavingControls(*f) == afterShare,
+                 (where + ": " + SavingControlsText(SavingControls(*f))).constData());
+        if (savedFirst) {
+            // Something new to save.
+            AddMarker(*f, marker + QStringLiteral(" again"), round + 50);
+            if (QTest::currentTestFailed())
+                return;
+        }
 
         const QStringList before = LogNames(f->showFolder);
         QSignalSpy completed(f->controller.get(), &MusicalMainController::SaveCompleted);
@@ -759,8 +778,46 @@ void TestMainWindowSaving::shareAfterAFailedShareHoldsTheNewestEdits()
 // 3.1; the other machine then shares a 3.0 of its own. Download Latest Log brings that 3.0 here
 // into a file of its own beside this machine's 3.0, and the next share goes above both: no log
 // file here ever changes or goes, and a restart loads the newest by the one rule.
+// Answers the share's question about a newer server version from the keyboard (Return or
+// Escape, which keep) or with its acting button, and keeps what it said.
+class ShareQuestion : public QObject
+{
+public:
+    explicit ShareQuestion(QString how)
+        : how_(std::move(how))
+    {
+        connect(&poll_, &QTimer::timeout, this, [this] {
+            QWindow* prompt = PromptUp(QStringLiteral("shareOverNewerPrompt"));
+            if (!prompt || answering_)
+                return;
+            answering_ = true;
+            text = prompt->property("text").toString();
+            ++asked;
+            if (how_ == QLatin1String("Share Anyway")) {
+                QMetaObject::invokeMethod(prompt, "acceptAction");
+            } else {
+                prompt->requestActivate();
+                QVERIFY(QTest::qWaitForWindowActive(prompt));
+                QTest::keyClick(prompt, how_ == QLatin1String("Return") ? Qt::Key_Return : Qt::Key_Escape);
+            }
+            answering_ = false;
+        });
+        poll_.start(5);
+    }
+    int asked = 0;
+    QString text;
+
+private:
+    QString how_;
+    QTimer poll_;
+    bool answering_ = false;
+};
+
 void TestMainWindowSaving::twoMachinesShareOneServer()
 {
+    // Every question asked here is counted by the test itself.
+    shareOverNewer_.reset();
+    auto question = std::make_unique<ShareQuestion>(QStringLiteral("Share Anyway"));
     // The demo server holds 1.0 and 2.0, and refuses this machine's 3.0.
     const auto server =
         ServeDemoRoot(QStringLiteral("http"), {QStringLiteral("--fail-path"), QStringLiteral("/changelogs/3.0")});
@@ -776,6 +833,10 @@ void TestMainWindowSaving::twoMachinesShareOneServer()
     if (QTest::currentTestFailed())
         return;
     f->controller->onSaveAndUploadButton();
+    // The server's 2.0 is newer than the 1.0 loaded: asked, and shared over it on the answer.
+    QCOMPARE(question->asked, 1);
+    QVERIFY2(question->text.contains(QStringLiteral("log version 2.0, newer than version 1.0")),
+             qPrintable(question->text));
     QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save and Share Failed"));
     const QByteArray mineBytes = ReadAll(local.filePath(mine));
     QVERIFY(mineBytes.contains("Here A"));
@@ -824,6 +885,8 @@ void TestMainWindowSaving::twoMachinesShareOneServer()
     if (QTest::currentTestFailed())
         return;
     f->controller->onSaveAndUploadButton();
+    // The server's 3.0 is no newer than the 3.1 loaded: nothing to ask.
+    QCOMPARE(question->asked, 1);
     QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Share Complete"));
     kept.ExpectUnchanged("share");
     const QString shared = QStringLiteral("lanterns-4.0.logdata");
@@ -837,14 +900,103 @@ void TestMainWindowSaving::twoMachinesShareOneServer()
     QCOMPARE(LogNames(f->showFolder), beforeFetch);
     kept.ExpectUnchanged("fetch of the share");
 
+    // The other machine shares once more under a number this machine's failed share took.
+    const auto restart = [&](const QStringList& arguments) {
+        server->process = std::make_unique<ReferenceServerProcess>(server->root.path(), arguments, port);
+        QVERIFY2(server->process->Start(&problem), qPrintable(problem));
+    };
+    const auto theyShare = [&](const QString& name, const QByteArray& bytes, int major) {
+        Write(QDir(elsewhere.path()).filePath(name), bytes);
+        QVERIFY2(zarn::networking::UploadChangelogTo(
+                     server->base.toStdString(),
+                     serverJson.value(QStringLiteral("accountData")).toString().toStdString(), name.toStdString(),
+                     major, 0, serverJson.value(QStringLiteral("authHash")).toString().toStdString(),
+                     elsewhere.path().toStdString(), 1, &why),
+                 why.c_str());
+    };
+    restart({QStringLiteral("--fail-path"), QStringLiteral("/changelogs/5.0")});
+    AddMarker(*f, QStringLiteral("Here D"), 4);
+    if (QTest::currentTestFailed())
+        return;
+    f->controller->onSaveAndUploadButton();
+    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save and Share Failed"));
+    // Its edits are in its local 5.0, only not shared: a fetch has nothing unsaved to ask about.
+    QVERIFY2(DialogText(f->controller->GetCurrentDialog()).contains(QStringLiteral("saved here as log version 5.0")),
+             qPrintable(DialogText(f->controller->GetCurrentDialog())));
+    QVERIFY(!f->controller->HasUnsavedChanges());
+    const QString five = QStringLiteral("lanterns-5.0.logdata");
+    const QByteArray fiveHere = ReadAll(local.filePath(five));
+    restart({});
+    QByteArray fiveTheirs = fiveHere;
+    fiveTheirs.replace("Here D", "There 5");
+    theyShare(five, fiveTheirs, 5);
+    if (QTest::currentTestFailed())
+        return;
+
+    // Fetched beside this machine's 5.0 and, written last, loaded.
+    f->controller->GetLatestLogClicked_();
+    QCOMPARE(DialogText(f->controller->GetCurrentDialog()), QStringLiteral("Log version 5.0 has been downloaded."));
+    kept.ExpectUnchanged("fetch of the other 5.0");
+    const QString fiveCopy = QStringLiteral("lanterns~2-5.0.logdata");
+    QCOMPARE(ReadAll(local.filePath(fiveCopy)), fiveTheirs);
+    QCOMPARE(QFileInfo(QString::fromStdString(f->controller->GetEngine()->GetChangelogFilename())).fileName(),
+             fiveCopy);
+
+    // Saved under the show's own name: the copy's mark stays on the copy.
+    AddMarker(*f, QStringLiteral("Here E"), 5);
+    if (QTest::currentTestFailed())
+        return;
+    f->controller->onSaveButton();
+    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save Complete"));
+    QVERIFY(ReadAll(local.filePath(QStringLiteral("lanterns-5.1.logdata"))).contains("Here E"));
+    kept.ExpectUnchanged("save over the copy");
+
+    // Now the other machine is ahead: a share over its 6.0 says so, names it, and uploads
+    // nothing without the answer. Return and Escape keep.
+    QByteArray sixTheirs = fiveTheirs;
+    sixTheirs.replace("There 5", "There 6");
+    sixTheirs.replace("\"version\":{\"major\":5,\"minor\":0}", "\"version\":{\"major\":6,\"minor\":0}");
+    theyShare(QStringLiteral("lanterns-6.0.logdata"), sixTheirs, 6);
+    if (QTest::currentTestFailed())
+        return;
+    AddMarker(*f, QStringLiteral("Here F"), 6);
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList sharedBefore = LogNames(server->LogFolder());
+    const QStringList hereBefore = LogNames(f->showFolder);
+    for (const QString how : {QStringLiteral("Return"), QStringLiteral("Escape")}) {
+        question = std::make_unique<ShareQuestion>(how);
+        f->controller->onSaveAndUploadButton();
+        QCOMPARE(question->asked, 1);
+        QVERIFY2(question->text.contains(QStringLiteral("log version 6.0, newer than version 5.1")),
+                 qPrintable(question->text));
+        QCOMPARE(LogNames(server->LogFolder()), sharedBefore);
+        QCOMPARE(LogNames(f->showFolder), hereBefore);
+        QVERIFY(f->controller->HasUnsavedChanges());
+        kept.ExpectUnchanged(qPrintable(how + QStringLiteral(" on the share's question")));
+    }
+    question = std::make_unique<ShareQuestion>(QStringLiteral("Share Anyway"));
+    f->controller->onSaveAndUploadButton();
+    QCOMPARE(question->asked, 1);
+    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Share Complete"));
+    const QString seven = QStringLiteral("lanterns-7.0.logdata");
+    QVERIFY(ReadAll(local.filePath(seven)).contains("Here F"));
+    QCOMPARE(ReadAll(QDir(server->LogFolder()).filePath(seven)), ReadAll(local.filePath(seven)));
+    kept.ExpectUnchanged("share over 6.0");
+    // No copy's mark reached the server, nor a save or share here.
+    for (const QString& name : LogNames(server->LogFolder()))
+        QVERIFY2(!name.contains(QLatin1Char('~')), qPrintable(name));
+    for (const QString& name : LogNames(f->showFolder))
+        QVERIFY2(!name.contains(QLatin1Char('~')) || name == theirsHere || name == fiveCopy, qPrintable(name));
+
     // A restart loads the newest by the rule the program's own choice follows.
     f->Destroy();
     f->Create();
     const QString newest = QString::fromStdString(zarn::qt::NewestLogFileName(f->showFolder.toStdString()));
-    QCOMPARE(newest, shared);
+    QCOMPARE(newest, seven);
     QCOMPARE(QFileInfo(QString::fromStdString(f->controller->GetEngine()->GetChangelogFilename())).fileName(), newest);
     QCOMPARE(QString::fromStdString(f->controller->GetEditController()->GetShowManager()->GetLogVersion()),
-             QStringLiteral("4.0"));
+             QStringLiteral("7.0"));
     kept.ExpectUnchanged("restart");
 }
 
@@ -1032,10 +1184,12 @@ void TestMainWindowSaving::tricklingUploadEndsAtTheShareLimit()
     QCOMPARE(posts, 1);
     QVERIFY2(elapsed >= 2400 && elapsed < 10000, qPrintable(QString::number(elapsed)));
     QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save and Share Failed"));
+    // The upload went out whole and no answer came: the server may have stored it.
     QCOMPARE(DialogText(f->controller->GetCurrentDialog()),
-             QStringLiteral("The edits failed to upload. The server did not finish within 2.5 s."));
-    QCOMPARE(FlagsOf(*f), (Flags{true, true}));
-    QCOMPARE(SavingControls(*f), (QList<bool>{true, true, true, true}));
+             QStringLiteral("The edits failed to upload. The server did not finish within 2.5 s; it may have stored "
+                            "them all the same. They are saved here as log version 2.0."));
+    QCOMPARE(FlagsOf(*f), (Flags{false, true}));
+    QCOMPARE(SavingControls(*f), (QList<bool>{false, true, false, true}));
 }
 
 // --- the newest shared log ---

@@ -25,6 +25,10 @@ Window {
     // while any of its parents is, which would make the flags lie.
     property bool showNegateButton: false
     property bool showInputField: true
+    // The answer Return and Enter give, and the one drawn as the default: "accept", or
+    // "cancel" where accepting would throw work away or end the program (a question that can
+    // come unasked must not take a Return meant for another window as its losing answer).
+    property string returnAnswer: "accept"
 
     readonly property string iconSource: {
         switch (type.toUpperCase()) {
@@ -98,6 +102,12 @@ Window {
         else
             cancelAction();
     }
+    function returnAction() {
+        if (root.returnAnswer === "cancel")
+            cancelAction();
+        else
+            acceptAction();
+    }
     function takeInitialFocus() {
         if (!root.visible)
             return;
@@ -150,7 +160,7 @@ Window {
                 root.escapeAction();
             } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
                 event.accepted = true;
-                root.acceptAction();
+                root.returnAction();
             }
         }
 
@@ -287,6 +297,7 @@ Window {
                         objectName: "cancelButton"
                         anchors.centerIn: parent
                         text: "Cancel"
+                        isDefault: root.returnAnswer === "cancel"
                         onClicked: root.cancelAction()
                     }
                 }
@@ -300,7 +311,7 @@ Window {
                         objectName: "acceptButton"
                         anchors.centerIn: parent
                         text: "OK"
-                        isDefault: true
+                        isDefault: root.returnAnswer !== "cancel"
                         enabled: root.acceptEnabled
                         onClicked: root.acceptAction()
                     }
