@@ -7,7 +7,9 @@
 #include "PlayerFactory.h"
 #include "ResponsiveMenuController.h"
 
+#include <QGuiApplication>
 #include <QVariant>
+#include <QWindow>
 
 namespace zarn::qt {
 
@@ -25,8 +27,15 @@ void MusicalMainController::CreateMenu()
     menuController_ = std::make_unique<ResponsiveMenuController>(
         profile_->showAudioManager, profile_->displayName, window->property("menu").value<QObject*>(), engine_,
         profile_->enableOsc);
-    connect(&waitWindows_, &WaitWindows::AnyUpChanged, menuController_.get(),
-            &ResponsiveMenuController::SetTransportOverWindows);
+    // The windows are transient children of the main window, which Qt then counts as active
+    // too: whether the main window itself has the keys is the focus window's.
+    const auto transportOver = [this] {
+        if (menuController_)
+            menuController_->SetTransportOverWindows(
+                waitWindows_.AnyUp() && QGuiApplication::focusWindow() != qobject_cast<QWindow*>(qmlObject_.data()));
+    };
+    connect(&waitWindows_, &WaitWindows::AnyUpChanged, this, transportOver);
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, transportOver);
 }
 
 void MusicalMainController::ConnectMenu()

@@ -127,10 +127,10 @@ Item {
 
     // A window that a wait on the server raised (transportOverWindows) is modal and may come
     // unasked with the show playing: the Player menu's transport keys still act on the show
-    // while it is up, as at rest. Application-wide, and
-    // only while the main window is not the active one (there the entries' own shortcuts
-    // answer, and two matching shortcuts would cancel each other); a focused text field keeps
-    // its keys, as it takes the shortcut's override.
+    // while it is up, as at rest. Application-wide; the controller sets the flag only while
+    // the main window itself does not have the keys (there the entries' own shortcuts answer,
+    // and two matching shortcuts would cancel each other). A focused text field keeps its keys,
+    // as it takes the shortcut's override.
     Instantiator {
         model: [playPauseEntry, stopEntry, advanceEntry, previousMarkerEntry, nextMarkerEntry, previousBarEntry,
             nextBarEntry]
@@ -139,7 +139,7 @@ Item {
             objectName: "transportOverWindowsKey"
             sequence: modelData.shortcut
             context: Qt.ApplicationShortcut
-            enabled: root.transportOverWindows && modelData.enabled && !(root.rootWindow && root.rootWindow.active)
+            enabled: root.transportOverWindows && modelData.enabled
             onActivated: modelData.trigger()
         }
     }
