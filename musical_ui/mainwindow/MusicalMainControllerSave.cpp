@@ -217,8 +217,8 @@ void MusicalMainController::onSaveAndUploadButton()
                     const QString text =
                         QStringLiteral("The server holds log version %1, newer than version %2, which your edits "
                                        "are based on. If you share now, version %3 will be the newest without the "
-                                       "changes made in %1. To see them first, keep your edits, save them, and "
-                                       "load %1 from View Past Logs...")
+                                       "changes made in %1. To see them first, choose Don't Share, save your edits, "
+                                       "and load %1 from View Past Logs...")
                             .arg(QString::fromStdString(VersionText(newer->major, newer->minor)),
                                  QString::fromStdString(VersionText(base.major, base.minor)),
                                  QString::fromStdString(VersionText(next.major, next.minor)));
