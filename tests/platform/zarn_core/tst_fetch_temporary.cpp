@@ -39,7 +39,7 @@ QStringList FetchFolderEntries(const QString& folder)
     return entries;
 }
 
-QStringList Names(const std::vector<std::filesystem::path>& paths)
+QStringList FetchFileNames(const std::vector<std::filesystem::path>& paths)
 {
     QStringList names;
     for (const auto& path : paths)
@@ -134,10 +134,10 @@ private slots:
         {
             CL::FetchTemporary live(path, "lanterns-5.0.logdata");
             const QString liveName = QString::fromStdString(live.Path().filename().string());
-            QCOMPARE(Names(CL::FetchTemporary::RemoveLeftovers(path)), QStringList());
+            QCOMPARE(FetchFileNames(CL::FetchTemporary::RemoveLeftovers(path)), QStringList());
             // The download replaces the file with its own, as the downloader does.
             zarn::AtomicFile::Write(live.Path(), "{\"songs\":{}}");
-            QCOMPARE(Names(CL::FetchTemporary::RemoveLeftovers(path)), QStringList());
+            QCOMPARE(FetchFileNames(CL::FetchTemporary::RemoveLeftovers(path)), QStringList());
             QStringList held = others;
             held << leftovers << liveName;
             held.sort();
@@ -146,7 +146,7 @@ private slots:
             std::filesystem::rename(live.Path(), path / "lanterns-5.0.logdata");
         }
 
-        QCOMPARE(Names(CL::FetchTemporary::RemoveLeftovers(path)), leftovers);
+        QCOMPARE(FetchFileNames(CL::FetchTemporary::RemoveLeftovers(path)), leftovers);
         QStringList left = others;
         left << QStringLiteral("lanterns-5.0.logdata");
         left.sort();
