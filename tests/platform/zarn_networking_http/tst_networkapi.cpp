@@ -342,6 +342,8 @@ private slots:
     // cancelled, and refuses those that come after, over HTTP and file:// alike.
     void serverWaitBoundsAndCancels()
     {
+        // Without windows nothing takes input while a request waits: none runs unbounded here.
+        QVERIFY(!zarn::networking::ServerWait::RequestWouldRunUnbounded());
         TricklingServer server;
         QVERIFY(server.isListening());
         const QList<QTcpSocket*>& clients = server.clients;
