@@ -56,6 +56,15 @@ void ChangelogListModel::Append(const CL::ChangeLog& log)
     endInsertRows();
 }
 
+void ChangelogListModel::Prepend(const CL::ChangeLog& log)
+{
+    if (std::find(rows_.begin(), rows_.end(), log) != rows_.end())
+        return;
+    beginInsertRows(QModelIndex(), 0, 0);
+    rows_.insert(rows_.begin(), log);
+    endInsertRows();
+}
+
 void ChangelogListModel::RemoveRow(int row)
 {
     if (!HasRow(row))

@@ -35,6 +35,8 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     void Append(const CL::ChangeLog& log);
+    // As Append, as the first row.
+    void Prepend(const CL::ChangeLog& log);
     void RemoveRow(int row);
     // One removal notice per row.
     void Clear();

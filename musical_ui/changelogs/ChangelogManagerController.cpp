@@ -148,14 +148,16 @@ void ChangelogManagerController::LoadLocalLogs()
 {
     localList_->Clear();
     const std::string credentialFile = credentialFile_.string();
-    for (const auto& entry : std::filesystem::directory_iterator(showFolder_)) {
-        const std::optional<std::string> path = LogFilePath(entry);
-        // A name without a version in 0..255 would be listed as 0.0 and load as something else.
-        if (!path || !CL::ChangeLogName::VersionOf(*path))
-            continue;
-        localList_->Append(CL::ChangeLog(*path, credentialFile));
-    }
-    localList_->SortByVersion();
+    // Only names that carry a version in 0..255: another would be listed as 0.0 and load as
+    // something else.
+    std::vector<CL::LogFileEntry> entries = CL::LogFilesIn(showFolder_);
+    // Two files of one version (a fetched one kept beside a local one) stand in the order the
+    // program's choice of the newest local log gives them, never in the folder's. Taken newest
+    // first and each put above the last, the rows read oldest to newest, and of two equal logs
+    // the row kept is the file that rule ranks higher.
+    std::sort(entries.begin(), entries.end(), CL::IsNewerLog);
+    for (const CL::LogFileEntry& entry : entries)
+        localList_->Prepend(CL::ChangeLog((showFolder_ / entry.name).string(), credentialFile));
 }
 
 void ChangelogManagerController::LoadServerLogs()

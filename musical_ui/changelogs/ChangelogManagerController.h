@@ -53,8 +53,10 @@ public:
     void Open();
     // Whether the operator closed the window (title bar, Escape).
     bool WasClosed() const { return closed_; }
-    // The ".logdata" files directly in the show folder whose names carry a version, by
-    // version; equal logs once. Sub-folders and other entries are passed over.
+    // The ".logdata" files directly in the show folder whose names carry a version, oldest to
+    // newest by the rule that picks the newest local log (CL::IsNewerLog: the version, then
+    // the last write, then the name); equal logs once, as the file that rule ranks higher.
+    // Sub-folders and other entries are passed over.
     void LoadLocalLogs();
     // The server's shared versions, by version; a failed request leaves the list empty and the
     // window says why (GetServerProblem).

@@ -1,15 +1,14 @@
 #include "FetchedLog.h"
 
 #include "zarn_core/ChangeLogName.h"
+#include "zarn_core/FetchTemporary.h"
 #include "zarn_core/NewestChangeLog.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <optional>
-#include <random>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -37,34 +36,6 @@ constexpr unsigned kMaxCopyNumber = 999;
 fs::filesystem_error FolderError(const std::string& what, const fs::path& a, const fs::path& b, int error)
 {
     return fs::filesystem_error(what, a, b, std::error_code(error, std::system_category()));
-}
-
-// A fresh empty file under a hidden name no file held, created exclusively, so that the
-// download replaces only a file of the fetch's own. The name does not end in ".logdata":
-// no listing takes it for a log.
-fs::path CreateTemporary(const fs::path& folder, const std::string& serverName)
-{
-    static thread_local std::mt19937 random{std::random_device{}()};
-    int error = 0;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        std::array<char, 16> suffix{};
-        std::snprintf(suffix.data(), suffix.size(), "%08x", static_cast<unsigned>(random()));
-        const fs::path candidate = folder / ("." + serverName + ".fetch-" + suffix.data());
-        errno = 0;
-#ifdef _WIN32
-        std::FILE* file = ::_wfopen(candidate.c_str(), L"wbx");
-#else
-        std::FILE* file = std::fopen(candidate.c_str(), "wbx");
-#endif
-        if (file) {
-            std::fclose(file);
-            return candidate;
-        }
-        error = errno;
-        if (error != EEXIST)
-            break;
-    }
-    throw FolderError("Cannot make a temporary file for the fetched log", folder, {}, error);
 }
 
 enum class Moved { Done, NameTaken };
@@ -168,20 +139,9 @@ PlacedLog PlaceFetchedLog(const fs::path& showFolder, const std::string& serverN
         throw std::invalid_argument("The server names version " + version.GetAsString() + " \"" + serverName
                                     + "\", which is not a change-log name of that version; nothing was fetched.");
 
-    const fs::path temporary = CreateTemporary(showFolder, serverName);
-    // Whatever fails from here leaves the folder as it was.
-    struct RemoveUnlessPlaced
-    {
-        const fs::path& path;
-        bool placed = false;
-        ~RemoveUnlessPlaced()
-        {
-            if (!placed) {
-                std::error_code ignored;
-                fs::remove(path, ignored);
-            }
-        }
-    } cleanUp{temporary};
+    // Whatever fails from here leaves the folder as it was: the temporary goes with the object.
+    CL::FetchTemporary temporaryFile(showFolder, serverName);
+    const fs::path& temporary = temporaryFile.Path();
 
     download(temporary);
 
@@ -192,7 +152,7 @@ PlacedLog PlaceFetchedLog(const fs::path& showFolder, const std::string& serverN
         if (name == serverName && number != 1)
             continue; // the server's own name already carries this number
         if (MoveWithoutReplacing(temporary, showFolder / name) == Moved::Done) {
-            cleanUp.placed = true;
+            temporaryFile.Placed();
             SyncFolder(showFolder);
             return {name, true};
         }

@@ -1,8 +1,10 @@
 #include "ShowUpdateCheck.h"
 
 #include "NetworkApiInterface.h"
+#include "ServerWait.h"
 
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 
 namespace zarn::qt {
@@ -11,6 +13,12 @@ ShowCheck CheckShowFiles(const std::string& apiBaseUrl, const std::string& crede
                          const std::string& showFolder, std::chrono::milliseconds timeout)
 {
     using zarn::networking::NetworkApiInterface;
+    // The launcher asks on the GUI thread before any window of the show is up: the check is a
+    // wait of its own, bounded as a whole. Inside a caller's wait, that one's deadline and
+    // cancel stay in force.
+    std::optional<zarn::networking::ServerWait> wait;
+    if (!zarn::networking::ServerWait::Current())
+        wait.emplace(timeout);
     NetworkApiInterface api(apiBaseUrl);
     api.SetCredential(credential, productNumber);
     api.SetTimeout(timeout);

@@ -27,6 +27,9 @@ struct ShowCheck {
 
 // What the start-up asks the show server before the main window opens.
 //
+// Its request runs inside a ServerWait: one of its own of `timeout`, or the caller's when one
+// is open on this thread.
+//
 // A refused, silent or malformed answer writes "Getting file list failed: " and the reason
 // to standard error as a line of its own (ShowCheck::failure is that line without its end)
 // and is otherwise not an error: the plan is built from whatever file list the answer holds,

@@ -34,12 +34,34 @@ std::string ChangeLogName::WithCopyNumber(const std::string& fileName, unsigned 
     if (number < 2)
         throw std::invalid_argument("A copy number starts at 2");
     const auto dash = fileName.find_last_of('-');
-    std::string stem = fileName.substr(0, dash);
+    return StemWithoutMark(fileName.substr(0, dash)) + "~" + std::to_string(number) + fileName.substr(dash);
+}
+
+std::string ChangeLogName::StemWithoutMark(std::string stem)
+{
     const auto tilde = stem.find_last_of('~');
     if (tilde != std::string::npos && tilde + 1 < stem.size()
         && stem.find_first_not_of("0123456789", tilde + 1) == std::string::npos)
         stem.erase(tilde);
-    return stem + "~" + std::to_string(number) + fileName.substr(dash);
+    return stem;
+}
+
+std::string ChangeLogName::WriterStem(const std::string& fileName)
+{
+    const auto slash = fileName.find_last_of("/\\");
+    const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    const auto dash = name.find_last_of('-');
+    if (dash == std::string::npos)
+        return {};
+    return StemWithoutMark(name.substr(0, dash));
+}
+
+std::string ChangeLogName::WithoutCopyNumber(const std::string& fileName)
+{
+    if (!VersionOf(fileName))
+        return fileName;
+    const auto dash = fileName.find_last_of('-');
+    return StemWithoutMark(fileName.substr(0, dash)) + fileName.substr(dash);
 }
 
 std::optional<cmn::ZARNVersion> ChangeLogName::VersionOf(const std::string& fileName)

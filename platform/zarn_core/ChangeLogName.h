@@ -24,16 +24,29 @@ public:
     // the server and the download plan alike.
     static std::optional<cmn::ZARNVersion> VersionOf(const std::string& fileName);
     // A second name for `fileName`'s version, for a file kept beside one of that name:
-    // "<stem>~<number>-<major>.<minor>.logdata", where the stem loses a "~<digits>" it already
-    // ends in, so numbers never pile up. The version part is kept as written and reads back
-    // the same. A writer's stem (the name before the last "-") keeps the number: saves made
-    // from such a file are named "<stem>~<number>-<next version>.logdata". Throws
-    // std::invalid_argument when `fileName` is not a plain name carrying a version, or for a
-    // number below 2.
+    // "<stem>~<number>-<major>.<minor>.logdata", where the stem loses a copy mark ("~" and
+    // digits) it already ends in, so numbers never pile up. The version part is kept as written
+    // and reads back the same. The mark names this one file only: saves and shares made from it
+    // go on under the show's own stem (WriterStem). Throws std::invalid_argument when
+    // `fileName` is not a plain name carrying a version, or for a number below 2.
     static std::string WithCopyNumber(const std::string& fileName, unsigned number);
+    // The stem a save made while `fileName` (a name or a path: only its last component is
+    // read) is loaded writes under: the name before its last "-", less a copy mark it ends in
+    // ("lanterns~2-3.0.logdata" gives "lanterns"); a "~" followed by anything but digits alone
+    // stays in the stem. Empty when the name has no stem: no "-", or nothing before it but a
+    // mark.
+    static std::string WriterStem(const std::string& fileName);
+    // `fileName` (a plain name) with the copy mark of its stem taken off, the version part as
+    // written: the name a kept copy goes by on the show's server. A name without a version
+    // comes back as it is.
+    static std::string WithoutCopyNumber(const std::string& fileName);
     // Throws std::invalid_argument unless `name` is a plain file name: not empty, no "/"
     // or "\", not "." or "..", no ".." inside, no NUL.
     static void RequirePlainName(const std::string& name);
+
+private:
+    // `stem` less a trailing "~<digits>".
+    static std::string StemWithoutMark(std::string stem);
 };
 
 } // namespace CL

@@ -14,6 +14,7 @@
 #include "UnderrunWatch.h"
 #include "zarn_core/AtomicFile.h"
 #include "zarn_core/Directories.h"
+#include "zarn_core/FetchTemporary.h"
 #include "zarn_core/MakeDirectoryIfNeeded.h"
 
 #include <algorithm>
@@ -63,9 +64,11 @@ AudioInterface::AudioInterface(const std::string& showFolder, const std::string&
     , cueTap_(std::move(options.cueTap))
     , consoleLine_(std::move(options.consoleLine))
 {
-    // A save killed before its rename left its temporary file beside the logs: the show's
-    // start is the one moment that comes after, and nothing else would ever take it away.
+    // A save killed before its rename left its temporary file beside the logs, a fetch killed
+    // before its move its download: the show's start is the one moment that comes after, and
+    // nothing else would ever take them away.
     zarn::AtomicFile::RemoveLeftovers(showFolder_);
+    CL::FetchTemporary::RemoveLeftovers(showFolder_);
 
     show_ = std::make_shared<const zarn::player::ShowDefinition>(
         zarn::player::ShowDefinition::LoadFromFile((fs::path(showFolder_) / kShowFileName).string()));

@@ -45,8 +45,9 @@ class UnderrunWatch;
 // queue), AudioInterfaceChangeLog.cpp and AudioInterfaceSongs.cpp (transport, the songs'
 // reads). Outgoing cues leave through PlayerOscCallback, an interface this floor owns and the
 // OSC layer implements, so the engine includes nothing of it. Its start
-// removes the temporary files of saves that were killed (zarn::AtomicFile::RemoveLeftovers)
-// from the show folder before it reads the logs.
+// removes the temporary files of saves and fetches that were killed
+// (zarn::AtomicFile::RemoveLeftovers, CL::FetchTemporary::RemoveLeftovers) from the show
+// folder before it reads the logs.
 //
 // The musical position advances by the frames rendered (zarn::audio::ShowRender), so the
 // output is the clock: a PulseAudio device, or without one a null output consuming frames

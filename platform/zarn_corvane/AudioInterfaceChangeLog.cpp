@@ -154,13 +154,11 @@ std::string AudioInterface::SaveChangelog(int major, int minor)
         throw std::out_of_range("Change-log version " + std::to_string(major) + "." + std::to_string(minor)
                                 + " is outside 0.0 to 255.255; nothing was saved.");
     std::lock_guard lock(mutex_);
-    std::string stem = show_->showId;
-    if (!changelogPath_.empty()) {
-        const std::string name = fs::path(changelogPath_).filename().string();
-        const auto dash = name.rfind('-');
-        if (dash != std::string::npos && dash > 0)
-            stem = name.substr(0, dash);
-    }
+    // A fetched copy kept as "<stem>~2-..." is one file's name: the saves made from it go on
+    // under the show's own, or every machine that fetches them would carry the mark on.
+    std::string stem = CL::ChangeLogName::WriterStem(changelogPath_);
+    if (stem.empty())
+        stem = show_->showId;
     const std::string fileName = CL::ChangeLogName::Compose(stem, static_cast<unsigned>(major), static_cast<unsigned>(minor));
     const fs::path path = fs::path(showFolder_) / fileName;
     CL::ChangeLogData data = editor_->Data();

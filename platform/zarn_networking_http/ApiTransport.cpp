@@ -140,6 +140,19 @@ bool RefusedByWait(ApiResponse& result)
     return false;
 }
 
+// A request on the GUI thread outside every ServerWait: loud in a debug build, where a flow
+// that forgot its wait is still being written. The address keeps no credential or token.
+void WarnOfUnboundedRequest([[maybe_unused]] const QByteArray& method, [[maybe_unused]] const QString& address)
+{
+#ifndef NDEBUG
+    if (ServerWait::RequestWouldRunUnbounded()) {
+        qCritical("%s %s runs on the GUI thread outside a ServerWait: it has no overall time limit and "
+                  "cannot be cancelled while the windows take input",
+                  method.constData(), PrintableAddress(address.toStdString()).c_str());
+    }
+#endif
+}
+
 QString TooLargeAnswer()
 {
     return QStringLiteral("The server's answer is larger than %1 MB, more than any list or message it sends")
@@ -186,6 +199,7 @@ void ApiTransport::SetTimeLimitMs(int milliseconds)
 ApiResponse ApiTransport::Send(const QByteArray& method, const QString& target, const HeaderList& headers,
                                const QByteArray& body)
 {
+    WarnOfUnboundedRequest(method, base_ + target);
     if (ApiResponse refused; RefusedByWait(refused))
         return refused;
     return IsLocal() ? SendLocal(method, target, headers, body, nullptr, nullptr)
@@ -195,6 +209,7 @@ ApiResponse ApiTransport::Send(const QByteArray& method, const QString& target, 
 ApiResponse ApiTransport::Stream(const QString& target, const HeaderList& headers, const ChunkSink& sink,
                                  const ShouldStop& shouldStop)
 {
+    WarnOfUnboundedRequest("GET", base_ + target);
     if (ApiResponse refused; RefusedByWait(refused))
         return refused;
     return IsLocal() ? SendLocal("GET", target, headers, {}, &sink, &shouldStop)

@@ -40,7 +40,8 @@ using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 // inside a ServerWait, which bounds them all by one deadline and lets the user cancel them,
 // keeps a second request of its own from starting meanwhile, and keeps alive what it uses
 // after the call (MusicalMainController::WaitForServer does all of it for the main window's
-// server exchanges).
+// server exchanges). A debug build says so loudly of a request there outside every wait
+// (ServerWait::RequestWouldRunUnbounded).
 //
 // A request's body is sent once: when the connection closes before an answer, Qt's attempt
 // to send it again is refused and the call fails, so a server never stores one upload twice.

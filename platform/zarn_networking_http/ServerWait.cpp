@@ -1,5 +1,8 @@
 #include "ServerWait.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <algorithm>
 
 namespace zarn::networking {
@@ -26,6 +29,15 @@ ServerWait::~ServerWait()
 ServerWait* ServerWait::Current()
 {
     return innermost;
+}
+
+bool ServerWait::RequestWouldRunUnbounded()
+{
+    if (innermost)
+        return false;
+    const QCoreApplication* application = QCoreApplication::instance();
+    // Asked by name: this library does not link Qt's GUI module.
+    return application && application->inherits("QGuiApplication") && QThread::currentThread() == application->thread();
 }
 
 void ServerWait::Cancel()

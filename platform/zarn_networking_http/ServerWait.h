@@ -16,6 +16,17 @@ namespace zarn::networking {
 //
 // Thread-bound: open, cancel and close it on the thread whose requests it bounds (on the GUI
 // thread, a click's slot may cancel it from inside the request's local event loop).
+//
+// On the GUI thread of a program with windows every request belongs inside one: its local event
+// loop takes the windows' input, and without a wait nothing ends it as a whole and nothing lets
+// the user stop it. RequestWouldRunUnbounded tells whether a request made now would run so; in a
+// debug build (no NDEBUG) ApiTransport prints a qCritical line for each such request, naming it
+// (method and printable address), so that a flow that forgot its wait shows on the console; a
+// file:// server root's requests too, which answer at once, as the same flow would wait on a real
+// server. Nothing is stopped: the request runs as it would. Worker threads (the show's download)
+// and programs without windows (a QCoreApplication: tools, the GUI-less tests) wait on their own
+// and are not asked about; the start-up's question to the server opens a wait of its own
+// (zarn::qt::CheckShowFiles).
 class ServerWait
 {
 public:
@@ -26,6 +37,10 @@ public:
 
     // The innermost wait open on this thread; null when none is.
     static ServerWait* Current();
+    // True when a request made now on this thread would have no overall limit and no cancel
+    // although the user can act meanwhile: this is the thread of a QGuiApplication (or a
+    // subclass) and no wait is open on it. False without an application object.
+    static bool RequestWouldRunUnbounded();
 
     // Ends the request that runs now and refuses those that follow. Idempotent.
     void Cancel();

@@ -3,9 +3,9 @@
 #include "ApiTransport.h"
 #include "NetworkApiInterface.h"
 #include "ServerRequestHandler.h"
+#include "zarn_core/ChangeLogName.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -57,6 +57,8 @@ bool UploadChangelogTo(const std::string& apiBaseUrl, const std::string& account
         return failed(path.string() + " is too large to share");
     }
     const QByteArray body = file.readAll();
+    // A copy kept beside a local file of its version is named so on this machine alone.
+    const std::string sharedName = CL::ChangeLogName::WithoutCopyNumber(path.filename().string());
 
     ApiTransport transport(QString::fromStdString(apiBaseUrl));
     transport.SetTimeoutMs(static_cast<int>(timeout.count()));
@@ -64,7 +66,7 @@ bool UploadChangelogTo(const std::string& apiBaseUrl, const std::string& account
     const HeaderList headers{
         {"Authorization", "Bearer " + QByteArray::fromStdString(credential)},
         {"X-Zarn-Product", QByteArray::number(productNumber)},
-        {"X-Zarn-File-Name", QFileInfo(file.fileName()).fileName().toUtf8()},
+        {"X-Zarn-File-Name", QByteArray::fromStdString(sharedName)},
         {"X-Zarn-Account", QByteArray::fromStdString(accountData).toBase64()}};
     const ApiResponse response =
         transport.Send("POST", QStringLiteral("/changelogs/%1.%2").arg(major).arg(minor), headers, body);

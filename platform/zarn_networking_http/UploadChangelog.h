@@ -6,7 +6,8 @@
 namespace zarn::networking {
 
 // Sends a change-log file of the show folder (fileName bare or a path) to the server as
-// version major.minor. accountData goes along (base64 on the wire). Sends to the base
+// version major.minor, named as the file is less a copy mark of its stem
+// (CL::ChangeLogName::WithoutCopyNumber). accountData goes along (base64 on the wire). Sends to the base
 // address a NetworkApiInterface of this process last set this credential on. True when the
 // server stored it; false otherwise, with the reason on standard error. `timeout` bounds the
 // wait for progress and `timeLimit` (when not zero) the whole upload, as in UploadChangelogTo.

@@ -106,6 +106,9 @@ public:
     virtual CL::Editor* GetChangeLogEditor() = 0;
     virtual void SetChangelogFilename(const std::string& fileName) = 0;
     virtual void LoadNewChangeLog() = 0;
+    // Writes the edited log as version major.minor into the show folder, under the loaded
+    // file's stem less a copy mark (CL::ChangeLogName::WriterStem; the show's id when there is
+    // none), and returns the new file's path.
     virtual std::string SaveChangelog(int major, int minor) = 0;
     virtual std::string GetChangelogFilename() = 0;
     virtual std::string GetLogVersion() = 0;

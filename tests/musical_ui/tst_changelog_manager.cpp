@@ -29,6 +29,9 @@
 #include <QtTest>
 #include "TestRegistry.h"
 
+#include "ChangeLogVersions.h"
+#include "zarn_core/ChangeLogName.h"
+
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -126,6 +129,8 @@ private slots:
     void modelOutsideTheRows();
 
     void listsTheShowFolder();
+    void localRowsOfOneVersionByTheNewestLogRule_data();
+    void localRowsOfOneVersionByTheNewestLogRule();
     void pruneLeavesOneFilePerVersion_data();
     void pruneLeavesOneFilePerVersion();
     void pruneAndListWithoutAShowFolder();
@@ -312,6 +317,60 @@ void TestChangelogManager::listsTheShowFolder()
     // Listing again lists the same, once.
     manager->RefreshLocalList();
     QCOMPARE(Versions(local), (QStringList{"0.2", "1.0", "1.0", "1.10", "3.0"}));
+}
+
+void TestChangelogManager::localRowsOfOneVersionByTheNewestLogRule_data()
+{
+    // Files as "name@age#stamp": age in milliseconds before now, stamp the log's own time (the
+    // row's "modified"). Both names sort each way against both times, so whatever order the
+    // folder lists them in, some rows disagree with it.
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("rows"); // the files the rows were read from, top to bottom
+    QTest::newRow("written last, named first")
+        << QStringList{"a-2.0.logdata@100#1", "b-2.0.logdata@5000#2", "b-1.0.logdata@50#3"}
+        << QStringList{"b-1.0.logdata", "b-2.0.logdata", "a-2.0.logdata"};
+    QTest::newRow("written last, named last")
+        << QStringList{"b-2.0.logdata@100#1", "a-2.0.logdata@5000#2", "b-1.0.logdata@50#3"}
+        << QStringList{"b-1.0.logdata", "a-2.0.logdata", "b-2.0.logdata"};
+    QTest::newRow("same second, full precision") << QStringList{"a-2.0.logdata@100#1", "b-2.0.logdata@400#2"}
+                                                 << QStringList{"b-2.0.logdata", "a-2.0.logdata"};
+    QTest::newRow("same time: the name sorting last")
+        << QStringList{"b-2.0.logdata@1000#1", "a-2.0.logdata@1000#2"} << QStringList{"a-2.0.logdata", "b-2.0.logdata"};
+    QTest::newRow("a copy's number decides nothing")
+        << QStringList{"lanterns~2-2.0.logdata@5000#1", "lanterns-2.0.logdata@100#2"}
+        << QStringList{"lanterns~2-2.0.logdata", "lanterns-2.0.logdata"};
+    // Same version and stamp: one row, the file the start-up would load.
+    QTest::newRow("equal logs, newer named first")
+        << QStringList{"a-2.0.logdata@100#7", "b-2.0.logdata@5000#7"} << QStringList{"a-2.0.logdata"};
+    QTest::newRow("equal logs, newer named last")
+        << QStringList{"a-2.0.logdata@5000#7", "b-2.0.logdata@100#7"} << QStringList{"b-2.0.logdata"};
+}
+
+// The list and the program's choice of the newest local log follow one rule.
+void TestChangelogManager::localRowsOfOneVersionByTheNewestLogRule()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, rows);
+    show_->Install(QStringLiteral("http://127.0.0.1:1"));
+    const auto now = fs::file_time_type::clock::now();
+    for (const QString& entry : files) {
+        const QString name = entry.section(QLatin1Char('@'), 0, 0);
+        const int age = entry.section(QLatin1Char('@'), 1).section(QLatin1Char('#'), 0, 0).toInt();
+        const std::optional<cmn::ZARNVersion> version = CL::ChangeLogName::VersionOf(name.toStdString());
+        QVERIFY(version);
+        Write(show_->File(name), LogText(version->major, version->minor, entry.section(QLatin1Char('#'), 1).toUInt()));
+        fs::last_write_time(show_->File(name).toStdString(), now - std::chrono::milliseconds(age));
+    }
+    const auto manager = MakeManager(*show_);
+    const ChangelogListModel& local = *manager->GetLocalList();
+
+    manager->LoadLocalLogs();
+
+    QStringList listed;
+    for (int row = 0; row < local.rowCount(); ++row)
+        listed << QFileInfo(local.FilePath(row)).fileName();
+    QCOMPARE(listed, rows);
+    QCOMPARE(listed.back().toStdString(), zarn::qt::NewestLogFileName(show_->Folder().toStdString()));
 }
 
 void TestChangelogManager::pruneLeavesOneFilePerVersion_data()

@@ -16,12 +16,14 @@
 #include "TestRegistry.h"
 #include "zarn_core/AtomicFile.h"
 #include "zarn_core/ChangeLogName.h"
+#include "zarn_core/FetchTemporary.h"
 #include "zarn_core/NewestChangeLog.h"
 
 #include <filesystem>
 #include <optional>
 #include <string_view>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -71,6 +73,7 @@ private slots:
     void placement();
     void namesRefusedBeforeTheFetch_data();
     void namesRefusedBeforeTheFetch();
+    void aStartDuringTheFetchTakesNothing();
     void sameBytes_data();
     void sameBytes();
 };
@@ -180,6 +183,30 @@ void TestFetchedLog::placement()
     QVERIFY(madeBeforehand);
     const std::string temporaryName = temporary.filename().string();
     QVERIFY2(temporaryName.starts_with('.') && !CL::ChangeLogName::VersionOf(temporaryName), temporaryName.c_str());
+    // One a killed fetch leaves is taken away at the show's next start.
+    QVERIFY2(CL::FetchTemporary::IsName(temporaryName), temporaryName.c_str());
+}
+
+// Another start of the show (a second copy of the program) sweeps the folder while the fetch
+// runs: before the download and after it has replaced the temporary, nothing is taken.
+void TestFetchedLog::aStartDuringTheFetchTakesNothing()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::filesystem::path folder = dir.path().toStdString();
+    std::vector<std::filesystem::path> swept;
+    const auto fetch = [&](const std::filesystem::path& path) {
+        swept = CL::FetchTemporary::RemoveLeftovers(folder);
+        zarn::AtomicFile::Write(path, std::string_view(kFetched.constData(), static_cast<std::size_t>(kFetched.size())));
+        for (const std::filesystem::path& file : CL::FetchTemporary::RemoveLeftovers(folder))
+            swept.push_back(file);
+    };
+
+    const zarn::qt::PlacedLog placed = zarn::qt::PlaceFetchedLog(folder, "lanterns-3.0.logdata", {3, 0}, fetch);
+
+    QCOMPARE(swept.size(), std::size_t(0));
+    QCOMPARE(placed.fileName, std::string("lanterns-3.0.logdata"));
+    QCOMPARE(FolderState(dir.path()), (QMap<QString, QByteArray>{{QStringLiteral("lanterns-3.0.logdata"), kFetched}}));
 }
 
 void TestFetchedLog::namesRefusedBeforeTheFetch_data()

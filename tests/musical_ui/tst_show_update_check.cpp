@@ -1,9 +1,13 @@
 // The start-up's question to the show server and the notice after the fetch: over the bundled
-// demo server root (file://) in a fresh data folder, and over a server that refuses.
+// demo server root (file://) in a fresh data folder, over a server that refuses, and over one
+// that holds the question.
 #include "ShowInstaller.h"
 #include "ShowUpdateCheck.h"
 
 #include "PerformShowDownload.h"
+#include "ScriptedShowServer.h"
+#include "ServerRootFixture.h"
+#include "ServerWait.h"
 #include "zarn_core/ShowStore.h"
 
 #include <QTemporaryDir>
@@ -121,6 +125,43 @@ private slots:
                                            &cancel, "", 1, plan.get());
         QVERIFY(zarn::qt::FetchDownloadPlan(store.ApiBaseUrl(), credential, 1, folder)->empty());
         QCOMPARE(cerr.Text(), std::string());
+    }
+
+    // The launcher asks on the GUI thread: the check runs as a server wait of its own, which
+    // ends it as a whole, or inside the caller's when one is open.
+    void theCheckRunsInsideAServerWait()
+    {
+        ServerRootFixture root;
+        QVERIFY(root.IsValid());
+        ScriptedShowServer server(root.Root());
+        QString problem;
+        QVERIFY2(server.Listen(&problem), qPrintable(problem));
+        server.On(QStringLiteral("GET /show/files"), ScriptedShowServer::Act::Hold);
+        const zarn::networking::ServerWait* waitDuringTheRequest = nullptr;
+        std::chrono::milliseconds limitDuringTheRequest{0};
+        server.OnRequest([&](const ScriptedShowServer::Request&) {
+            waitDuringTheRequest = zarn::networking::ServerWait::Current();
+            if (waitDuringTheRequest)
+                limitDuringTheRequest = waitDuringTheRequest->TimeLimit();
+        });
+        QTemporaryDir data;
+        CerrCapture cerr;
+
+        const zarn::qt::ShowCheck own = zarn::qt::CheckShowFiles(server.BaseUrl().toStdString(), ServerRootFixture::kAuth,
+                                                                 1, data.path().toStdString(),
+                                                                 std::chrono::milliseconds(400));
+        QVERIFY(waitDuringTheRequest);
+        QCOMPARE(limitDuringTheRequest, std::chrono::milliseconds(400));
+        QVERIFY(!own.serverReached);
+        QVERIFY(!zarn::networking::ServerWait::Current());
+
+        zarn::networking::ServerWait callers(std::chrono::milliseconds(500));
+        QElapsedTimer timer;
+        timer.start();
+        zarn::qt::CheckShowFiles(server.BaseUrl().toStdString(), ServerRootFixture::kAuth, 1,
+                                 data.path().toStdString(), std::chrono::seconds(60));
+        QCOMPARE(waitDuringTheRequest, &callers);
+        QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
     }
 
     // A refused request is a line on standard error and an empty plan: the show opens with

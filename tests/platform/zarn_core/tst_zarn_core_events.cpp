@@ -59,6 +59,8 @@ private slots:
     void composeRefusesBadInput();
     void copyNumberNames_data();
     void copyNumberNames();
+    void writerStems_data();
+    void writerStems();
     void newestLogRule_data();
     void newestLogRule();
     void keyNames_data();
@@ -370,8 +372,8 @@ void TestZarnCoreEvents::copyNumberNames_data()
     QTest::newRow("number 1") << "lanterns-3.0.logdata" << 1u << "";
 }
 
-// A second file of a version reads as that version, and a writer's stem (the name before the
-// last "-") keeps the number without taking the version in.
+// A second file of a version reads as that version, and what is written from it goes on under
+// the stem the first file had.
 void TestZarnCoreEvents::copyNumberNames()
 {
     QFETCH(QString, name);
@@ -385,8 +387,41 @@ void TestZarnCoreEvents::copyNumberNames()
     QCOMPARE(QString::fromStdString(made), numbered);
     QCOMPARE(CL::ChangeLogName::VersionOf(made), CL::ChangeLogName::VersionOf(name.toStdString()));
     CL::ChangeLogName::RequirePlainName(made);
-    const std::string stem = made.substr(0, made.rfind('-'));
-    QCOMPARE(CL::ChangeLogName::Compose(stem, 3, 1), stem + "-3.1.logdata");
+    QCOMPARE(CL::ChangeLogName::WriterStem(made), CL::ChangeLogName::WriterStem(name.toStdString()));
+    QCOMPARE(CL::ChangeLogName::WithoutCopyNumber(made), CL::ChangeLogName::WithoutCopyNumber(name.toStdString()));
+}
+
+void TestZarnCoreEvents::writerStems_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("stem");
+    QTest::addColumn<QString>("shared"); // the name without its copy mark
+    QTest::newRow("plain") << "lanterns-3.0.logdata" << "lanterns" << "lanterns-3.0.logdata";
+    QTest::newRow("copy mark") << "lanterns~2-3.0.logdata" << "lanterns" << "lanterns-3.0.logdata";
+    QTest::newRow("two-digit mark") << "lanterns~12-3.1.logdata" << "lanterns" << "lanterns-3.1.logdata";
+    QTest::newRow("dash in stem") << "spring-gala~3-1.12.logdata" << "spring-gala" << "spring-gala-1.12.logdata";
+    QTest::newRow("path") << "/data/show-1.2/lanterns~2-3.0.logdata" << "lanterns" << "";
+    QTest::newRow("tilde without digits") << "lanterns~-3.0.logdata" << "lanterns~" << "lanterns~-3.0.logdata";
+    QTest::newRow("letters after the tilde") << "lanterns~b2-3.0.logdata" << "lanterns~b2" << "lanterns~b2-3.0.logdata";
+    QTest::newRow("letters after the digits") << "lanterns~2b-3.0.logdata" << "lanterns~2b" << "lanterns~2b-3.0.logdata";
+    QTest::newRow("mark inside the stem") << "lan~2terns-3.0.logdata" << "lan~2terns" << "lan~2terns-3.0.logdata";
+    QTest::newRow("nothing but a mark") << "~2-3.0.logdata" << "" << "-3.0.logdata";
+    QTest::newRow("no version") << "mon~2-backup.logdata" << "mon" << "mon~2-backup.logdata";
+    QTest::newRow("no dash") << "lanterns~2.logdata" << "" << "lanterns~2.logdata";
+}
+
+// Saves and shares made while a kept copy is loaded: the copy's mark goes no further.
+void TestZarnCoreEvents::writerStems()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, stem);
+    QFETCH(QString, shared);
+    QCOMPARE(QString::fromStdString(CL::ChangeLogName::WriterStem(name.toStdString())), stem);
+    if (!shared.isEmpty()) {
+        const std::string without = CL::ChangeLogName::WithoutCopyNumber(name.toStdString());
+        QCOMPARE(QString::fromStdString(without), shared);
+        QCOMPARE(CL::ChangeLogName::VersionOf(without), CL::ChangeLogName::VersionOf(name.toStdString()));
+    }
 }
 
 void TestZarnCoreEvents::newestLogRule_data()

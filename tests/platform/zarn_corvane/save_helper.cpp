@@ -7,6 +7,10 @@
 //   corvane_save_helper hold <show folder>
 //       Starts the engine, begins replacing fixture-1.0.logdata, prints "writing" half-way and
 //       waits there to be killed.
+//   corvane_save_helper fetch <show folder>
+//       Fetches version 2.0 as the program does up to its last step: its temporary made and the
+//       download written into it, not yet moved to its place. Prints "fetching" and waits there
+//       to be killed.
 //   corvane_save_helper confined full-disk|read-only <work folder>
 //       Copies <work>/source to <work>/disk/show, takes the disk away (a full tmpfs, else a
 //       file-size limit; a read-only mount, else a folder without write permission), starts the
@@ -20,6 +24,7 @@
 #include "ManualClock.h"
 #include "zarn_core/AtomicFile.h"
 #include "zarn_core/ChangeLogFile.h"
+#include "zarn_core/FetchTemporary.h"
 #include "zarn_core/Marker.h"
 
 #include <cerrno>
@@ -86,6 +91,15 @@ int Hold(const fs::path& show)
     zarn::AtomicFile file(show / "fixture-1.0.logdata");
     file.Append(std::string_view(text).substr(0, text.size() / 2));
     std::cout << "writing" << std::endl;
+    for (;;)
+        ::pause();
+}
+
+int Fetch(const fs::path& show)
+{
+    CL::FetchTemporary temporary(show, "fixture-2.0.logdata");
+    zarn::AtomicFile::Write(temporary.Path(), R"({"format":"1.0","version":{"major":2,"minor":0},"songs":{}})");
+    std::cout << "fetching" << std::endl;
     for (;;)
         ::pause();
 }
@@ -247,13 +261,15 @@ int main(int argc, char** argv)
             return Loop(arguments[1]);
         if (arguments.size() == 2 && arguments[0] == "hold")
             return Hold(arguments[1]);
+        if (arguments.size() == 2 && arguments[0] == "fetch")
+            return Fetch(arguments[1]);
         if (arguments.size() == 3 && arguments[0] == "confined")
             return Confined(arguments[1], arguments[2]);
     } catch (const std::exception& error) {
         std::cerr << "corvane_save_helper: " << error.what() << std::endl;
         return 1;
     }
-    std::cerr << "usage: corvane_save_helper loop|hold <show folder> | confined full-disk|read-only <work folder>"
+    std::cerr << "usage: corvane_save_helper loop|hold|fetch <show folder> | confined full-disk|read-only <work folder>"
               << std::endl;
     return 2;
 }

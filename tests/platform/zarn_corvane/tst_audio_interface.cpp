@@ -545,6 +545,36 @@ private slots:
         QCOMPARE(f.engine->GetCurrentSongNumber(), std::string("2"));
     }
 
+    void savesFromAKeptCopyGoOnUnderItsStem_data()
+    {
+        QTest::addColumn<QString>("loaded");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("copy mark") << "lanterns~2-3.0.logdata" << "lanterns-3.1.logdata";
+        QTest::newRow("dashed stem, later copy") << "spring-gala~12-3.0.logdata" << "spring-gala-3.1.logdata";
+        QTest::newRow("tilde without digits") << "lanterns~b-3.0.logdata" << "lanterns~b-3.1.logdata";
+        QTest::newRow("plain") << "lanterns-3.0.logdata" << "lanterns-3.1.logdata";
+        QTest::newRow("nothing but a mark: the show's id") << "~2-3.0.logdata" << "fixture-3.1.logdata";
+    }
+
+    // A fetched log kept beside a local file of its version carries a copy mark in its name;
+    // what is saved from it must not, or every machine fetching the saves carries it on.
+    void savesFromAKeptCopyGoOnUnderItsStem()
+    {
+        QFETCH(QString, loaded);
+        QFETCH(QString, saved);
+        EngineFixture f;
+        f.Start();
+        std::filesystem::copy_file(f.showFolder + "/fixture-1.0.logdata", f.showFolder + "/" + loaded.toStdString());
+        f.engine->SetChangelogFilename(loaded.toStdString());
+
+        const std::string path = f.engine->SaveChangelog(3, 1);
+
+        QCOMPARE(QString::fromStdString(std::filesystem::path(path).filename().string()), saved);
+        QVERIFY(std::filesystem::exists(path));
+        QCOMPARE(f.engine->GetChangelogFilename(), path);
+        QVERIFY(std::filesystem::exists(f.showFolder + "/" + loaded.toStdString()));
+    }
+
     void saveKeepsUndoAndPlaybackFollowsTheUndo()
     {
         EngineFixture f;

@@ -1,12 +1,14 @@
 // Saves that never finish: a saving process killed at random moments, one killed half-way on
-// purpose, and saves onto a full disk and into a read-only show folder. Every change log stays
-// whole and the old files stay as they were; the next start of the show leaves no temporary
-// file behind. The saving runs in corvane_save_helper, through the engine's own save.
+// purpose, a fetch killed before its file was placed, and saves onto a full disk and into a
+// read-only show folder. Every change log stays whole and the old files stay as they were; the
+// next start of the show leaves no temporary file behind. The saving runs in
+// corvane_save_helper, through the engine's own save.
 
 #include "EngineFixture.h"
 #include "zarn_core/AtomicFile.h"
 #include "zarn_core/ChangeLogFile.h"
 #include "zarn_core/ChangeLogName.h"
+#include "zarn_core/FetchTemporary.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -45,6 +47,12 @@ void WriteAll(const QString& path, const QByteArray& bytes)
 QStringList TemporaryFiles(const QString& folder)
 {
     return QDir(folder).entryList({QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// Anything named like a fetch's temporary file, the fetch's scheme or not.
+QStringList FetchTemporaries(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.fetch-*")}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
 // Every entry under the folder with its content's hash, so a new, missing or changed file shows.
@@ -200,6 +208,30 @@ private slots:
         QCOMPARE(TemporaryFiles(show), QStringList());
         QCOMPARE(f.engine->GetLogVersion(), std::string("1.0"));
         QCOMPARE(ReadAll(QDir(show).filePath(QStringLiteral("fixture-1.0.logdata"))), installed);
+    }
+
+    // A fetch stopped after its download, before its file went to its place: a start of the
+    // show while it runs takes nothing away; the next start after it was killed takes its file.
+    void aFetchInProgressIsLeftAloneAndItsRemainsGoAtTheNextStart()
+    {
+        EngineFixture f;
+        f.WriteShow();
+        const QString show = QString::fromStdString(f.showFolder);
+        Helper helper({QStringLiteral("fetch"), show});
+        QCOMPARE(helper.NextLine(), QStringLiteral("fetching"));
+        const QStringList fetching = FetchTemporaries(show);
+        QCOMPARE(fetching.size(), 1);
+        QVERIFY(CL::FetchTemporary::IsName(fetching.front().toStdString()));
+
+        f.engine = f.MakeEngine();
+        QCOMPARE(FetchTemporaries(show), fetching);
+        f.engine->Shutdown();
+
+        helper.Kill();
+        QCOMPARE(FetchTemporaries(show), fetching);
+        f.engine = f.MakeEngine();
+        QCOMPARE(FetchTemporaries(show), QStringList());
+        QCOMPARE(f.engine->GetLogVersion(), std::string("1.0"));
     }
 
     void aDiskThatTakesNothingKeepsTheOldFiles_data()

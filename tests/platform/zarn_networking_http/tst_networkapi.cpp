@@ -269,6 +269,16 @@ private slots:
         }
         QCOMPARE(api.GetAvailableLogs().data->size(), std::size_t(3));
         QVERIFY(!QFileInfo::exists(QDir(root.LogFolder()).filePath(QStringLiteral("demo-4.0.logdata"))));
+
+        // A copy kept beside a local file of its version goes by the show's own name there.
+        ServerRootFixture::WriteFile(QDir(showFolder.path()).filePath(QStringLiteral("demo~2-8.0.logdata")),
+                                     root.PlainLog(8, 0));
+        QVERIFY2(zarn::networking::UploadChangelogTo(base, ServerRootFixture::kAccount, "demo~2-8.0.logdata", 8, 0,
+                                                     ServerRootFixture::kAuth, folder, 1, &error),
+                 error.c_str());
+        QCOMPARE(QString::fromStdString(api.GetChangelogLinkByVersion(8, 0).data->fileName),
+                 QStringLiteral("demo-8.0.logdata"));
+        QCOMPARE(QDir(root.LogFolder()).entryList({QStringLiteral("*~*")}, QDir::Files), QStringList());
     }
 
     void cutUploadArrivesOnce_data()
@@ -332,6 +342,8 @@ private slots:
     // cancelled, and refuses those that come after, over HTTP and file:// alike.
     void serverWaitBoundsAndCancels()
     {
+        // Without windows nothing takes input while a request waits: none runs unbounded here.
+        QVERIFY(!zarn::networking::ServerWait::RequestWouldRunUnbounded());
         TricklingServer server;
         QVERIFY(server.isListening());
         const QList<QTcpSocket*>& clients = server.clients;
