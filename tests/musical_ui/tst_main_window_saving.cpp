@@ -22,6 +22,7 @@
 #include <QJsonObject>
 #include <QKeySequence>
 #include <QMap>
+#include <QPointer>
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -791,8 +792,12 @@ public:
             if (!prompt || answering_)
                 return;
             answering_ = true;
-            text = prompt->property("text").toString();
-            ++asked;
+            // A key that came before the window took the keys is sent again: one question.
+            if (prompt != last_) {
+                last_ = prompt;
+                text = prompt->property("text").toString();
+                ++asked;
+            }
             if (how_ == QLatin1String("Share Anyway")) {
                 QMetaObject::invokeMethod(prompt, "acceptAction");
             } else {
@@ -811,6 +816,7 @@ private:
     QString how_;
     QTimer poll_;
     bool answering_ = false;
+    QPointer<QWindow> last_;
 };
 
 void TestMainWindowSaving::twoMachinesShareOneServer()
