@@ -31,6 +31,7 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -444,9 +445,31 @@ void TestMainWindowEndToEnd::showOpensAndPlays()
     QVERIFY(Click(OnlyDialog(window_), FindItem(OnlyDialog(window_), "okButton")));
     QTRY_VERIFY(VisibleDialogs(window_).isEmpty());
 
-    // Share: the server holds 1.0 and 2.0, so the edits go out as 3.0.
+    // Share: the server holds 1.0 and 2.0, so the edits go out as 3.0, once the operator chose
+    // to share over the server's 2.0, which is newer than the 1.0 loaded. The question comes
+    // inside the share's click: answered from a timer.
+    const auto shareQuestion = [] {
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (window->isVisible() && window->objectName() == QLatin1String("shareOverNewerPrompt"))
+                return qobject_cast<QQuickWindow*>(window);
+        }
+        return static_cast<QQuickWindow*>(nullptr);
+    };
+    int asked = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QQuickWindow* newer = shareQuestion();
+        if (!newer || !QTest::qWaitForWindowExposed(newer) || asked > 0)
+            return;
+        ++asked;
+        Shot(newer, row, "share-over-newer");
+        QVERIFY(Click(newer, FindItem(newer, "acceptButton")));
+    });
+    answer.start(10);
     QVERIFY(Click(window_, FindItem(window_, "shareButton")));
     QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(window_), QStringLiteral("Share Complete"), 10000);
+    answer.stop();
+    QCOMPARE(asked, 1);
     {
         const cmn::ShowStore installed(dataFolder);
         const auto shows = installed.Shows();

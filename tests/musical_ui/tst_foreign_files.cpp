@@ -267,13 +267,17 @@ void TestForeignFiles::everyOperationLeavesThem()
         QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save Complete"));
         QVERIFY(ReadAll(ShowFile(QStringLiteral("lanterns-1.1.logdata"))).contains("Foreign files marker"));
         break;
-    case Operation::Share:
+    case Operation::Share: {
         AddMarker();
+        // The server's 2.0 is newer than the 1.0 loaded: shared over it all the same.
+        const PromptAnswerer shareAnyway(QStringLiteral("shareOverNewerPrompt"), true);
         QVERIFY(QMetaObject::invokeMethod(f->Window()->findChild<QObject*>(QStringLiteral("editBar")), "shareButton"));
         QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Share Complete"));
         QCOMPARE(ReadAll(ServerFile(QStringLiteral("changelogs/lanterns-3.0.logdata"))),
                  ReadAll(ShowFile(QStringLiteral("lanterns-3.0.logdata"))));
+        QCOMPARE(shareAnyway.answers, 1);
         break;
+    }
     case Operation::FetchNewVersion:
         FetchFromTheManager(1);
         QCOMPARE(LoadedVersion(), QStringLiteral("2.0"));

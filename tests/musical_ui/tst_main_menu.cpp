@@ -693,10 +693,12 @@ void TestMainMenu::transportKeysPassAWaitsWindows()
     }
     auto* over = qobject_cast<QWindow*>(shown);
     QVERIFY(over);
-    Menu()->setProperty("transportOverWindows", fromWait);
     over->setProperty("visible", true);
     over->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(over));
+    // As the controller sets it for a wait's window that has the keys (the end-to-end test
+    // of the server waits goes through the controller).
+    Menu()->setProperty("transportOverWindows", fromWait);
 
     const std::unique_ptr<CommandSpies> spies = Spies();
     for (const QKeySequence& keys : {QKeySequence(Qt::Key_Space), QKeySequence(Qt::SHIFT | Qt::Key_Space),
@@ -709,6 +711,9 @@ void TestMainMenu::transportKeysPassAWaitsWindows()
         QVERIFY(field);
         QCOMPARE(field->property("text").toString(), QStringLiteral("  ."));
     }
+    // Its controller lets the window go later: a modal window left up would block the next test.
+    over->setProperty("visible", false);
+    QTRY_VERIFY(!QGuiApplication::modalWindow());
 }
 
 void TestMainMenu::typingInTheJumpFieldRunsNoCommand()
