@@ -898,6 +898,14 @@ void TestServerWaits::Transport(Wait wait, const QString& route)
     };
     cues_.Add(QStringLiteral("the held request"), [&] { return server_->HeldCount() > 0; }, [&] {
         QCOMPARE(SavingControls(), QList<bool>(6, false));
+        // The menu went when its entry started the wait; the manager loads nothing meanwhile.
+        QObject* menu = window_->property("menu").value<QObject*>()->property("popupMenu").value<QObject*>();
+        QVERIFY2(!menu->property("visible").toBool(), "the menu stayed open over the wait");
+        if (modal) {
+            QQuickItem* load = Manager() ? FindItem(Manager(), "loadSelectedButton") : nullptr;
+            QVERIFY(load);
+            QVERIFY2(!load->isEnabled(), "Load Selected was on while the manager waited for the server");
+        }
         PlayStopPlay(modal);
         monitor = std::make_unique<PulseProbe>();
         QVERIFY2(monitor->Connected(), monitor->Problem().c_str());
