@@ -1037,12 +1037,13 @@ void TestServerWaits::EditAtClick(Wait wait, const QString& how)
     cues_.Add(QStringLiteral("the prompt at the click"), EditsPrompt, [&] {
         QQuickWindow* prompt = EditsPrompt();
         QCOMPARE(prompt->property("cancelButtonText").toString(), QStringLiteral("Keep Edits"));
-        if (how == QLatin1String("title bar")) {
+        // Closed once it has the keys, as the operator sees it: a window closed before its first
+        // activation came leaves the keys with nobody in a session without a window manager.
+        QVERIFY(Until([&] { return HasKeys(prompt); }, 5000));
+        if (how == QLatin1String("title bar"))
             QVERIFY(x_.TitleBarClose(prompt));
-        } else {
-            QVERIFY(Until([&] { return HasKeys(prompt); }, 5000));
+        else
             QVERIFY(x_.Key(how));
-        }
     });
     QVERIFY(Begin(wait));
     QVERIFY2(cues_.Pending().isEmpty(), qPrintable(cues_.Pending().join(", ")));
