@@ -9,20 +9,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "TestFiles.h"
 #include "TestRegistry.h"
 
 #include <filesystem>
-#include <stdexcept>
 
 namespace {
-
-void WriteFetchFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write " + path.toStdString());
-}
 
 // Every entry under the folder, hidden ones too, "/" after a folder.
 QStringList FetchFolderEntries(const QString& folder)
@@ -122,14 +114,14 @@ private slots:
                                  ".lanterns-3.0.logdata.fetch-0123abc", ".notes.txt.fetch-0123abcd",
                                  ".lanterns-3.0.logdata.fetch-0123abcd.tmp-5", "lanterns-3.0.logdata",
                                  "sub/.lanterns-3.0.logdata.fetch-0123abcd"})
-            WriteFetchFile(folder.filePath(name), "someone's");
+            Write(folder.filePath(name), "someone's");
         QVERIFY(folder.mkpath(".folder-3.0.logdata.fetch-0123abcd"));
         QVERIFY(QFile::link(folder.filePath("lanterns-3.0.logdata"), folder.filePath(".link-3.0.logdata.fetch-0123abcd")));
         const QStringList others = FetchFolderEntries(dir.path());
         // As killed fetches leave them: empty, or holding a whole download.
         const QStringList leftovers{".lanterns-3.0.logdata.fetch-00c0ffee", ".lanterns~2-4.1.logdata.fetch-9abcdef0"};
-        WriteFetchFile(folder.filePath(leftovers[0]), "");
-        WriteFetchFile(folder.filePath(leftovers[1]), "{\"songs\":{}}");
+        Write(folder.filePath(leftovers[0]), "");
+        Write(folder.filePath(leftovers[1]), "{\"songs\":{}}");
 
         {
             CL::FetchTemporary live(path, "lanterns-5.0.logdata");
