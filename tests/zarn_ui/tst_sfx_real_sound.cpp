@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -129,6 +130,21 @@ private slots:
         qml_.reset();
     }
 
+    // A check that fails while an effect plays leaves it playing: stopped here, so the next
+    // function starts from silence and fails, if at all, for a fault of its own.
+    void cleanup()
+    {
+        if (!host_)
+            return;
+        QStringList ids;
+        for (const auto& instance : host_->Instances())
+            ids << instance.eventId;
+        for (const QString& id : ids)
+            host_->stopSfx(id);
+        QTRY_VERIFY_WITH_TIMEOUT(std::none_of(ids.cbegin(), ids.cend(), [&](const QString& id) { return host_->IsPlaying(id); }),
+                                 5000);
+    }
+
     void managerListsBothSources()
     {
         auto* sources = qobject_cast<QQuickItem*>(FindItem(Manager(), "sourceList"));
@@ -174,15 +190,35 @@ private slots:
         QVERIFY(Click(PlayButtonOf(id)));
         QMediaPlayer* player = nullptr;
         QTRY_VERIFY((player = host_->Instances()[host_->RowOf(id)].player));
+        // The watchers go with this scope, so a failed check leaves no slot on its locals.
+        QObject watch;
         int wraps = 0;
         qint64 last = 0;
-        connect(player, &QMediaPlayer::positionChanged, this, [&](qint64 position) {
+        // What the player did, printed when the check fails: a sound test on a busy machine
+        // must say whether the player stalled, stopped or only reported seldom.
+        QStringList seen;
+        QElapsedTimer clock;
+        clock.start();
+        const auto note = [&](const QString& what) { seen << QStringLiteral("%1 ms: %2").arg(clock.elapsed()).arg(what); };
+        connect(player, &QMediaPlayer::positionChanged, &watch, [&](qint64 position) {
             if (position + 100 < last)
                 ++wraps;
             last = position;
+            note(QStringLiteral("position %1").arg(position));
         });
+        connect(player, &QMediaPlayer::playbackStateChanged, &watch,
+                [&](QMediaPlayer::PlaybackState state) { note(QStringLiteral("state %1").arg(int(state))); });
+        connect(player, &QMediaPlayer::mediaStatusChanged, &watch,
+                [&](QMediaPlayer::MediaStatus status) { note(QStringLiteral("status %1").arg(int(status))); });
+        connect(player, &QMediaPlayer::errorOccurred, &watch,
+                [&](QMediaPlayer::Error, const QString& text) { note(QStringLiteral("error %1").arg(text)); });
+        note(QStringLiteral("watching; state %1, status %2, position %3")
+                 .arg(int(player->playbackState()))
+                 .arg(int(player->mediaStatus()))
+                 .arg(player->position()));
         // Past the end of the 0.5 s tone, twice over, and still playing.
-        QTRY_VERIFY_WITH_TIMEOUT(wraps >= 2, 10000);
+        const bool wrapped = QTest::qWaitFor([&] { return wraps >= 2; }, 10000);
+        QVERIFY2(wrapped, qPrintable(QStringLiteral("wrapped %1 times in 10 s:\n").arg(wraps) + seen.join('\n')));
         QVERIFY(host_->IsPlaying(id));
         QCOMPARE(Playing(), QStringList{id});
 
