@@ -350,7 +350,12 @@ void SfxTestHost::MakePlayer(Instance& instance)
     instance.output->setVolume(float(instance.gain));
     instance.player = new QMediaPlayer(this);
     instance.player->setAudioOutput(instance.output);
-    instance.player->setLoops(instance.repeats == -1 ? QMediaPlayer::Infinite : QMediaPlayer::Once);
+    // One pass a play: a looping effect loads its file again at each end, below. Qt 6.4's
+    // GStreamer player looping by itself seeks back in the stream it plays, and on a machine
+    // starved of CPU that stream can stall for good in its second pass, with no end ever coming
+    // (3 of 250 loops under twelve busy loops on two cores, where a pass on a freshly loaded
+    // file stalled in none of 100).
+    instance.player->setLoops(QMediaPlayer::Once);
     instance.player->setSource(QUrl::fromLocalFile(instance.file));
     const QString eventId = instance.eventId;
     QMediaPlayer* player = instance.player;
@@ -388,21 +393,32 @@ void SfxTestHost::MakePlayer(Instance& instance)
             PollProgress();
             // A player holds an audio stream on the server from the moment it has loaded its
             // file until it is gone: each audition has a player of its own, let go when it stops.
+            // Decided once the player has said why it stopped (its end of media comes after
+            // the stop): a looping effect that reached its end plays its next pass, and only a
+            // stop or an error ends it.
             QMetaObject::invokeMethod(this, [this, eventId]() {
                 const int at = RowOf(eventId);
-                if (at < 0 || !instances_[at].player
-                    || instances_[at].player->playbackState() != QMediaPlayer::StoppedState)
+                if (at < 0)
                     return;
                 Instance& stopped = instances_[at];
-                stopped.player->disconnect(this);
-                stopped.player->deleteLater();
-                stopped.output->deleteLater();
-                stopped.player = nullptr;
-                stopped.output = nullptr;
+                if (stopped.player && stopped.player->playbackState() == QMediaPlayer::StoppedState) {
+                    if (stopped.repeats == -1 && stopped.player->mediaStatus() == QMediaPlayer::EndOfMedia) {
+                        const QUrl source = stopped.player->source();
+                        stopped.player->setSource(QUrl());
+                        stopped.player->setSource(source);
+                        stopped.player->play();
+                        return;
+                    }
+                    stopped.player->disconnect(this);
+                    stopped.player->deleteLater();
+                    stopped.output->deleteLater();
+                    stopped.player = nullptr;
+                    stopped.output = nullptr;
+                }
+                emit sfxFinished(eventId);
+                if (manager_)
+                    QMetaObject::invokeMethod(manager_, "sfxFinished", Q_ARG(QString, eventId));
             }, Qt::QueuedConnection);
-            emit sfxFinished(eventId);
-            if (manager_)
-                QMetaObject::invokeMethod(manager_, "sfxFinished", Q_ARG(QString, eventId));
         }
     });
 }

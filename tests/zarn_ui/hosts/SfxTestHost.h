@@ -84,9 +84,10 @@ private:
 // A host for the sound-effect windows, for tests and pictures: it reads a sound-effect folder
 // (its sfx.json when present, else its .wav files), keeps the instances the instance tool
 // creates, and auditions each with its own QMediaPlayer and QAudioOutput at the instance's
-// gain, looping when its repeats are -1. Whenever a player stops it emits sfxFinished and
-// hands it to the attached manager window, whatever stopped it, so the window's buttons come
-// back after Edit, Delete or Space stopped an instance too.
+// gain, looping when its repeats are -1 (each pass on the file loaded afresh: the player's own
+// loop can stall on a starved machine). Whenever a player stops it emits sfxFinished and hands
+// it to the attached manager window, whatever stopped it, so the window's buttons come back
+// after Edit, Delete or Space stopped an instance too; a looping pass's end is no stop.
 class SfxTestHost : public QObject
 {
     Q_OBJECT
