@@ -353,8 +353,8 @@ void SfxTestHost::MakePlayer(Instance& instance)
     // One pass a play: a looping effect loads its file again at each end, below. Qt 6.4's
     // GStreamer player looping by itself seeks back in the stream it plays, and on a machine
     // starved of CPU that stream can stall for good in its second pass, with no end ever coming
-    // (3 of 250 loops under twelve busy loops on two cores, where a pass on a freshly loaded
-    // file stalled in none of 100).
+    // (bench_looping_player, twelve busy threads on two cores: 4 of 100 trials stalled, and
+    // none of 100 with each pass on the file loaded afresh).
     instance.player->setLoops(QMediaPlayer::Once);
     instance.player->setSource(QUrl::fromLocalFile(instance.file));
     const QString eventId = instance.eventId;
