@@ -22,9 +22,9 @@ QVariantMap InitialTexts(const std::string& text, const std::string& title)
 } // namespace
 
 DialogController::DialogController(const std::string& text, const std::string& title, int type,
-                                   QObject* parent, QQmlEngine* engine)
+                                   QObject* parent, QQmlEngine* engine, Shown shown)
     : DialogController(text, title, type, parent, engine, nullptr, false, std::string(), false, false, false,
-                       "Acknowledge")
+                       "Acknowledge", shown)
 {
 }
 
@@ -32,7 +32,7 @@ DialogController::DialogController(const std::string& text, const std::string& t
                                    QObject* parent, QQmlEngine* engine, std::shared_ptr<AppSettings> settings,
                                    bool showCheckbox, const std::string& neverShowKey, bool makeNeverShowSecret,
                                    bool largerWindow, bool acknowledgeCheckbox,
-                                   const std::string& okCheckboxString)
+                                   const std::string& okCheckboxString, Shown shown)
     : QmlController(engine, kDialogUrl, qobject_cast<QQuickItem*>(parent), true, InitialTexts(text, title))
     , settings_(std::move(settings))
     , neverShowKey_(QString::fromStdString(neverShowKey))
@@ -68,7 +68,8 @@ DialogController::DialogController(const std::string& text, const std::string& t
     if (makeNeverShowSecret)
         window->setProperty("makeNeverShowSecret", true);
 
-    SetVisible(true);
+    if (shown == Shown::Now)
+        SetVisible(true);
 }
 
 DialogController::~DialogController()

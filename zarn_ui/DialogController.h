@@ -26,13 +26,16 @@ class DialogController : public QmlController
 public:
     // Message kinds; any other number is shown as information.
     enum Type { Error = 0, Warning = 1, Information = 2 };
+    // Whether the dialog shows itself once made, or is left hidden for its holder to show
+    // when the time is right.
+    enum class Shown { Now, ByHolder };
 
     DialogController(const std::string& text, const std::string& title, int type, QObject* parent,
-                     QQmlEngine* engine);
+                     QQmlEngine* engine, Shown shown = Shown::Now);
     DialogController(const std::string& text, const std::string& title, int type, QObject* parent,
                      QQmlEngine* engine, std::shared_ptr<AppSettings> settings, bool showCheckbox,
                      const std::string& neverShowKey, bool makeNeverShowSecret, bool largerWindow,
-                     bool acknowledgeCheckbox, const std::string& okCheckboxString);
+                     bool acknowledgeCheckbox, const std::string& okCheckboxString, Shown shown = Shown::Now);
     ~DialogController() override;
 
     // The window's `type` text for a message kind.

@@ -66,8 +66,7 @@ cmn::ZARNVersion NextShareVersion(const zarn::networking::ChangelogInfoList& ser
     return {static_cast<std::uint16_t>(highest + 1), 0};
 }
 
-std::optional<cmn::ZARNVersion> NewerOnServer(const zarn::networking::ChangelogInfoList& serverLogs,
-                                              const cmn::ZARNVersion& loaded)
+std::optional<cmn::ZARNVersion> NewestOnServer(const zarn::networking::ChangelogInfoList& serverLogs)
 {
     std::optional<cmn::ZARNVersion> newest;
     for (const zarn::networking::ChangelogInfo& log : serverLogs) {
@@ -75,9 +74,19 @@ std::optional<cmn::ZARNVersion> NewerOnServer(const zarn::networking::ChangelogI
         if (!newest || *newest < version)
             newest = version;
     }
-    if (newest && loaded < *newest)
-        return newest;
-    return std::nullopt;
+    return newest;
+}
+
+std::optional<cmn::ZARNVersion> UnseenOnServer(const zarn::networking::ChangelogInfoList& serverLogs,
+                                               const std::optional<cmn::ZARNVersion>& base,
+                                               const std::optional<cmn::ZARNVersion>& agreed)
+{
+    const std::optional<cmn::ZARNVersion> newest = NewestOnServer(serverLogs);
+    if (!newest || newest == agreed)
+        return std::nullopt;
+    if (base && *newest <= *base)
+        return std::nullopt;
+    return newest;
 }
 
 std::string NewestLogFileName(const std::filesystem::path& folder)

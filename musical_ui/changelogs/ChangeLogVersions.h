@@ -43,10 +43,18 @@ cmn::ZARNVersion NextSaveVersion(const std::optional<cmn::ZARNVersion>& newestLo
 cmn::ZARNVersion NextShareVersion(const zarn::networking::ChangelogInfoList& serverLogs,
                                   const std::optional<cmn::ZARNVersion>& newestLocal);
 
-// The server's newest version when it is above `loaded`, the version of the log a share would
-// build on: sharing over it would make a log without its edits the newest one.
-std::optional<cmn::ZARNVersion> NewerOnServer(const zarn::networking::ChangelogInfoList& serverLogs,
-                                              const cmn::ZARNVersion& loaded);
+// The server's newest version when a share would go over it without the operator having seen
+// it: it is neither `base`, the server version the loaded log descends from (cmn::LogLineage),
+// nor `agreed`, the one the operator already chose to share over. Judged by descent, not by
+// number: a local version of the same number (a share whose upload failed) is not the
+// server's. A server newest older than `base` asks nothing: the log descends from later work.
+// Empty when the server holds no version.
+std::optional<cmn::ZARNVersion> UnseenOnServer(const zarn::networking::ChangelogInfoList& serverLogs,
+                                               const std::optional<cmn::ZARNVersion>& base,
+                                               const std::optional<cmn::ZARNVersion>& agreed);
+
+// The server's newest version; empty when it holds none.
+std::optional<cmn::ZARNVersion> NewestOnServer(const zarn::networking::ChangelogInfoList& serverLogs);
 
 // The name of the newest change log directly in `folder` by the rule the engine's start-up
 // load follows too (CL::NewestLogIn: the highest version, then the latest write, then the

@@ -85,6 +85,16 @@ Window {
             text: "Load Selected"
             font.pixelSize: 14
             enabled: !root.busy && (localPane.isSelected() || serverPane.isSelected())
+            // Space is the show's GO key, pressed from habit wherever the keys are: it never
+            // loads a log.
+            Keys.onPressed: (event) => {
+                if (event.key === Qt.Key_Space)
+                    event.accepted = true;
+            }
+            Keys.onReleased: (event) => {
+                if (event.key === Qt.Key_Space)
+                    event.accepted = true;
+            }
             onClicked: {
                 if (localPane.isSelected())
                     root.loadSelectedLocal(localPane.index);

@@ -481,8 +481,8 @@ void MusicalMainController::AskToStopWaiting()
                                               "now, or keep waiting and go on working.")
                                    .arg(QLatin1String(what)),
                                QStringLiteral("Stop Waiting and Close"), QStringLiteral("Keep Waiting")},
-        QStringLiteral("closeWhileWaitingPrompt"));
-    waitWindows_.Add(closePrompt_->Window());
+        QStringLiteral("closeWhileWaitingPrompt"), false);
+    waitWindows_.Show(closePrompt_->Window(), WaitWindows::Came::Asked);
     connect(closePrompt_.get(), &TwoAnswerPrompt::Answered, this, [this](bool stop) {
         // Out of the prompt's own signal: the prompt goes with the answer.
         QMetaObject::invokeMethod(
@@ -537,13 +537,16 @@ void MusicalMainController::CloseAfterMessage()
 
 void MusicalMainController::ShowDialog(std::string message, std::string title, int type)
 {
-    // How a wait on the server ended may be shown over a playing show: the transport's keys
-    // pass through its message.
+    // How a wait on the server ended comes unasked, maybe over a playing show, maybe while the
+    // operator types into another window: it waits for the keys to be free, and the
+    // transport's keys pass through it.
     const bool fromWait = waitedInFlow_;
     dialogs_.Show([this, message = std::move(message), title = std::move(title), type, fromWait] {
-        auto dialog = std::make_unique<DialogController>(message, title, type, qmlObject_.data(), engine_);
+        auto dialog = std::make_unique<DialogController>(
+            message, title, type, qmlObject_.data(), engine_,
+            fromWait ? DialogController::Shown::ByHolder : DialogController::Shown::Now);
         if (fromWait)
-            waitWindows_.Add(dialog->GetQmlObject());
+            waitWindows_.Show(dialog->GetQmlObject(), WaitWindows::Came::Unasked);
         return dialog;
     });
 }

@@ -344,6 +344,11 @@ private:
     // Asks a question of a flow (Return, Escape and the title bar keep); true for the acting
     // answer. Its window lets the transport's keys through (WaitWindows).
     bool Ask(const TwoAnswerPrompt::Texts& texts, const QString& objectName);
+    // Notes what a change-log file of the show folder descends from on the server
+    // (cmn::LogLineage); a failure to note it is said on standard error and changes nothing else.
+    void RecordLineage(const std::string& logFile, const cmn::ZARNVersion& base);
+    // The server version the loaded log descends from; empty when that is unknown.
+    std::optional<cmn::ZARNVersion> LoadedLogBase() const;
     // The log's identity and edit count, to tell whether it was edited across a wait.
     std::pair<std::uint64_t, std::uint64_t> LogStamp() const;
     // Puts the change-log file in the engine and the window, leaving the transport as it is:

@@ -155,6 +155,7 @@ void MusicalMainController::ChangelogServerSelected_(int index)
                 std::cerr << "Server file does not exist." << std::endl;
                 return;
             }
+
             // Edits made while the download waited are in no file: asked about again.
             if (LogStamp() != before && !MayReplaceEdits() && changelogManager_ == manager) {
                 undo(nullptr);
@@ -178,6 +179,14 @@ void MusicalMainController::ChangelogServerSelected_(int index)
                 return;
             }
             manager->KeepFetched();
+            // The file is that server version: a share from it asks about any other.
+            try {
+                cmn::ZARNVersion fetched;
+                fetched.SetWithString(version);
+                RecordLineage(fileName, fetched);
+            } catch (const std::exception& e) {
+                std::cerr << "The fetched version " << version << " is not a version: " << e.what() << std::endl;
+            }
             // The log is loaded: whatever fails from here is shown, and the rest still runs.
             const auto reporting = [this](auto&& step) {
                 try {

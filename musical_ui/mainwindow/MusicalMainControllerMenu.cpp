@@ -27,14 +27,16 @@ void MusicalMainController::CreateMenu()
     menuController_ = std::make_unique<ResponsiveMenuController>(
         profile_->showAudioManager, profile_->displayName, window->property("menu").value<QObject*>(), engine_,
         profile_->enableOsc);
-    // The windows are transient children of the main window, which Qt then counts as active
-    // too: whether the main window itself has the keys is the focus window's.
+    // Only while a window a wait raised has the keys itself: keys typed into any other window
+    // (a tool, a manager, a text field) are that window's, whatever is up. The windows are
+    // transient children of the main window, which Qt then counts as active too: who has the
+    // keys is the focus window's.
+    waitWindows_.SetMainWindow(qobject_cast<QWindow*>(qmlObject_.data()));
     const auto transportOver = [this] {
         if (menuController_)
-            menuController_->SetTransportOverWindows(
-                waitWindows_.AnyUp() && QGuiApplication::focusWindow() != qobject_cast<QWindow*>(qmlObject_.data()));
+            menuController_->SetTransportOverWindows(waitWindows_.HasKeys());
     };
-    connect(&waitWindows_, &WaitWindows::AnyUpChanged, this, transportOver);
+    connect(&waitWindows_, &WaitWindows::KeysChanged, this, transportOver);
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, transportOver);
 }
 

@@ -21,8 +21,10 @@
 #include "UploadChangelog.h"
 #include "ZARNDownloader.h"
 #include "zarn_core/ChangeLogName.h"
+#include "zarn_core/LogLineage.h"
 #include "zarn_core/ShowStore.h"
 
+#include <QGuiApplication>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -43,6 +45,27 @@ const char* const kShareCompleteText = "Your edits are now available in Halvard 
 std::string VersionText(unsigned major, unsigned minor)
 {
     return std::to_string(major) + "." + std::to_string(minor);
+}
+
+// Why a request to the server got no usable answer, as a sentence: not reached, reached and
+// too slow, or reached and answered with an error are different faults.
+std::string ServerProblemText(int status, const std::string& message)
+{
+    using Api = zarn::networking::NetworkApiInterface;
+    const std::string said = message.empty() || message.back() == '.' ? message : message + ".";
+    switch (status) {
+    case Api::API_NETWORK_ERROR:
+        return "The server could not be reached" + (message.empty() ? std::string() : " (" + message + ")")
+               + ". Check internet connectivity?";
+    case Api::API_TIMEOUT:
+        return said.empty() ? std::string("The server did not answer in time.") : said;
+    case Api::API_CANCELLED:
+        return "Stopped waiting for the server.";
+    case Api::API_MALFORMED_RESPONSE:
+        return "The server's answer could not be read: " + said;
+    default:
+        return "The server answered with an error: " + said;
+    }
 }
 
 } // namespace
@@ -80,12 +103,15 @@ bool MusicalMainController::RunSaving(const std::function<void()>& save)
     if (saving_)
         return false;
     saving_ = true;
+    // Its windows may take the keys from where the flow was started, too (the manager).
+    waitWindows_.SetOrigin(QGuiApplication::focusWindow());
     RefreshEditState();
     // Decided here once the save has ended, and nowhere else: the buttons' state never
     // depends on which of two updates came last.
     const auto ended = qScopeGuard([this] {
         saving_ = false;
         waitedInFlow_ = false;
+        waitWindows_.SetOrigin(nullptr);
         RefreshEditState();
         // A close the operator chose meanwhile comes once the message on screen has been read.
         if (closeHeld_)
@@ -127,8 +153,9 @@ bool MusicalMainController::MayReplaceEdits()
 
 bool MusicalMainController::Ask(const TwoAnswerPrompt::Texts& texts, const QString& objectName)
 {
-    TwoAnswerPrompt prompt(qmlObject_.data(), engine_, texts, objectName);
-    waitWindows_.Add(prompt.Window());
+    TwoAnswerPrompt prompt(qmlObject_.data(), engine_, texts, objectName, false);
+    // Once the flow has waited, the question comes unasked: it waits for the operator's keys.
+    waitWindows_.Show(prompt.Window(), waitedInFlow_ ? WaitWindows::Came::Unasked : WaitWindows::Came::Asked);
     return prompt.Ask();
 }
 
@@ -156,7 +183,10 @@ void MusicalMainController::onSaveButton()
         RunSaving([this] {
             try {
                 const cmn::ZARNVersion next = NextSaveVersion(GetNewestLocalLogVersion());
-                player_->SaveChangelog(next.major, next.minor);
+                const std::optional<cmn::ZARNVersion> base = LoadedLogBase();
+                const std::string savedFile = player_->SaveChangelog(next.major, next.minor);
+                if (base)
+                    RecordLineage(savedFile, *base);
                 if (const std::shared_ptr<Interface> player = showManager_->GetPlayer())
                     player->LoadNewChangeLog();
                 editController_->MarkChangeLogSaved();
@@ -171,111 +201,204 @@ void MusicalMainController::onSaveButton()
     });
 }
 
+void MusicalMainController::RecordLineage(const std::string& logFile, const cmn::ZARNVersion& base)
+{
+    try {
+        cmn::LogLineage(showFolder_).Record(logFile, base);
+    } catch (const std::exception& e) {
+        // The log itself is safe; only what it descends from is not noted, and it then counts
+        // as descending from its own major.
+        std::cerr << "What " << logFile << " descends from could not be noted: " << e.what() << std::endl;
+    }
+}
+
+std::optional<cmn::ZARNVersion> MusicalMainController::LoadedLogBase() const
+{
+    if (!player_)
+        return std::nullopt;
+    return cmn::LogLineage(showFolder_).BaseOf(player_->GetChangelogFilename());
+}
+
 void MusicalMainController::onSaveAndUploadButton()
 {
     FatalError::Guard([this] {
         if (!HasLoadedShow())
             return;
         RunSaving([this] {
+            // What the loaded log descends from on the server: the share asks before it goes
+            // over any other version, and it asks about that very version.
+            const std::optional<cmn::ZARNVersion> base = LoadedLogBase();
+            std::string credential;
+            std::string thrown;
+            std::string listingProblem;
+            const auto list = [&]() -> std::optional<zarn::networking::ChangelogInfoList> {
+                credential = showStore_->CurrentShowRecord().AuthenticationHash();
+                zarn::networking::NetworkApiInterface api(showStore_->ApiBaseUrl());
+                api.SetCredential(credential, 0);
+                api.SetTimeout(shareTimeout_);
+                auto logs = api.GetAvailableLogs();
+                if (!logs.data)
+                    listingProblem = ServerProblemText(logs.status, logs.message);
+                return std::move(logs.data);
+            };
+            std::optional<zarn::networking::ChangelogInfoList> serverLogs;
             // A wait cancelled (the operator stopped waiting to close) ends without a message:
             // the close comes next and asks about what is unsaved.
-            std::string credential;
-            std::optional<zarn::networking::ChangelogInfoList> serverLogs;
-            std::string failure;
             if (!WaitForServer(ServerTask::Share, [&] {
                     try {
-                        credential = showStore_->CurrentShowRecord().AuthenticationHash();
-                        zarn::networking::NetworkApiInterface api(showStore_->ApiBaseUrl());
-                        api.SetCredential(credential, 0);
-                        api.SetTimeout(shareTimeout_);
-                        auto logs = api.GetAvailableLogs();
-                        if (logs.data)
-                            serverLogs = std::move(*logs.data);
+                        serverLogs = list();
                     } catch (const std::exception& e) {
-                        failure = e.what();
+                        thrown = e.what();
                     }
                 }))
                 return;
-            if (!failure.empty()) {
-                onError(failure, "Save and Share Failed");
+            const auto listingFailed = [&] {
+                onError("Failed to get current log on server. " + listingProblem
+                            + " Nothing was saved or uploaded.",
+                        "Server Error on Save");
+            };
+            if (!thrown.empty()) {
+                onError(thrown, "Save and Share Failed");
                 return;
             }
             if (!serverLogs) {
-                onError("Failed to get current log on server. Check internet connectivity?", "Server Error on Save");
+                listingFailed();
                 return;
             }
-            try {
-                // Another machine may have shared since this log was loaded: a share over that
-                // would make a log without its edits the newest, so it is the operator's call.
-                // Asked outside the wait, so that the question does not count against its limit.
-                const CL::Editor* loaded = showManager_->GetEditor();
-                if (!loaded)
-                    throw std::runtime_error("The loaded log could not be read.");
-                const cmn::ZARNVersion base = loaded->GetVersion();
-                if (const auto newer = NewerOnServer(*serverLogs, base)) {
-                    const cmn::ZARNVersion next = NextShareVersion(*serverLogs, GetNewestLocalLogVersion());
+            // The server version the operator chose to share over, once asked.
+            std::optional<cmn::ZARNVersion> agreed;
+            for (;;) {
+                // Asked outside the waits, so that the question does not count against their
+                // limits; it may come while the operator types elsewhere (WaitWindows).
+                if (const auto unseen = UnseenOnServer(*serverLogs, base, agreed)) {
+                    cmn::ZARNVersion next;
+                    try {
+                        next = NextShareVersion(*serverLogs, GetNewestLocalLogVersion());
+                    } catch (const std::exception& e) {
+                        onError(e.what(), "Save and Share Failed");
+                        return;
+                    }
+                    const QString baseText = base ? QString::fromStdString(VersionText(base->major, base->minor))
+                                                  : QStringLiteral("unknown");
                     const QString text =
                         QStringLiteral("The server holds log version %1, newer than version %2, which your edits "
                                        "are based on. If you share now, version %3 will be the newest without the "
                                        "changes made in %1. To see them first, choose Don't Share, save your edits, "
                                        "and load %1 from View Past Logs...")
-                            .arg(QString::fromStdString(VersionText(newer->major, newer->minor)),
-                                 QString::fromStdString(VersionText(base.major, base.minor)),
+                            .arg(QString::fromStdString(VersionText(unseen->major, unseen->minor)), baseText,
                                  QString::fromStdString(VersionText(next.major, next.minor)));
                     if (!Ask({QStringLiteral("Newer Log on the Server"), QStringLiteral("Newer Edits on the Server:"),
                               text, QStringLiteral("Share Anyway"), QStringLiteral("Don't Share")},
                              QStringLiteral("shareOverNewerPrompt")))
                         return;
+                    agreed = unseen;
                 }
-                // Numbered now: what the folder holds may have changed while the question was up.
-                const cmn::ZARNVersion next = NextShareVersion(*serverLogs, GetNewestLocalLogVersion());
-                player_->SaveChangelog(next.major, 0);
-                if (const std::shared_ptr<Interface> player = showManager_->GetPlayer())
-                    player->LoadNewChangeLog();
+                // What the new version descends from, whether or not its upload succeeds.
+                const cmn::ZARNVersion descent =
+                    agreed ? *agreed : base ? *base : NewestOnServer(*serverLogs).value_or(cmn::ZARNVersion());
 
-                // Reading the version needs no pause: sharing must not stop the show.
-                const CL::Editor* editor = showManager_->GetEditor();
-                if (!editor)
-                    throw std::runtime_error("The saved log could not be read back.");
-                const cmn::ZARNVersion saved = editor->GetVersion();
-                // The window stays live while the upload waits: an edit made meanwhile is in
-                // neither the saved nor the shared file.
-                const auto savedLog = std::pair(editor->GetLogId(), editor->GetRevision());
-                const std::string fileName = player_->GetChangelogFilename();
+                // The upload's wait: the listing read again just before, since another machine
+                // may have shared while the question was up; then the save, numbered from that
+                // listing, and the upload.
+                bool askAgain = false;
+                bool saved = false;
                 bool uploaded = false;
-                bool mayHaveStored = false;
                 bool overLimit = false;
-                if (!WaitForServer(ServerTask::Share, [&] {
+                cmn::ZARNVersion savedVersion;
+                std::string savedFile;
+                std::pair<std::uint64_t, std::uint64_t> savedLog;
+                zarn::networking::UploadFailure why;
+                thrown.clear();
+                listingProblem.clear();
+                const bool completed = WaitForServer(ServerTask::Share, [&] {
+                    try {
+                        std::optional<zarn::networking::ChangelogInfoList> now = list();
+                        if (!now)
+                            return;
+                        if (UnseenOnServer(*now, base, agreed)) {
+                            serverLogs = std::move(now);
+                            askAgain = true;
+                            return;
+                        }
+                        const cmn::ZARNVersion next = NextShareVersion(*now, GetNewestLocalLogVersion());
+                        savedFile = player_->SaveChangelog(next.major, 0);
+                        saved = true;
+                        RecordLineage(savedFile, descent);
+                        if (const std::shared_ptr<Interface> player = showManager_->GetPlayer())
+                            player->LoadNewChangeLog();
+                        // Reading the version needs no pause: sharing must not stop the show.
+                        const CL::Editor* editor = showManager_->GetEditor();
+                        if (!editor)
+                            throw std::runtime_error("The saved log could not be read back.");
+                        savedVersion = editor->GetVersion();
+                        // The window stays live while the upload waits: an edit made meanwhile
+                        // is in neither the saved nor the shared file.
+                        savedLog = std::pair(editor->GetLogId(), editor->GetRevision());
                         uploaded = zarn::networking::UploadChangelog(
-                            player_->GetAccountData(), fileName, saved.major, saved.minor, credential, showFolder_,
-                            profile_->productNumber, shareTimeout_, std::chrono::milliseconds(0), &mayHaveStored);
+                            player_->GetAccountData(), savedFile, savedVersion.major, savedVersion.minor,
+                            credential, showFolder_, profile_->productNumber, shareTimeout_,
+                            std::chrono::milliseconds(0), nullptr, &why);
                         overLimit = serverWait_ && serverWait_->Expired();
-                    }))
-                    return;
+                    } catch (const std::exception& e) {
+                        thrown = e.what();
+                    }
+                });
                 const CL::Editor* now = showManager_->GetEditor();
-                const bool unchanged = now && std::pair(now->GetLogId(), now->GetRevision()) == savedLog;
-                if (!uploaded) {
+                const bool unchanged = saved && now && std::pair(now->GetLogId(), now->GetRevision()) == savedLog;
+                if (!uploaded && unchanged) {
                     // The new major stays saved and loaded: its edits are in a file, only not
-                    // shared, and a later fetch must not call them unsaved.
-                    if (unchanged)
-                        editController_->MarkChangeLogSaved();
-                    std::string why = overLimit ? "The server did not finish within "
-                                                      + QString::number(serverTimeLimit_.count() / 1000.0, 'g', 3)
-                                                            .toStdString()
-                                                      + " s"
-                                                : std::string("Upload returned an error");
-                    why += mayHaveStored ? "; it may have stored them all the same." : ".";
-                    onError("The edits failed to upload. " + why + " They are saved here as log version "
-                                + VersionText(saved.major, saved.minor) + ".",
+                    // shared, and a later fetch or the close must not call them unsaved.
+                    editController_->MarkChangeLogSaved();
+                }
+                if (!completed)
+                    return;
+                if (askAgain)
+                    continue;
+                if (!thrown.empty()) {
+                    onError(saved ? thrown + " The edits are saved here as log version "
+                                        + VersionText(savedVersion.major, savedVersion.minor) + "."
+                                  : thrown,
                             "Save and Share Failed");
                     return;
                 }
+                if (!saved) {
+                    listingFailed();
+                    return;
+                }
+                const std::string where = " They are saved here as log version "
+                                          + VersionText(savedVersion.major, savedVersion.minor) + ".";
+                if (!uploaded) {
+                    if (why.httpStatus == 409) {
+                        // Numbered from a listing read just before: another machine shared
+                        // that number in between.
+                        onError("The edits were not shared: the server already holds log version "
+                                    + VersionText(savedVersion.major, savedVersion.minor)
+                                    + ", which another computer shared meanwhile. Nothing was uploaded." + where
+                                    + " Share again to see what the server holds first.",
+                                "Save and Share Failed");
+                        return;
+                    }
+                    std::string reason;
+                    if (overLimit) {
+                        reason = "The server did not finish within "
+                                 + QString::number(serverTimeLimit_.count() / 1000.0, 'g', 3).toStdString() + " s";
+                    } else if (why.timedOut) {
+                        reason = why.message;
+                    } else if (why.httpStatus != 0) {
+                        reason = "The server answered with an error: " + why.message;
+                    } else {
+                        reason = "No answer came from the server: " + why.message;
+                    }
+                    reason += why.mayHaveStored ? "; it may have stored them all the same." : ".";
+                    onError("The edits failed to upload. " + reason + where, "Save and Share Failed");
+                    return;
+                }
+                RecordLineage(savedFile, savedVersion);
                 if (unchanged)
                     editController_->MarkChangeLogSavedAndUploaded();
-                SetFileModifiedToNow(QString::fromStdString(fileName));
+                SetFileModifiedToNow(QString::fromStdString(savedFile));
                 onInformation(kShareCompleteText, "Share Complete");
-            } catch (const std::exception& e) {
-                onError(e.what(), "Save and Share Failed");
+                return;
             }
         });
     });
@@ -345,6 +468,8 @@ void MusicalMainController::GetLatestLogClicked_()
                               "Download successful");
                 return;
             }
+            // Kept: the file is that server version, and a share from it asks about any other.
+            RecordLineage(placed.fileName, {latest->major, latest->minor});
             try {
                 // The newest local file, which need not be the one just fetched: the message
                 // names what is loaded when it is another version.

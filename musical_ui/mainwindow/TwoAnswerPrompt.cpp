@@ -10,7 +10,8 @@
 
 namespace zarn::qt {
 
-TwoAnswerPrompt::TwoAnswerPrompt(QObject* parent, QQmlEngine* engine, const Texts& texts, const QString& objectName)
+TwoAnswerPrompt::TwoAnswerPrompt(QObject* parent, QQmlEngine* engine, const Texts& texts, const QString& objectName,
+                                 bool showNow)
 {
     // Owned by this prompt alone, never by the window it stands over: its holder decides when
     // it goes, whichever of the two goes first.
@@ -36,7 +37,8 @@ TwoAnswerPrompt::TwoAnswerPrompt(QObject* parent, QQmlEngine* engine, const Text
     connect(window_, SIGNAL(cancelled()), this, SLOT(OnKept()));
     connect(window_, SIGNAL(negated()), this, SLOT(OnKept()));
     connect(window_, &QObject::destroyed, this, &TwoAnswerPrompt::OnKept);
-    window_->setProperty("visible", true);
+    if (showNow)
+        window_->setProperty("visible", true);
 }
 
 TwoAnswerPrompt::~TwoAnswerPrompt()

@@ -32,9 +32,11 @@ public:
         QString keep;
     };
 
-    // Shows the prompt over `parent` (the main window, its transient parent only), named
-    // `objectName` for the tests.
-    TwoAnswerPrompt(QObject* parent, QQmlEngine* engine, const Texts& texts, const QString& objectName);
+    // Makes the prompt over `parent` (the main window, its transient parent only), named
+    // `objectName` for the tests, and shows it unless `showNow` is false (its holder shows
+    // Window() when the time is right).
+    TwoAnswerPrompt(QObject* parent, QQmlEngine* engine, const Texts& texts, const QString& objectName,
+                    bool showNow = true);
     ~TwoAnswerPrompt() override;
 
     // Null when the window could not be made; then the prompt counts as answered harmlessly.

@@ -14,20 +14,33 @@
 
 namespace zarn::networking {
 
+namespace {
+
+bool UploadOnce(const std::string& apiBaseUrl, const std::string& accountData, const std::string& fileName, int major,
+            int minor, const std::string& credential, const std::string& showFolder, int productNumber,
+            UploadFailure& failure, std::chrono::milliseconds timeout, std::chrono::milliseconds timeLimit);
+
+} // namespace
+
 bool UploadChangelog(const std::string& accountData, const std::string& fileName, int major, int minor,
                      const std::string& credential, const std::string& showFolder, int productNumber,
-                     std::chrono::milliseconds timeout, std::chrono::milliseconds timeLimit, bool* mayHaveStored)
+                     std::chrono::milliseconds timeout, std::chrono::milliseconds timeLimit, bool* mayHaveStored,
+                     UploadFailure* failure)
 {
     const auto base = NetworkApiInterface::BaseUrlForCredential(credential);
-    std::string error;
-    const bool stored = base && UploadChangelogTo(*base, accountData, fileName, major, minor, credential, showFolder,
-                                                  productNumber, &error, timeout, timeLimit, mayHaveStored);
+    UploadFailure why;
+    const bool stored = base && UploadOnce(*base, accountData, fileName, major, minor, credential, showFolder,
+                                       productNumber, why, timeout, timeLimit);
     if (!base) {
-        error = "no server address is known for this show";
+        why.message = "no server address is known for this show";
     }
     if (!stored) {
-        std::cerr << "Upload of the change log failed: " << error << std::endl;
+        std::cerr << "Upload of the change log failed: " << why.message << std::endl;
     }
+    if (mayHaveStored)
+        *mayHaveStored = !stored && why.mayHaveStored;
+    if (failure)
+        *failure = stored ? UploadFailure{} : why;
     return stored;
 }
 
@@ -36,10 +49,24 @@ bool UploadChangelogTo(const std::string& apiBaseUrl, const std::string& account
                        int productNumber, std::string* errorMessage, std::chrono::milliseconds timeout,
                        std::chrono::milliseconds timeLimit, bool* mayHaveStored)
 {
+    UploadFailure why;
+    const bool stored = UploadOnce(apiBaseUrl, accountData, fileName, major, minor, credential, showFolder,
+                               productNumber, why, timeout, timeLimit);
     if (mayHaveStored)
-        *mayHaveStored = false;
+        *mayHaveStored = !stored && why.mayHaveStored;
+    if (!stored && errorMessage)
+        *errorMessage = why.message;
+    return stored;
+}
+
+namespace {
+
+bool UploadOnce(const std::string& apiBaseUrl, const std::string& accountData, const std::string& fileName, int major,
+            int minor, const std::string& credential, const std::string& showFolder, int productNumber,
+            UploadFailure& failure, std::chrono::milliseconds timeout, std::chrono::milliseconds timeLimit)
+{
     const auto failed = [&](const std::string& reason) {
-        if (errorMessage) *errorMessage = reason;
+        failure.message = reason;
         return false;
     };
     if (major < 0 || major > 255 || minor < 0 || minor > 255) {
@@ -74,14 +101,17 @@ bool UploadChangelogTo(const std::string& apiBaseUrl, const std::string& account
         return true;
     }
     if (response.httpStatus == 0) {
-        if (mayHaveStored)
-            *mayHaveStored = response.requestSent && !response.cancelled;
+        failure.mayHaveStored = response.requestSent && !response.cancelled;
+        failure.timedOut = response.timedOut;
         return failed(response.transportError.toStdString());
     }
+    failure.httpStatus = response.httpStatus;
     const QString error = QJsonDocument::fromJson(response.body).object().value(QStringLiteral("error")).toString();
     return failed((error.isEmpty() ? QStringLiteral("HTTP %1").arg(response.httpStatus)
                                    : error + QStringLiteral(" (HTTP %1)").arg(response.httpStatus))
                       .toStdString());
 }
+
+} // namespace
 
 } // namespace zarn::networking

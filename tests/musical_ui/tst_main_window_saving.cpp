@@ -3,6 +3,8 @@
 // demo server root, served in-process over file:// or by the reference server on loopback.
 
 #include "ChangeLogVersions.h"
+#include "ChangelogListModel.h"
+#include "ChangelogManagerController.h"
 #include "DialogController.h"
 #include "EditController.h"
 #include "EditModel.h"
@@ -302,6 +304,7 @@ private slots:
     void windowStaysLiveWhileTheUploadWaits();
     void closeDuringAShareIsAnsweredAtOnce_data();
     void closeDuringAShareIsAnsweredAtOnce();
+    void uploadRefusedAsTakenSaysWhy();
     void tricklingUploadEndsAtTheShareLimit();
 
     void latestLogIsFetchedAndLoaded_data();
@@ -494,8 +497,8 @@ void TestMainWindowSaving::refusedUploadLeavesItsEditsSaved()
     QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save and Share Failed"));
     // Refused by an answer: the server did not store it, and the edits are in the file saved.
     QCOMPARE(DialogText(f->controller->GetCurrentDialog()),
-             QStringLiteral("The edits failed to upload. Upload returned an error. They are saved here as log "
-                            "version 3.0."));
+             QStringLiteral("The edits failed to upload. The server answered with an error: Injected failure "
+                            "(HTTP 500). They are saved here as log version 3.0."));
     QVERIFY(ReadAll(QDir(f->showFolder).filePath(QStringLiteral("lanterns-3.0.logdata"))).contains("Refused marker"));
     QCOMPARE(LogNames(server->LogFolder()), sharedBefore);
     QCOMPARE(FlagsOf(*f), (Flags{false, true}));
@@ -514,8 +517,13 @@ void TestMainWindowSaving::unreachableServer()
     QVERIFY(QMetaObject::invokeMethod(EditBar(*f), "shareButton"));
 
     QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Server Error on Save"));
-    QCOMPARE(DialogText(f->controller->GetCurrentDialog()),
-             QStringLiteral("Failed to get current log on server. Check internet connectivity?"));
+    // Not reached, which is not the same as an error answer or a slow one.
+    const QString text = DialogText(f->controller->GetCurrentDialog());
+    QVERIFY2(text.startsWith(QStringLiteral("Failed to get current log on server. The server could not be "
+                                            "reached (")),
+             qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("). Check internet connectivity? Nothing was saved or uploaded.")),
+             qPrintable(text));
     QCOMPARE(LogNames(f->showFolder), QStringList{kInstalledLog});
     QCOMPARE(FlagsOf(*f), (Flags{true, true}));
     QVERIFY(SaveEnabled(*f));
@@ -777,15 +785,18 @@ void TestMainWindowSaving::shareAfterAFailedShareHoldsTheNewestEdits()
 
 // Two machines share one server. This one's share fails (its 3.0 stays here) and it saves
 // 3.1; the other machine then shares a 3.0 of its own. Download Latest Log brings that 3.0 here
-// into a file of its own beside this machine's 3.0, and the next share goes above both: no log
-// file here ever changes or goes, and a restart loads the newest by the one rule.
+// into a file of its own beside this machine's 3.0, and the next share asks about it before it
+// goes above both: no log file here ever changes or goes, no share goes over a server version
+// the operator was not asked about, and a restart loads the newest by the one rule.
 // Answers the share's question about a newer server version from the keyboard (Return or
-// Escape, which keep) or with its acting button, and keeps what it said.
+// Escape, which keep) or with its acting button, and keeps what it said. `first`, when given,
+// runs once before the first answer (another machine sharing while the question is up).
 class ShareQuestion : public QObject
 {
 public:
-    explicit ShareQuestion(QString how)
+    explicit ShareQuestion(QString how, std::function<void()> first = {})
         : how_(std::move(how))
+        , first_(std::move(first))
     {
         connect(&poll_, &QTimer::timeout, this, [this] {
             QWindow* prompt = PromptUp(QStringLiteral("shareOverNewerPrompt"));
@@ -796,14 +807,21 @@ public:
             if (prompt != last_) {
                 last_ = prompt;
                 text = prompt->property("text").toString();
+                texts << text;
                 ++asked;
             }
-            if (how_ == QLatin1String("Share Anyway")) {
+            // The answer as it stood when this question came.
+            const QString how = how_;
+            if (first_) {
+                const auto first = std::exchange(first_, {});
+                first();
+            }
+            if (how == QLatin1String("Share Anyway")) {
                 QMetaObject::invokeMethod(prompt, "acceptAction");
             } else {
                 prompt->requestActivate();
                 QVERIFY(QTest::qWaitForWindowActive(prompt));
-                QTest::keyClick(prompt, how_ == QLatin1String("Return") ? Qt::Key_Return : Qt::Key_Escape);
+                QTest::keyClick(prompt, how == QLatin1String("Return") ? Qt::Key_Return : Qt::Key_Escape);
             }
             answering_ = false;
         });
@@ -811,9 +829,14 @@ public:
     }
     int asked = 0;
     QString text;
+    QStringList texts;
 
 private:
     QString how_;
+    std::function<void()> first_;
+
+public:
+    void SetAnswer(QString how) { how_ = std::move(how); }
     QTimer poll_;
     bool answering_ = false;
     QPointer<QWindow> last_;
@@ -890,8 +913,23 @@ void TestMainWindowSaving::twoMachinesShareOneServer()
     AddMarker(*f, QStringLiteral("Here C"), 3);
     if (QTest::currentTestFailed())
         return;
+    // The server's 3.0 is the other machine's, not the failed 3.0 kept here: the 3.1 loaded
+    // descends from the 2.0 the first share went over, whatever the numbers say. Asked, naming
+    // it; Escape uploads nothing.
+    {
+        const QStringList sharedBeforeC = LogNames(server->LogFolder());
+        const QStringList hereBeforeC = LogNames(f->showFolder);
+        question = std::make_unique<ShareQuestion>(QStringLiteral("Escape"));
+        f->controller->onSaveAndUploadButton();
+        QCOMPARE(question->asked, 1);
+        QVERIFY2(question->text.contains(QStringLiteral("log version 3.0, newer than version 2.0")),
+                 qPrintable(question->text));
+        QCOMPARE(LogNames(server->LogFolder()), sharedBeforeC);
+        QCOMPARE(LogNames(f->showFolder), hereBeforeC);
+        QVERIFY(f->controller->HasUnsavedChanges());
+    }
+    question = std::make_unique<ShareQuestion>(QStringLiteral("Share Anyway"));
     f->controller->onSaveAndUploadButton();
-    // The server's 3.0 is no newer than the 3.1 loaded: nothing to ask.
     QCOMPARE(question->asked, 1);
     QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Share Complete"));
     kept.ExpectUnchanged("share");
@@ -974,7 +1012,8 @@ void TestMainWindowSaving::twoMachinesShareOneServer()
         question = std::make_unique<ShareQuestion>(how);
         f->controller->onSaveAndUploadButton();
         QCOMPARE(question->asked, 1);
-        QVERIFY2(question->text.contains(QStringLiteral("log version 6.0, newer than version 5.1")),
+        // The 5.1 saved here descends from the other machine's 5.0 it was saved over.
+        QVERIFY2(question->text.contains(QStringLiteral("log version 6.0, newer than version 5.0")),
                  qPrintable(question->text));
         QCOMPARE(LogNames(server->LogFolder()), sharedBefore);
         QCOMPARE(LogNames(f->showFolder), hereBefore);
@@ -1004,6 +1043,70 @@ void TestMainWindowSaving::twoMachinesShareOneServer()
     QCOMPARE(QString::fromStdString(f->controller->GetEditController()->GetShowManager()->GetLogVersion()),
              QStringLiteral("7.0"));
     kept.ExpectUnchanged("restart");
+
+    // The other machine shares 8.0 with a marker of its own; fetched here, it loads. The operator
+    // then loads this machine's 7.0 from the past logs, edits and saves: 8.1, numbered above the
+    // fetched 8.0 but descended from 7.0. The share asks about 8.0 all the same.
+    QByteArray eightTheirs = ReadAll(local.filePath(seven));
+    eightTheirs.replace("\"version\":{\"major\":7,\"minor\":0}", "\"version\":{\"major\":8,\"minor\":0}");
+    eightTheirs.replace("Here F", "There Z");
+    theyShare(QStringLiteral("lanterns-8.0.logdata"), eightTheirs, 8);
+    if (QTest::currentTestFailed())
+        return;
+    f->controller->GetLatestLogClicked_();
+    QCOMPARE(DialogText(f->controller->GetCurrentDialog()), QStringLiteral("Log version 8.0 has been downloaded."));
+    f->controller->ShowChangelogManager_();
+    zarn::qt::ChangelogManagerController* manager = f->controller->GetChangelogManager();
+    QVERIFY(manager);
+    int sevenRow = -1;
+    for (int row = 0; row < manager->GetLocalList()->rowCount(); ++row) {
+        if (QFileInfo(manager->GetLocalList()->FilePath(row)).fileName() == seven)
+            sevenRow = row;
+    }
+    QVERIFY(sevenRow >= 0);
+    f->controller->ChangelogLocalSelected_(sevenRow);
+    QCOMPARE(QFileInfo(QString::fromStdString(f->controller->GetEngine()->GetChangelogFilename())).fileName(), seven);
+    AddMarker(*f, QStringLiteral("Here G"), 7);
+    if (QTest::currentTestFailed())
+        return;
+    f->controller->onSaveButton();
+    QVERIFY(ReadAll(local.filePath(QStringLiteral("lanterns-8.1.logdata"))).contains("Here G"));
+    AddMarker(*f, QStringLiteral("Here H"), 8);
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList sharedBeforeH = LogNames(server->LogFolder());
+    const QStringList hereBeforeH = LogNames(f->showFolder);
+    question = std::make_unique<ShareQuestion>(QStringLiteral("Escape"));
+    f->controller->onSaveAndUploadButton();
+    QCOMPARE(question->asked, 1);
+    QVERIFY2(question->text.contains(QStringLiteral("log version 8.0, newer than version 7.0")),
+             qPrintable(question->text));
+    QCOMPARE(LogNames(server->LogFolder()), sharedBeforeH);
+    QCOMPARE(LogNames(f->showFolder), hereBeforeH);
+    kept.ExpectUnchanged("a share over the fetched 8.0 declined");
+
+    // The race: while the question about 8.0 is up, the other machine shares 9.0. Share Anyway
+    // agreed to go over 8.0 only: the listing read again just before the upload finds 9.0, and
+    // the share asks again, naming it. Escape then uploads nothing.
+    QByteArray nineTheirs = eightTheirs;
+    nineTheirs.replace("\"version\":{\"major\":8,\"minor\":0}", "\"version\":{\"major\":9,\"minor\":0}");
+    nineTheirs.replace("There Z", "There 9");
+    question = std::make_unique<ShareQuestion>(QStringLiteral("Share Anyway"), [&] {
+        theyShare(QStringLiteral("lanterns-9.0.logdata"), nineTheirs, 9);
+        // Answered from here on by the key that keeps.
+        question->SetAnswer(QStringLiteral("Escape"));
+    });
+    f->controller->onSaveAndUploadButton();
+    QCOMPARE(question->asked, 2);
+    QVERIFY2(question->texts.value(0).contains(QStringLiteral("log version 8.0")), qPrintable(question->texts.value(0)));
+    QVERIFY2(question->texts.value(1).contains(QStringLiteral("log version 9.0, newer than version 7.0")),
+             qPrintable(question->texts.value(1)));
+    QCOMPARE(LogNames(server->LogFolder()), Plus(sharedBeforeH, QStringLiteral("lanterns-9.0.logdata")));
+    QCOMPARE(LogNames(f->showFolder), hereBeforeH);
+    QVERIFY(f->controller->HasUnsavedChanges());
+    // Nothing said of a share that did not happen: the message up is the save's from before.
+    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save Complete"));
+    kept.ExpectUnchanged("the share asked again over 9.0");
 }
 
 // The server takes the upload and answers only after a while (the share's 3.0; the demo
@@ -1076,7 +1179,7 @@ void TestMainWindowSaving::closeDuringAShareIsAnsweredAtOnce_data()
     // Unanswered when the share ends: the close lapses rather than ending a show started since.
     QTest::newRow("unanswered, Ctrl+Q") << 1500 << true << 0 << "Share Complete" << 0;
     // The request ends at once, however long the server would hold it, and the close goes on
-    // as at rest (the launcher asks about the edits that are still unsaved).
+    // as at rest (the edits are in the share's version saved here: nothing is unsaved).
     QTest::newRow("stop waiting, title bar") << 600000 << false << 2 << "" << 1;
 }
 
@@ -1138,9 +1241,55 @@ void TestMainWindowSaving::closeDuringAShareIsAnsweredAtOnce()
     MainWindowFixture::FlushDeletes();
     QCoreApplication::processEvents();
     QCOMPARE(closingSpy.count(), closings);
-    // The edits were saved in the new major at most, never shared: they stay to be asked about.
-    if (answer == 2)
-        QVERIFY(f->controller->HasUnsavedChanges());
+    // Stopped during the upload: the edits are saved in the new major, only not shared, as after a
+    // failed upload; the close must not call them unsaved and save them a second time.
+    if (answer == 2) {
+        QVERIFY(!f->controller->HasUnsavedChanges());
+        QCOMPARE(FlagsOf(*f), (Flags{false, true}));
+        QVERIFY(ReadAll(QDir(f->showFolder).filePath(QStringLiteral("lanterns-3.0.logdata"))).contains("Closing marker"));
+    }
+}
+
+// Another machine shares the very version this one's upload carries, between the listing read
+// just before the upload and the upload itself: the server refuses it, and the message says why
+// in words, that nothing was uploaded, and where the edits are. The next share asks about the
+// other machine's version.
+void TestMainWindowSaving::uploadRefusedAsTakenSaysWhy()
+{
+    QString serverFolder;
+    QByteArray theirs;
+    const auto server = HoldUpload(*f, 1500, [&] {
+        // As the other machine's upload lands: a file of that version in the server's folder.
+        theirs = ReadAll(QDir(f->showFolder).filePath(QStringLiteral("lanterns-3.0.logdata")));
+        theirs.replace("Taken marker", "Their marker");
+        Write(QDir(serverFolder).filePath(QStringLiteral("lanterns-3.0.logdata")), theirs);
+    });
+    serverFolder = server->LogFolder();
+    f->Create();
+    AddMarker(*f, "Taken marker");
+    if (QTest::currentTestFailed())
+        return;
+
+    f->controller->onSaveAndUploadButton();
+
+    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save and Share Failed"));
+    QCOMPARE(DialogText(f->controller->GetCurrentDialog()),
+             QStringLiteral("The edits were not shared: the server already holds log version 3.0, which another "
+                            "computer shared meanwhile. Nothing was uploaded. They are saved here as log version "
+                            "3.0. Share again to see what the server holds first."));
+    QCOMPARE(ReadAll(QDir(serverFolder).filePath(QStringLiteral("lanterns-3.0.logdata"))), theirs);
+    QVERIFY(ReadAll(QDir(f->showFolder).filePath(QStringLiteral("lanterns-3.0.logdata"))).contains("Taken marker"));
+    QCOMPARE(FlagsOf(*f), (Flags{false, true}));
+
+    // The 3.0 here never reached the server: the server's is another's, and the share asks.
+    shareOverNewer_.reset();
+    auto question = std::make_unique<ShareQuestion>(QStringLiteral("Escape"));
+    const QStringList sharedBefore = LogNames(serverFolder);
+    f->controller->onSaveAndUploadButton();
+    QCOMPARE(question->asked, 1);
+    QVERIFY2(question->text.contains(QStringLiteral("log version 3.0, newer than version 2.0")),
+             qPrintable(question->text));
+    QCOMPARE(LogNames(serverFolder), sharedBefore);
 }
 
 // A server that trickles its answer never trips the wait for progress; the share still ends

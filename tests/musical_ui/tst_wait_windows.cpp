@@ -1,7 +1,14 @@
-// The windows a wait on the server raised, tracked while any is up: the main window lets the
-// transport's keys through them for exactly that long.
+// The windows a wait on the server raised: tracked while any is up, held back while the
+// operator's keys are in another window or a text field, deaf to keys in their first half
+// second, and the only windows the transport's keys pass through.
 #include "WaitWindows.h"
 
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -11,6 +18,34 @@
 #include <memory>
 
 using zarn::qt::WaitWindows;
+using Came = WaitWindows::Came;
+
+namespace {
+
+// A window that counts the keys it is given.
+class KeyWindow : public QWindow
+{
+public:
+    int pressed = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        ++pressed;
+        event->accept();
+    }
+};
+
+bool Activate(QWindow& window)
+{
+    window.show();
+    window.requestActivate();
+    return QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &window; }, 5000);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(zarn::qt::WaitWindows::Came)
 
 class TestWaitWindows : public QObject
 {
@@ -19,6 +54,10 @@ class TestWaitWindows : public QObject
 private slots:
     void upWhileAnyIsShown();
     void aWindowHiddenIsDoneWith();
+    void heldWhileAnotherWindowHasTheKeys_data();
+    void heldWhileAnotherWindowHasTheKeys();
+    void heldWhileATextFieldHasTheKeys();
+    void noKeyInTheFirstHalfSecond();
 };
 
 // Added before it is shown (a message is made, then shown), and two at once.
@@ -70,6 +109,123 @@ void TestWaitWindows::aWindowHiddenIsDoneWith()
     dying.reset();
     QTRY_VERIFY(!windows.AnyUp());
     QTRY_COMPARE(changes.count(), 2);
+}
+
+void TestWaitWindows::heldWhileAnotherWindowHasTheKeys_data()
+{
+    QTest::addColumn<Came>("came");
+    QTest::addColumn<bool>("toolIsOrigin");
+    QTest::addColumn<bool>("held");
+    QTest::newRow("unasked, over a tool: held") << Came::Unasked << false << true;
+    QTest::newRow("unasked, over the window the flow started from: shown") << Came::Unasked << true << false;
+    QTest::newRow("asked (the operator's own close): shown") << Came::Asked << false << false;
+}
+
+// A tool opened meanwhile has the keys: the window waits, unshown, until the tool has gone and
+// the keys are back with the main window; only then has it the keys, and the transport with it.
+void TestWaitWindows::heldWhileAnotherWindowHasTheKeys()
+{
+    QFETCH(Came, came);
+    QFETCH(bool, toolIsOrigin);
+    QFETCH(bool, held);
+    WaitWindows windows;
+    QWindow main;
+    QWindow tool;
+    KeyWindow message;
+    windows.SetMainWindow(&main);
+    QVERIFY(Activate(main));
+    QVERIFY(!windows.KeysElsewhere());
+    QVERIFY(Activate(tool));
+    QVERIFY(windows.KeysElsewhere());
+    if (toolIsOrigin)
+        windows.SetOrigin(&tool);
+
+    windows.Show(&message, came);
+    QCoreApplication::processEvents();
+    QCOMPARE(message.isVisible(), !held);
+    QCOMPARE(windows.Held(), held ? 1 : 0);
+    if (!held)
+        return;
+    QVERIFY(!windows.HasKeys());
+    // Keys typed into the tool stay there.
+    QVERIFY(windows.KeysElsewhere());
+
+    tool.hide();
+    main.requestActivate();
+    QTRY_VERIFY(message.isVisible());
+    QCOMPARE(windows.Held(), 0);
+    message.requestActivate();
+    QTRY_VERIFY(windows.HasKeys());
+    message.hide();
+    QTRY_VERIFY(!windows.HasKeys());
+}
+
+// A text field with the keys holds the window back, in the main window too; the field left,
+// the window comes.
+void TestWaitWindows::heldWhileATextFieldHasTheKeys()
+{
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\n"
+                      "Window { width: 200; height: 100\n"
+                      "  property alias field: field\n"
+                      "  TextInput { id: field; width: 100; height: 20 }\n"
+                      "  Item { objectName: \"plain\"; focus: true }\n"
+                      "}",
+                      QUrl());
+    std::unique_ptr<QObject> made(component.create());
+    auto* main = qobject_cast<QQuickWindow*>(made.get());
+    QVERIFY2(main, qPrintable(component.errorString()));
+    auto* field = main->property("field").value<QQuickItem*>();
+    QVERIFY(field);
+    WaitWindows windows;
+    windows.SetMainWindow(main);
+    QVERIFY(Activate(*main));
+    field->forceActiveFocus();
+    QTRY_VERIFY(QGuiApplication::focusObject() == field);
+    QVERIFY(windows.KeysElsewhere());
+
+    QWindow message;
+    windows.Show(&message, Came::Unasked);
+    QCoreApplication::processEvents();
+    QVERIFY(!message.isVisible());
+    // Read-only, it takes no typing.
+    field->setProperty("readOnly", true);
+    QVERIFY(!windows.KeysElsewhere());
+    field->setProperty("readOnly", false);
+
+    main->findChild<QQuickItem*>(QStringLiteral("plain"))->forceActiveFocus();
+    QTRY_VERIFY(message.isVisible());
+}
+
+// The first half second with the keys, the window is deaf: a Return meant for the window it
+// took the place of does not answer it. After that it hears.
+void TestWaitWindows::noKeyInTheFirstHalfSecond()
+{
+    WaitWindows windows;
+    QWindow main;
+    windows.SetMainWindow(&main);
+    QVERIFY(Activate(main));
+    KeyWindow message;
+    windows.Show(&message, Came::Unasked);
+    QVERIFY(message.isVisible());
+    QVERIFY(message.property("keysGuarded").toBool());
+    message.requestActivate();
+    QTRY_VERIFY(windows.HasKeys());
+    QTest::keyClick(&message, Qt::Key_Return);
+    QTest::keyClick(&message, Qt::Key_Escape);
+    QCOMPARE(message.pressed, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!message.property("keysGuarded").toBool(), 5000);
+    QTest::keyClick(&message, Qt::Key_Return);
+    QCOMPARE(message.pressed, 1);
+
+    // Asked, it hears at once.
+    KeyWindow asked;
+    windows.Show(&asked, Came::Asked);
+    asked.requestActivate();
+    QTRY_VERIFY(QGuiApplication::focusWindow() == &asked);
+    QTest::keyClick(&asked, Qt::Key_Return);
+    QCOMPARE(asked.pressed, 1);
 }
 
 CORVANE_TEST_CLASS(TestWaitWindows)
