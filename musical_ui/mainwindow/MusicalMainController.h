@@ -138,6 +138,8 @@ public:
 
     // For the tests.
     DialogController* GetCurrentDialog() const { return dialogs_.Current(); }
+    // The windows a wait on the server raised, up or held back until the keys are free.
+    const WaitWindows& GetWaitWindows() const { return waitWindows_; }
     std::size_t GetWaitingDialogCount() const { return dialogs_.Waiting(); }
     TimelineController* GetTimelineController() const { return timelineController_.get(); }
     EditController* GetEditController() const { return editController_.get(); }

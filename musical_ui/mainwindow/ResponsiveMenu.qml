@@ -35,8 +35,8 @@ Item {
     property bool canFetch: true
     property string appName: "Application"
     property bool showAudioManager: false
-    // True while a window that a wait on the server raised is up (its outcome or one of its
-    // questions): the controller sets it.
+    // True while a window that a wait on the server raised has the keys itself (its outcome or
+    // one of its questions): the controller sets it.
     property bool transportOverWindows: false
     property bool oscEnabled: true
     readonly property string supportUrl: "https://lanternhillstudios.example/support"
@@ -126,11 +126,11 @@ Item {
     }
 
     // A window that a wait on the server raised (transportOverWindows) is modal and may come
-    // unasked with the show playing: the Player menu's transport keys still act on the show
-    // while it is up, as at rest. Application-wide; the controller sets the flag only while
-    // the main window itself does not have the keys (there the entries' own shortcuts answer,
-    // and two matching shortcuts would cancel each other). A focused text field keeps its keys,
-    // as it takes the shortcut's override.
+    // unasked with the show playing: while it has the keys, the Player menu's transport keys
+    // still act on the show, as at rest. Application-wide, but the controller sets the flag only
+    // while such a window itself has the keys: keys typed into any other window (a tool, a
+    // manager, a text field) stay there, and in the main window the entries' own shortcuts
+    // answer (two matching shortcuts would cancel each other).
     Instantiator {
         model: [playPauseEntry, stopEntry, advanceEntry, previousMarkerEntry, nextMarkerEntry, previousBarEntry,
             nextBarEntry]

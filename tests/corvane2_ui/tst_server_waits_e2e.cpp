@@ -15,6 +15,7 @@
 #include "CorvanePlayerFactory.h"
 #include "DialogController.h"
 #include "EditController.h"
+#include "EditToolController.h"
 #include "EditModel.h"
 #include "EditionNotices.h"
 #include "FreeOscPort.h"
@@ -22,6 +23,7 @@
 #include "IsolatedDataHome.h"
 #include "Launcher.h"
 #include "ProgramUnderTest.h"
+#include "ResponsiveMenuController.h"
 #include "MenuEntry.h"
 #include "MusicalMainController.h"
 #include "OscUdpClient.h"
@@ -33,8 +35,10 @@
 #include "ScriptedShowServer.h"
 #include "ShowInstaller.h"
 #include "ShowManager.h"
+#include "WaitWindows.h"
 #include "zarn_core/Marker.h"
 #include "zarn_core/ShowStore.h"
+#include "zarn_core/ZarnEventCode.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
@@ -49,6 +53,7 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -60,6 +65,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -90,6 +96,9 @@ enum class Meanwhile
     Nothing,      // waits: the server's behaviour decides how the wait ends
     KeysOver,     // plays through the wait; the transport's keys while its outcome is up
     ShareOver,    // shares over a newer server version, answering its question
+    TypeOver,     // types into a text field of another window while the wait ends
+    Replace,      // a key meant for the close question lands on the error that takes its place
+    ManagerSpace, // Space on the Event Log Manager's Load Selected
 };
 
 // The requests of the waits, as ScriptedShowServer matches them.
@@ -135,6 +144,13 @@ int LongestSilenceMs(const std::vector<float>& stereo)
         longest = std::max(longest, quiet);
     }
     return longest * 10;
+}
+
+// Whether a key sent now reaches `window`'s own handlers: it has the keys, and a window a
+// wait raised unasked is past its first half second with them.
+bool TakesKeys(const QWindow* window)
+{
+    return HasKeys(window) && !window->property("keysGuarded").toBool();
 }
 
 QQuickWindow* Manager()
@@ -215,6 +231,9 @@ public:
     {
         stopped_ = false;
         lowest_ = UINT32_MAX;
+        largestStep_ = 0;
+        back_ = false;
+        last_.reset();
         Sample();
         timer_.start();
     }
@@ -225,6 +244,10 @@ public:
     }
     bool EverStopped() const { return stopped_; }
     std::uint32_t Lowest() const { return lowest_; }
+    // The largest step forward between two samples, and whether the playhead ever went back:
+    // a seek (a marker, a bar) shows as one or the other.
+    std::uint32_t LargestStep() const { return largestStep_; }
+    bool EverBack() const { return back_; }
 
 private:
     void Sample()
@@ -234,13 +257,24 @@ private:
             return;
         if (!engine->GetIsPlaying() || engine->GetIsPaused())
             stopped_ = true;
-        lowest_ = std::min(lowest_, engine->GetTickIndex() - engine->GetCurrentStartTickIndex());
+        const std::uint32_t tick = engine->GetTickIndex();
+        lowest_ = std::min(lowest_, tick - engine->GetCurrentStartTickIndex());
+        if (last_) {
+            if (tick < *last_)
+                back_ = true;
+            else
+                largestStep_ = std::max(largestStep_, tick - *last_);
+        }
+        last_ = tick;
     }
 
     std::function<std::shared_ptr<Interface>()> engine_;
     QTimer timer_;
     bool stopped_ = false;
     std::uint32_t lowest_ = UINT32_MAX;
+    std::uint32_t largestStep_ = 0;
+    bool back_ = false;
+    std::optional<std::uint32_t> last_;
 };
 
 } // namespace
@@ -272,6 +306,10 @@ private:
     void Ends(Wait wait, const QString& route, Act act, const QString& title, const QString& text);
     void KeysOver(Wait wait, const QString& route, Act act, const QString& title);
     void ShareOver(const QString& how);
+    void TypeOver(Wait wait, const QString& route, Act act, const QString& title, const QString& field,
+                  bool playing);
+    void Replace();
+    void ManagerSpace();
 
     void Start();
     void Quit();
@@ -807,6 +845,44 @@ void TestServerWaits::serverWait_data()
     row("share over a newer version: Escape shares nothing", Wait::Share, M::ShareOver, {}, Act::Serve, "Escape");
     row("share over a newer version: Share Anyway", Wait::Share, M::ShareOver, {}, Act::Serve, "button");
 
+    // A window the wait's end raises never takes the keys from a text field: the operator types
+    // into the Marker tool's name, or into Jump to Bar's field in the main window, as the wait
+    // ends, at rest and with the show playing. Every key goes into the field and none acts on
+    // the show; the window comes once the field is left (Escape), and Return answers it as it
+    // would have at rest.
+    struct Kind
+    {
+        const char* name;
+        Wait wait;
+        QString route;
+        Act act;
+        const char* title;
+    };
+    const Kind kinds[] = {
+        {"Share Complete", Wait::Share, kUpload, Act::Serve, "Share Complete"},
+        {"the upload's error", Wait::Share, kUpload, Act::Fail, "Save and Share Failed"},
+        {"the question over a newer version", Wait::Share, kListing, Act::Serve, "Newer Log on the Server"},
+        {"Download successful", Wait::Latest, kFile, Act::Serve, "Download successful"},
+        {"the edits question", Wait::Latest, kFile, Act::Serve, "Unsaved Changes"},
+        {"Download Error", Wait::Latest, kFile, Act::Fail, "Download Error"},
+    };
+    for (const Kind& kind : kinds) {
+        for (const char* field : {"marker", "jump"}) {
+            for (const char* state : {"rest", "playing"}) {
+                const QByteArray name = QByteArray(kind.wait == Wait::Share ? "share" : "latest") + ": typing into "
+                                        + (QByteArray(field) == "marker" ? "the Marker tool" : "Jump to Bar")
+                                        + " as " + kind.name + " comes, " + (QByteArray(state) == "rest" ? "at rest" : "playing");
+                row(name.constData(), kind.wait, M::TypeOver, kind.route, kind.act, QString::fromLatin1(field),
+                    QString::fromLatin1(state), QString::fromLatin1(kind.title));
+            }
+        }
+    }
+    // The share's listing ends at its limit under "Waiting for the Server": the Return meant for
+    // Keep Waiting does not answer the error that takes its place.
+    row("share, listing held: a key meant for the close question", Wait::Share, M::Replace, kListing, Act::Hold);
+    // Space is the GO key: on the Event Log Manager's Load Selected it loads nothing.
+    row("past list: Space on Load Selected", Wait::PastList, M::ManagerSpace, {}, Act::Serve);
+
     // The server alone decides: a trickle that outlasts every inactivity timeout (only the
     // overall limit ends it; one row per wait, each on its own transport path), an error
     // answer whose message must reach the operator, a cut answer that must not be taken for
@@ -876,6 +952,15 @@ void TestServerWaits::serverWait()
     case Meanwhile::ShareOver:
         ShareOver(how);
         break;
+    case Meanwhile::TypeOver:
+        TypeOver(wait, route, act, title, how, answer == QLatin1String("playing"));
+        break;
+    case Meanwhile::Replace:
+        Replace();
+        break;
+    case Meanwhile::ManagerSpace:
+        ManagerSpace();
+        break;
     }
     if (QTest::currentTestFailed())
         return;
@@ -885,7 +970,7 @@ void TestServerWaits::serverWait()
 
 void TestServerWaits::Transport(Wait wait, const QString& route)
 {
-    server_->On(route, Act::Hold);
+    server_->On(route, Act::Hold, 1);
     if (wait == Wait::Share)
         controller_->GetEditController()->MarkChangeLogModified();
     const bool modal = wait == Wait::PastList || wait == Wait::PastFetch;
@@ -948,7 +1033,7 @@ void TestServerWaits::Transport(Wait wait, const QString& route)
 
 void TestServerWaits::Edit(Wait wait, const QString& route, const QString& how, const QString& answer)
 {
-    server_->On(route, Act::Hold);
+    server_->On(route, Act::Hold, 1);
     const QString before = QStringLiteral("Marker before %1").arg(QTest::currentDataTag());
     const QString during = QStringLiteral("Marker during %1").arg(QTest::currentDataTag());
     const bool keep = answer == QLatin1String("keep");
@@ -978,7 +1063,7 @@ void TestServerWaits::Edit(Wait wait, const QString& route, const QString& how, 
                 QVERIFY(x_.Click(FindItem(prompt, keep ? "cancelButton" : "acceptButton")));
             } else {
                 // Escape, Return and Enter: each keeps the edits.
-                QVERIFY(Until([&] { return HasKeys(prompt); }, 5000));
+                QVERIFY(Until([&] { return TakesKeys(prompt); }, 5000));
                 QVERIFY(x_.Key(how));
             }
         });
@@ -1039,7 +1124,7 @@ void TestServerWaits::EditAtClick(Wait wait, const QString& how)
         QCOMPARE(prompt->property("cancelButtonText").toString(), QStringLiteral("Keep Edits"));
         // Closed once it has the keys, as the operator sees it: a window closed before its first
         // activation came leaves the keys with nobody in a session without a window manager.
-        QVERIFY(Until([&] { return HasKeys(prompt); }, 5000));
+        QVERIFY(Until([&] { return TakesKeys(prompt); }, 5000));
         if (how == QLatin1String("title bar"))
             QVERIFY(x_.TitleBarClose(prompt));
         else
@@ -1064,7 +1149,7 @@ void TestServerWaits::EditAtClick(Wait wait, const QString& how)
 
 void TestServerWaits::CloseManager(Wait wait, const QString& route, const QString& how)
 {
-    server_->On(route, Act::Hold);
+    server_->On(route, Act::Hold, 1);
     QPointer<QQuickWindow> manager;
     qint64 closedAt = -1;
     const auto held = [&] { return server_->HeldCount() > 0 && (manager = Manager()); };
@@ -1109,7 +1194,7 @@ void TestServerWaits::CloseManager(Wait wait, const QString& route, const QStrin
 
 void TestServerWaits::Close(Wait wait, const QString& route, const QString& how, const QString& answer)
 {
-    server_->On(route, Act::Hold);
+    server_->On(route, Act::Hold, 1);
     if (wait == Wait::Share)
         AddMarker(QStringLiteral("Marker shared %1").arg(QTest::currentDataTag()));
     if (QTest::currentTestFailed())
@@ -1146,7 +1231,7 @@ void TestServerWaits::Close(Wait wait, const QString& route, const QString& how,
         }
         if (answer == QLatin1String("Escape") || answer == QLatin1String("Return")
             || answer == QLatin1String("KP_Enter")) {
-            QVERIFY(Until([&] { return HasKeys(prompt); }, 5000));
+            QVERIFY(Until([&] { return TakesKeys(prompt); }, 5000));
             QVERIFY(x_.Key(answer));
         } else {
             QVERIFY(x_.Click(FindItem(prompt, "cancelButton")));
@@ -1197,7 +1282,7 @@ void TestServerWaits::Close(Wait wait, const QString& route, const QString& how,
     QCOMPARE(DialogTitle(), QString::fromLatin1(wait == Wait::Share ? "Server Error on Save" : "Download successful"));
     zarn::qt::DialogController* message = controller_->GetCurrentDialog();
     auto* messageWindow = qobject_cast<QWindow*>(message->GetQmlObject());
-    QTRY_VERIFY(HasKeys(messageWindow));
+    QTRY_VERIFY(TakesKeys(messageWindow));
     QVERIFY(x_.Key(QStringLiteral("Return")));
     QTRY_VERIFY(!messageWindow->isVisible());
     QTRY_VERIFY(HasKeys(window_));
@@ -1251,7 +1336,7 @@ void TestServerWaits::Ends(Wait wait, const QString& route, Act act, const QStri
     // the main window has the keys again.
     if (!title.isEmpty()) {
         auto* message = qobject_cast<QWindow*>(controller_->GetCurrentDialog()->GetQmlObject());
-        QVERIFY2(Until([&] { return HasKeys(message); }, 5000), "the message does not take the keys");
+        QVERIFY2(Until([&] { return TakesKeys(message); }, 5000), "the message does not take the keys");
         // Its release goes where the keys go next.
         QVERIFY(x_.Type(QStringLiteral("Return")));
         QTRY_VERIFY(!message->isVisible());
@@ -1266,7 +1351,7 @@ void TestServerWaits::Ends(Wait wait, const QString& route, Act act, const QStri
 
 void TestServerWaits::KeysOver(Wait wait, const QString& route, Act act, const QString& title)
 {
-    server_->On(route, Act::Hold);
+    server_->On(route, Act::Hold, 1);
     const bool question = title == QLatin1String("Unsaved Changes");
     if (wait == Wait::Share)
         AddMarker(QStringLiteral("Marker shared %1").arg(QTest::currentDataTag()));
@@ -1274,7 +1359,7 @@ void TestServerWaits::KeysOver(Wait wait, const QString& route, Act act, const Q
         return;
     // Space, then Space again, then Stop and GO: the show as at rest, the window still up.
     const auto transportThrough = [&](QWindow* over) {
-        QVERIFY2(Until([&] { return HasKeys(over); }, 5000), "the window the wait raised does not take the keys");
+        QVERIFY2(Until([&] { return TakesKeys(over); }, 5000), "the window the wait raised does not take the keys");
         // Space toggles: from whatever the show does now, and back.
         const bool before = Playing();
         QVERIFY(x_.Key(QStringLiteral("space")));
@@ -1348,7 +1433,7 @@ void TestServerWaits::ShareOver(const QString& how)
         if (how == QLatin1String("button")) {
             QVERIFY(x_.Click(FindItem(prompt, "acceptButton")));
         } else {
-            QVERIFY(Until([&] { return HasKeys(prompt); }, 5000));
+            QVERIFY(Until([&] { return TakesKeys(prompt); }, 5000));
             QVERIFY(x_.Key(how));
         }
     });
@@ -1375,6 +1460,225 @@ void TestServerWaits::ShareOver(const QString& how)
     QCOMPARE(DialogTitle(), QString());
     QVERIFY(controller_->HasUnsavedChanges());
     QTRY_VERIFY(SaveOn());
+}
+
+void TestServerWaits::TypeOver(Wait wait, const QString& route, Act act, const QString& title, const QString& field,
+                               bool playing)
+{
+    const bool editsQuestion = title == QLatin1String("Unsaved Changes");
+    const bool shareQuestion = title == QLatin1String("Newer Log on the Server");
+    server_->On(route, Act::Hold, 1);
+    // This row answers the share's question itself, from the keyboard.
+    answerShare_ = !shareQuestion;
+    if (wait == Wait::Share)
+        AddMarker(QStringLiteral("Marker typed over %1").arg(QTest::currentDataTag()));
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList sharedBefore = QDir(logFolder_).entryList(QDir::Files);
+    // Every transport command the menu's keys can give, counted from the first typed key on.
+    QObject* menu = controller_->GetMenuController();
+    std::vector<std::unique_ptr<QSignalSpy>> commands;
+    using Menu = zarn::qt::ResponsiveMenuController;
+    const auto countCommands = [&] {
+        for (auto signal : {&Menu::PlayPauseRequested, &Menu::StopRequested, &Menu::ContinuePlayRequested,
+                            &Menu::SeekNextMarkerRequested, &Menu::SeekPrevMarkerRequested,
+                            &Menu::SeekNextBarRequested, &Menu::SeekPrevBarRequested})
+            commands.push_back(std::make_unique<QSignalSpy>(static_cast<Menu*>(menu), signal));
+    };
+    const auto commandsGiven = [&] {
+        int given = 0;
+        for (const auto& spy : commands)
+            given += static_cast<int>(spy->count());
+        return given;
+    };
+    QPointer<QWindow> typingWindow;
+    QPointer<QObject> typedInto;
+    std::uint32_t tickBefore = 0;
+    const auto typed = [&] { return typedInto ? typedInto->property("text").toString() : QString(); };
+    const auto typeKeys = [&](const QStringList& keys) {
+        for (const QString& key : keys)
+            QVERIFY(x_.Key(key));
+    };
+    cues_.Add(QStringLiteral("the held request"), [&] { return server_->HeldCount() > 0; }, [&] {
+        if (playing) {
+            QVERIFY(Osc("/zarn/go"));
+            QVERIFY(Until([&] { return Playing() && IntoSong() >= kIntoSong; }, 10000));
+            watch_->Start();
+        }
+        if (editsQuestion)
+            AddMarker(QStringLiteral("Marker during %1").arg(QTest::currentDataTag()));
+        if (field == QLatin1String("marker")) {
+            const std::uint32_t tick = controller_->GetEditController()->GetShowManager()->GetSongStartTickIndex("1");
+            QVERIFY(QMetaObject::invokeMethod(window_, "markerButtonPressed", Q_ARG(int, static_cast<int>(tick) + 3840)));
+            zarn::qt::EditToolController* tool = controller_->GetEventTool(codes::Marker);
+            QVERIFY(tool);
+            typingWindow = qobject_cast<QWindow*>(tool->GetQmlObject());
+            typedInto = FindItem(typingWindow, "markerInput");
+        } else {
+            QVERIFY(Until([&] { return HasKeys(window_); }, 5000));
+            QVERIFY(x_.Key(QStringLiteral("ctrl+b")));
+            typingWindow = window_;
+            QObject* jump = window_->findChild<QObject*>(QStringLiteral("jumpToBar"));
+            QVERIFY(jump);
+            typedInto = jump->property("field").value<QObject*>();
+        }
+        QVERIFY(typingWindow && typedInto);
+        QVERIFY2(Until([&] { return HasKeys(typingWindow) && QGuiApplication::focusObject() == typedInto; }, 5000),
+                 "the field did not take the keys");
+        typeKeys({QStringLiteral("A"), QStringLiteral("c"), QStringLiteral("t")});
+        tickBefore = engine_->GetTickIndex();
+        countCommands();
+        server_->Release(act);
+    });
+    QPointer<QWindow> raised;
+    cues_.Add(QStringLiteral("the window held back"), [&] { return controller_->GetWaitWindows().Held() > 0; }, [&] {
+        // The rest is typed with the window waiting: the keys the transport knows among them.
+        typeKeys({QStringLiteral("period"), QStringLiteral("space"), QStringLiteral("T"), QStringLiteral("w"),
+                  QStringLiteral("o"), QStringLiteral("comma"), QStringLiteral("shift+comma"),
+                  QStringLiteral("shift+period"), QStringLiteral("shift+space"), QStringLiteral("Right")});
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(typed(), QStringLiteral("Act. Two,<> "));
+        QVERIFY2(HasKeys(typingWindow), "the field's window lost the keys");
+        QCOMPARE(controller_->GetWaitWindows().Held(), 1);
+        QCOMPARE(commandsGiven(), 0);
+        if (playing) {
+            QVERIFY2(Playing() && !watch_->EverStopped(), "the typing stopped or paused the show");
+            QVERIFY2(!watch_->EverBack(), "the typing moved the playhead back");
+        } else {
+            QVERIFY2(Stopped(), "the typing started the show");
+            QCOMPARE(engine_->GetTickIndex(), tickBefore);
+        }
+        // The field left, the window comes and takes the keys; Return answers it as at rest.
+        QVERIFY(x_.Key(QStringLiteral("Escape")));
+        QVERIFY2(Until([&] { return controller_->GetWaitWindows().Held() == 0; }, 5000),
+                 "the window did not come once the field was left");
+        for (QQuickWindow* dialog : VisibleDialogs(window_)) {
+            if (dialog != typingWindow)
+                raised = dialog;
+        }
+        QVERIFY(raised);
+        QCOMPARE(raised->property("title").toString(), title);
+        QVERIFY2(Until([&] { return TakesKeys(raised); }, 5000), "the window did not take the keys");
+        QVERIFY(x_.Key(QStringLiteral("Return")));
+        QVERIFY(Until([&] { return !raised || !raised->isVisible(); }, 2000));
+    });
+    QVERIFY(Begin(wait));
+    QVERIFY2(Until([&] { return cues_.Pending().isEmpty(); }, 20000), qPrintable(cues_.Pending().join(", ")));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(commandsGiven(), 0);
+    if (playing) {
+        watch_->Stop();
+        QVERIFY2(Playing() && !watch_->EverStopped(), "the show stopped or paused");
+        QVERIFY2(!watch_->EverBack(), "the playhead went back");
+        // A marker or bar seek forward would be a step far longer than play makes between
+        // samples a few milliseconds apart.
+        qInfo("the largest step of the playhead: %u ticks", watch_->LargestStep());
+    } else {
+        QVERIFY(Stopped());
+        QCOMPARE(engine_->GetTickIndex(), tickBefore);
+    }
+    QStringList uploads;
+    for (const ScriptedShowServer::Request& request : server_->Requests()) {
+        if (request.method == "POST")
+            uploads << request.path;
+    }
+    // Each wait ended as it does at rest, answered by Return.
+    if (title == QLatin1String("Share Complete")) {
+        QCOMPARE(uploads.size(), 1);
+    } else if (shareQuestion) {
+        QVERIFY2(uploads.isEmpty(), "Return on the share's question uploaded");
+        QCOMPARE(QDir(logFolder_).entryList(QDir::Files), sharedBefore);
+        QVERIFY(controller_->HasUnsavedChanges());
+    } else if (title == QLatin1String("Download successful")) {
+        QCOMPARE(LogLabel(), "Log v" + version_);
+    } else if (wait == Wait::Latest) {
+        QCOMPARE(LogLabel(), labelBefore_);
+    }
+    if (editsQuestion)
+        QVERIFY(controller_->HasUnsavedChanges());
+}
+
+void TestServerWaits::Replace()
+{
+    // The listing held past the wait's limit, the close question up: the error comes in its
+    // place as the operator presses Return for Keep Waiting.
+    server_->On(kListing, Act::Hold, 1);
+    controller_->SetServerTimeLimit((limit_ = kTrickleLimit));
+    controller_->GetEditController()->MarkChangeLogModified();
+    // When each key reached the error's window, after it took the keys.
+    QPointer<QWindow> error;
+    QElapsedTimer sinceKeys;
+    QList<qint64> arrivals;
+    struct Arrivals : QObject
+    {
+        std::function<void(QObject*, QEvent*)> seen;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::KeyPress)
+                seen(watched, event);
+            return false;
+        }
+    } arrivalsFilter;
+    arrivalsFilter.seen = [&](QObject* watched, QEvent*) {
+        if (error && watched == error && sinceKeys.isValid())
+            arrivals << sinceKeys.elapsed();
+    };
+    cues_.Add(QStringLiteral("the held request"), [&] { return server_->HeldCount() > 0; }, [&] {
+        QVERIFY(x_.Type(QStringLiteral("ctrl+q")));
+        QVERIFY(Until([&] { return ClosePrompt() != nullptr; }, 2000));
+    });
+    cues_.Add(QStringLiteral("the error in the question's place"), [&] {
+        return !ClosePrompt() && !DialogTitle().isEmpty();
+    }, [&] {
+        QCOMPARE(DialogTitle(), QStringLiteral("Server Error on Save"));
+        error = qobject_cast<QWindow*>(controller_->GetCurrentDialog()->GetQmlObject());
+    });
+    QVERIFY(Begin(Wait::Share));
+    QVERIFY2(Until([&] { return cues_.Pending().isEmpty(); }, 10000), qPrintable(cues_.Pending().join(", ")));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(error);
+    QVERIFY2(Until([&] { return HasKeys(error); }, 5000), "the error did not take the keys");
+    sinceKeys.start();
+    // Installed last, it sees each key before the program's own filters.
+    qApp->installEventFilter(&arrivalsFilter);
+    QVERIFY(x_.Key(QStringLiteral("Return")));
+    qApp->removeEventFilter(&arrivalsFilter);
+    QVERIFY(!arrivals.isEmpty());
+    if (arrivals.first() < zarn::qt::WaitWindows::kKeyGuard.count()) {
+        QVERIFY2(error->isVisible(), "a key in the error's first half second answered it");
+    } else {
+        qWarning("the key reached the error %lld ms after it took the keys: too late to tell", arrivals.first());
+    }
+    QVERIFY(Until([&] { return TakesKeys(error); }, 5000));
+    QVERIFY(x_.Key(QStringLiteral("Return")));
+    QVERIFY2(Until([&] { return !error->isVisible(); }, 2000), "Return did not answer the error once it was read");
+    QVERIFY2(!RunEnded(), "the run ended");
+    QVERIFY(!LauncherPrompt());
+}
+
+void TestServerWaits::ManagerSpace()
+{
+    const QString label = LogLabel();
+    OpenManagerOnNewest();
+    if (QTest::currentTestFailed())
+        return;
+    QQuickWindow* manager = Manager();
+    QQuickItem* load = FindItem(manager, "loadSelectedButton");
+    QVERIFY(load && load->isEnabled());
+    // Load Selected with the keys, as after a Tab or an earlier click.
+    load->forceActiveFocus(Qt::TabFocusReason);
+    QVERIFY(Until([&] { return HasKeys(manager) && load->hasActiveFocus(); }, 5000));
+    QVERIFY(x_.Key(QStringLiteral("space")));
+    QVERIFY(x_.Key(QStringLiteral("space")));
+    // Given the time a fetch would take to begin: nothing asked of the server, nothing loaded.
+    QVERIFY(!Until([&] { return !server_->Requests().isEmpty() || LogLabel() != label; }, 1000));
+    QVERIFY(Manager());
+    QCOMPARE(ShowFolderFiles(), filesBefore_);
+    QVERIFY(x_.Key(QStringLiteral("Escape")));
+    QTRY_VERIFY(!Manager());
 }
 
 int main(int argc, char** argv)

@@ -150,6 +150,43 @@ private slots:
         QCOMPARE(NextShare(serverMajors, localNames), next);
     }
 
+    // Whether a share must ask, and about which version: by descent, never by number.
+    void unseenOnServer_data()
+    {
+        QTest::addColumn<QList<int>>("serverMajors");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("agreed");
+        QTest::addColumn<QString>("asked");
+        QTest::newRow("nothing shared") << QList<int>{} << "1.0" << "" << "";
+        QTest::newRow("the newest is the base") << QList<int>{1, 2} << "2.0" << "" << "";
+        QTest::newRow("a newer one") << QList<int>{1, 2} << "1.0" << "" << "2.0";
+        // A failed share's 3.0 here, the other machine's 3.0 there: the log here descends from 2.0.
+        QTest::newRow("same number as a failed share") << QList<int>{1, 2, 3} << "2.0" << "" << "3.0";
+        QTest::newRow("agreed to already") << QList<int>{1, 2} << "1.0" << "2.0" << "";
+        QTest::newRow("newer than the one agreed to") << QList<int>{1, 2, 3} << "1.0" << "2.0" << "3.0";
+        QTest::newRow("older than the base") << QList<int>{1, 2} << "4.0" << "" << "";
+        QTest::newRow("base unknown") << QList<int>{1} << "" << "" << "1.0";
+    }
+    void unseenOnServer()
+    {
+        QFETCH(QList<int>, serverMajors);
+        QFETCH(QString, base);
+        QFETCH(QString, agreed);
+        QFETCH(QString, asked);
+        zarn::networking::ChangelogInfoList logs;
+        for (const int major : serverMajors)
+            logs.push_back({static_cast<uint8_t>(major), 0, 0});
+        const auto version = [](const QString& text) -> std::optional<cmn::ZARNVersion> {
+            if (text.isEmpty())
+                return std::nullopt;
+            cmn::ZARNVersion read;
+            read.SetWithString(text.toStdString());
+            return read;
+        };
+        const auto unseen = zarn::qt::UnseenOnServer(logs, version(base), version(agreed));
+        QCOMPARE(unseen ? QString::fromStdString(unseen->GetAsString()) : QString(), asked);
+    }
+
     void newestFileName_data()
     {
         // Files as "name@age", age in milliseconds before now, in the order they are made;

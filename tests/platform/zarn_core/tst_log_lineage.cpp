@@ -1,0 +1,114 @@
+// What each change-log file of a show folder descends from on the server: recorded, read back,
+// and what a file without a record, a damaged record and a vanished file come to.
+
+#include "zarn_core/BrokenFile.h"
+#include "zarn_core/LogLineage.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+#include "TestFiles.h"
+#include "TestRegistry.h"
+
+#include <filesystem>
+
+using cmn::LogLineage;
+using cmn::ZARNVersion;
+
+class TestLogLineage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void recordedAndReadBack();
+    void withoutRecord_data();
+    void withoutRecord();
+    void damagedRecordIsSetAside();
+};
+
+namespace {
+
+QString Text(const std::optional<ZARNVersion>& version)
+{
+    return version ? QString::fromStdString(version->GetAsString()) : QStringLiteral("none");
+}
+
+} // namespace
+
+// A failed share's 3.0 and the save after it descend from 2.0, not from their own numbers; a
+// path reads as its name; a file gone since is dropped at the next write, and the record
+// outlives the object that wrote it.
+void TestLogLineage::recordedAndReadBack()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const std::filesystem::path show = folder.path().toStdString();
+    for (const char* name : {"lanterns-3.0.logdata", "lanterns-3.1.logdata", "lanterns~2-3.0.logdata"})
+        Write(QDir(folder.path()).filePath(QLatin1String(name)), "{}");
+    LogLineage lineage(show);
+    lineage.Record("lanterns-3.0.logdata", {2, 0});
+    lineage.Record((show / "lanterns-3.1.logdata").string(), {2, 0});
+    lineage.Record("lanterns~2-3.0.logdata", {3, 0});
+    QCOMPARE(Text(LogLineage(show).BaseOf("lanterns-3.0.logdata")), QStringLiteral("2.0"));
+    QCOMPARE(Text(LogLineage(show).BaseOf((show / "lanterns-3.1.logdata").string())), QStringLiteral("2.0"));
+    QCOMPARE(Text(LogLineage(show).BaseOf("lanterns~2-3.0.logdata")), QStringLiteral("3.0"));
+
+    // Re-recorded: the newer word holds.
+    lineage.Record("lanterns-3.0.logdata", {3, 0});
+    QCOMPARE(Text(lineage.BaseOf("lanterns-3.0.logdata")), QStringLiteral("3.0"));
+
+    QVERIFY(QFile::remove(QDir(folder.path()).filePath(QStringLiteral("lanterns-3.1.logdata"))));
+    lineage.Record("lanterns-3.0.logdata", {3, 0});
+    const QByteArray written = ReadAll(QDir(folder.path()).filePath(QLatin1String(LogLineage::kFileName)));
+    QVERIFY2(!written.contains("lanterns-3.1"), written.constData());
+    QVERIFY(written.contains("lanterns~2-3.0"));
+}
+
+void TestLogLineage::withoutRecord_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("base");
+    QTest::newRow("a shared major") << "lanterns-5.0.logdata" << "5.0";
+    QTest::newRow("a local minor") << "lanterns-5.3.logdata" << "5.0";
+    QTest::newRow("a kept copy") << "lanterns~2-4.0.logdata" << "4.0";
+    QTest::newRow("no version in the name") << "lanterns.logdata" << "none";
+    QTest::newRow("no name") << "" << "none";
+}
+
+// Logs from before the record, or installed with the show: each counts as its own major.
+void TestLogLineage::withoutRecord()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, base);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QCOMPARE(Text(LogLineage(folder.path().toStdString()).BaseOf(name.toStdString())), base);
+}
+
+// A record that cannot be read counts as none, and is set aside, not written over, when the
+// next record is written.
+void TestLogLineage::damagedRecordIsSetAside()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString file = QDir(folder.path()).filePath(QLatin1String(LogLineage::kFileName));
+    Write(QDir(folder.path()).filePath(QStringLiteral("lanterns-3.1.logdata")), "{}");
+    for (const QByteArray& damage : {QByteArray("{\"logs\":{\"lanterns-3.1.logdata\":\"2.x\"}}"),
+                                     QByteArray("not json"), QByteArray("{\"logs\":[]}")}) {
+        Write(file, damage);
+        LogLineage lineage(folder.path().toStdString());
+        QCOMPARE(Text(lineage.BaseOf("lanterns-3.1.logdata")), QStringLiteral("3.0"));
+        lineage.Record("lanterns-3.1.logdata", {2, 0});
+        QCOMPARE(Text(lineage.BaseOf("lanterns-3.1.logdata")), QStringLiteral("2.0"));
+        const QStringList aside =
+            QDir(folder.path()).entryList({QLatin1String(LogLineage::kFileName) + QLatin1String(zarn::BrokenFile::kSuffix) + "*"},
+                                          QDir::Files | QDir::Hidden);
+        QVERIFY2(!aside.isEmpty(), damage.constData());
+        QCOMPARE(ReadAll(QDir(folder.path()).filePath(aside.last())), damage);
+        for (const QString& name : aside)
+            QFile::remove(QDir(folder.path()).filePath(name));
+    }
+}
+
+CORVANE_TEST_CLASS(TestLogLineage)
+#include "tst_log_lineage.moc"
