@@ -14,7 +14,7 @@ namespace zarn::qt {
 InputDialogController::InputDialogController(const std::string& text, const std::string& title, int type,
                                              QObject* parent, QQmlEngine* engine,
                                              std::function<void(std::string)> acceptCallback,
-                                             bool showConfirmation)
+                                             bool showConfirmation, bool showNow)
     : QObject(parent)
 {
     QQmlComponent component(engine);
@@ -40,7 +40,8 @@ InputDialogController::InputDialogController(const std::string& text, const std:
     window_->setProperty("type", DialogController::TypeName(type));
     connect(window_, SIGNAL(accepted()), this, SLOT(accepted()));
     acceptCallback_ = std::move(acceptCallback);
-    window_->setProperty("visible", true);
+    if (showNow)
+        window_->setProperty("visible", true);
 }
 
 InputDialogController::~InputDialogController()

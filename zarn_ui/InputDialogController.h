@@ -14,7 +14,8 @@ namespace zarn::qt {
 
 // The prompt window (FlatInputWindow): a question with up to three answers and, where
 // needed, a line of text or a confirming tick. The window is made by type name, shown at
-// once and left to its holder: this controller never deletes it.
+// once (unless `showNow` is false: its holder shows it) and left to its holder: this
+// controller never deletes it.
 class InputDialogController : public QObject
 {
     Q_OBJECT
@@ -22,7 +23,7 @@ class InputDialogController : public QObject
 public:
     InputDialogController(const std::string& text, const std::string& title, int type, QObject* parent,
                           QQmlEngine* engine, std::function<void(std::string)> acceptCallback,
-                          bool showConfirmation);
+                          bool showConfirmation, bool showNow = true);
     ~InputDialogController() override;
 
     void SetConfirmationPreamble(const QString& preamble);

@@ -16,7 +16,8 @@ TwoAnswerPrompt::TwoAnswerPrompt(QObject* parent, QQmlEngine* engine, const Text
     // Owned by this prompt alone, never by the window it stands over: its holder decides when
     // it goes, whichever of the two goes first.
     dialog_ = std::make_unique<InputDialogController>(texts.text.toStdString(), texts.title.toStdString(),
-                                                      DialogController::Warning, nullptr, engine, nullptr, false);
+                                                      DialogController::Warning, nullptr, engine, nullptr, false,
+                                                      false);
     window_ = dialog_->GetQmlObject();
     if (!window_) {
         answered_ = true;

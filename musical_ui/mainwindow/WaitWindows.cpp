@@ -179,7 +179,8 @@ void WaitWindows::OnFocusWindowChanged(QWindow* focus)
 
 bool WaitWindows::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+    // Presses only: a key acts on its press here, and a release alone does nothing.
+    if (event->type() != QEvent::KeyPress)
         return false;
     QWindow* window = qobject_cast<QWindow*>(watched);
     if (!window) {

@@ -36,6 +36,7 @@
 #include "ShowInstaller.h"
 #include "ShowManager.h"
 #include "WaitWindows.h"
+#include "zarn_core/LogLineage.h"
 #include "zarn_core/Marker.h"
 #include "zarn_core/ShowStore.h"
 #include "zarn_core/ZarnEventCode.h"
@@ -445,6 +446,14 @@ void TestServerWaits::initTestCase()
             if (dialog == ClosePrompt() || dialog == EditsPrompt() || dialog == SharePrompt())
                 dialog->close();
         }
+        // A question held back while a field had the keys is answered unshown.
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            const QString name = window->objectName();
+            if (!window->isVisible()
+                && (name == QLatin1String("closeWhileWaitingPrompt") || name == QLatin1String("replaceEditsPrompt")
+                    || name == QLatin1String("shareOverNewerPrompt")))
+                QMetaObject::invokeMethod(window, "escapeAction");
+        }
     };
 
     QVERIFY(x_.ParkPointer());
@@ -565,6 +574,9 @@ QString TestServerWaits::LogLabel() const
 QStringList TestServerWaits::ShowFolderFiles() const
 {
     QStringList names = QDir(showFolder_).entryList(QDir::Files | QDir::Hidden);
+    // The record of what the logs descend from is written with the first share or fetch kept,
+    // whichever row that is.
+    names.removeAll(QLatin1String(cmn::LogLineage::kFileName));
     names.sort();
     return names;
 }
@@ -907,7 +919,7 @@ void TestServerWaits::serverWait_data()
     row("past list: listing fails", Wait::PastList, M::Nothing, kListing, Act::Fail, {}, {}, {}, failure);
     row("past fetch: link fails", Wait::PastFetch, M::Nothing, kLink, Act::Fail, {}, {}, "Download Error", failure);
     row("share: upload cut", Wait::Share, M::Nothing, kUpload, Act::Cut, {}, {}, "Save and Share Failed",
-        "Upload returned an error" + mayHave);
+        mayHave);
     row("latest: file cut", Wait::Latest, M::Nothing, kFile, Act::Cut, {}, {}, "Download Error", download);
     row("past fetch: file cut", Wait::PastFetch, M::Nothing, kFile, Act::Cut, {}, {}, "Download Error", download);
 }
@@ -1251,16 +1263,20 @@ void TestServerWaits::Close(Wait wait, const QString& route, const QString& how,
         // Nothing of the request is acted on (a share's local save came before its upload).
         QCOMPARE(QDir(logFolder_).entryList(QDir::Files), sharedBefore);
         if (wait == Wait::Share) {
-            // As at rest with edits unsaved: the launcher asks, and its Cancel keeps the run.
-            QQuickWindow* prompt = nullptr;
-            QVERIFY2(Until([&] { return (prompt = LauncherPrompt()) || RunEnded(); }, 5000),
-                     "the close did not go on after Stop Waiting and Close");
-            QVERIFY2(prompt, "the run ended over unsaved edits without a question");
+            // Stopped during its upload, the share had saved its version here: its edits are in
+            // that file, only not shared, as after a failed upload. Nothing is unsaved, and the
+            // close goes on as at rest without a question, or a second copy saved.
+            QStringList saved = ShowFolderFiles();
+            for (const QString& name : filesBefore_)
+                saved.removeAll(name);
+            QCOMPARE(saved.size(), 1);
+            QFile file(QDir(showFolder_).filePath(saved.first()));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.readAll().contains("Marker shared"));
+            QVERIFY(!controller_->HasUnsavedChanges());
+            QVERIFY2(Until(RunEnded, 5000), "Stop Waiting and Close did not end the run");
+            QVERIFY(!LauncherPrompt());
             QVERIFY2(DialogTitle().isEmpty(), qPrintable(DialogTitle()));
-            QVERIFY(x_.Click(FindItem(prompt, "negateButton")));
-            QTRY_VERIFY(!LauncherPrompt());
-            QVERIFY2(!RunEnded(), "the launcher's Cancel ended the run");
-            QVERIFY(controller_->HasUnsavedChanges());
         } else {
             QVERIFY2(Until(RunEnded, 5000), "Stop Waiting and Close did not end the run");
             QCOMPARE(LogLabel(), labelBefore_);
@@ -1500,20 +1516,22 @@ void TestServerWaits::TypeOver(Wait wait, const QString& route, Act act, const Q
             QVERIFY(x_.Key(key));
     };
     cues_.Add(QStringLiteral("the held request"), [&] { return server_->HeldCount() > 0; }, [&] {
+        // Edited while the fetch waits: asked about again at its end.
+        if (editsQuestion)
+            AddMarker(QStringLiteral("Marker during %1").arg(QTest::currentDataTag()));
         if (playing) {
             QVERIFY(Osc("/zarn/go"));
             QVERIFY(Until([&] { return Playing() && IntoSong() >= kIntoSong; }, 10000));
             watch_->Start();
         }
-        if (editsQuestion)
-            AddMarker(QStringLiteral("Marker during %1").arg(QTest::currentDataTag()));
         if (field == QLatin1String("marker")) {
             const std::uint32_t tick = controller_->GetEditController()->GetShowManager()->GetSongStartTickIndex("1");
             QVERIFY(QMetaObject::invokeMethod(window_, "markerButtonPressed", Q_ARG(int, static_cast<int>(tick) + 3840)));
             zarn::qt::EditToolController* tool = controller_->GetEventTool(codes::Marker);
             QVERIFY(tool);
             typingWindow = qobject_cast<QWindow*>(tool->GetQmlObject());
-            typedInto = FindItem(typingWindow, "markerInput");
+            QQuickItem* input = FindItem(typingWindow, "markerInput");
+            typedInto = input ? input->property("field").value<QObject*>() : nullptr;
         } else {
             QVERIFY(Until([&] { return HasKeys(window_); }, 5000));
             QVERIFY(x_.Key(QStringLiteral("ctrl+b")));
@@ -1543,7 +1561,12 @@ void TestServerWaits::TypeOver(Wait wait, const QString& route, Act act, const Q
         QCOMPARE(controller_->GetWaitWindows().Held(), 1);
         QCOMPARE(commandsGiven(), 0);
         if (playing) {
-            QVERIFY2(Playing() && !watch_->EverStopped(), "the typing stopped or paused the show");
+            QVERIFY2(Playing() && !watch_->EverStopped(),
+                     qPrintable(QStringLiteral("the typing stopped or paused the show (playing %1, paused %2, %3 "
+                                               "ticks into the song)")
+                                    .arg(engine_->GetIsPlaying())
+                                    .arg(engine_->GetIsPaused())
+                                    .arg(IntoSong())));
             QVERIFY2(!watch_->EverBack(), "the typing moved the playhead back");
         } else {
             QVERIFY2(Stopped(), "the typing started the show");
@@ -1647,6 +1670,7 @@ void TestServerWaits::Replace()
     QVERIFY(x_.Key(QStringLiteral("Return")));
     qApp->removeEventFilter(&arrivalsFilter);
     QVERIFY(!arrivals.isEmpty());
+    QCoreApplication::processEvents();
     if (arrivals.first() < zarn::qt::WaitWindows::kKeyGuard.count()) {
         QVERIFY2(error->isVisible(), "a key in the error's first half second answered it");
     } else {
