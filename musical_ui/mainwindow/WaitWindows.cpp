@@ -37,6 +37,11 @@ WaitWindows::WaitWindows()
         if (soonest >= 0)
             guardEnd_->start(static_cast<int>(soonest));
     });
+    // A field can stop taking typing without the focus moving (hidden, disabled, made read-only):
+    // looked at again now and then for as long as a window is held back.
+    heldCheck_ = new QTimer(this);
+    heldCheck_->setInterval(200);
+    connect(heldCheck_, &QTimer::timeout, this, &WaitWindows::ShowHeld);
     if (qGuiApp) {
         connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &WaitWindows::OnFocusWindowChanged);
         // A tool closed, a field left: the keys may be free for what was held back. Queued: the
@@ -112,8 +117,16 @@ void WaitWindows::Show(QObject* window, Came came)
 
 void WaitWindows::ShowHeld()
 {
-    if (KeysElsewhere())
+    if (Held() == 0) {
+        heldCheck_->stop();
         return;
+    }
+    if (KeysElsewhere()) {
+        if (!heldCheck_->isActive())
+            heldCheck_->start();
+        return;
+    }
+    heldCheck_->stop();
     // In the order they came. Showing one may run handlers that add another.
     for (std::size_t at = 0; at < windows_.size(); ++at) {
         if (!windows_[at].held)

@@ -97,6 +97,7 @@ private:
     QPointer<QWindow> main_;
     QPointer<QWindow> origin_;
     QTimer* guardEnd_ = nullptr;
+    QTimer* heldCheck_ = nullptr;
 };
 
 } // namespace zarn::qt
