@@ -177,6 +177,10 @@ bool WaitWindows::KeysElsewhere() const
         return false;
     if (IsTextField(QGuiApplication::focusObject()))
         return true;
+    // A message up over the main window (FlatDialogWindow) is no place of typing: its keys are
+    // the main window's, as they were before it came.
+    if (focus->property("takesNoTyping").toBool())
+        return false;
     return focus != main_ && focus != origin_;
 }
 

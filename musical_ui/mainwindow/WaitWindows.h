@@ -17,7 +17,8 @@ namespace zarn::qt {
 // They are modal and may come unasked while the show plays, so:
 // - one comes up only where it cannot take the operator's typing: while another window of the
 //   program holds the keys (a tool, a manager, any text field), it is held back, unshown, until
-//   the keys are back with the main window or the window the flow started from (Show);
+//   the keys are back with the main window, a message over it, or the window the flow started
+//   from (Show);
 // - one that came unasked ignores every key in its first half second with the keys, so that
 //   a Return or Escape meant for the window it took the place of does not answer it unread;
 // - the transport's keys pass through one while it has the keys (ResponsiveMenu's

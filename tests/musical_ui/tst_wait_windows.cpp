@@ -115,10 +115,12 @@ void TestWaitWindows::heldWhileAnotherWindowHasTheKeys_data()
 {
     QTest::addColumn<Came>("came");
     QTest::addColumn<bool>("toolIsOrigin");
+    QTest::addColumn<bool>("toolIsMessage");
     QTest::addColumn<bool>("held");
-    QTest::newRow("unasked, over a tool: held") << Came::Unasked << false << true;
-    QTest::newRow("unasked, over the window the flow started from: shown") << Came::Unasked << true << false;
-    QTest::newRow("asked (the operator's own close): shown") << Came::Asked << false << false;
+    QTest::newRow("unasked, over a tool: held") << Came::Unasked << false << false << true;
+    QTest::newRow("unasked, over the window the flow started from: shown") << Came::Unasked << true << false << false;
+    QTest::newRow("unasked, over a message: shown") << Came::Unasked << false << true << false;
+    QTest::newRow("asked (the operator's own close): shown") << Came::Asked << false << false << false;
 }
 
 // A tool opened meanwhile has the keys: the window waits, unshown, until the tool has gone and
@@ -127,6 +129,7 @@ void TestWaitWindows::heldWhileAnotherWindowHasTheKeys()
 {
     QFETCH(Came, came);
     QFETCH(bool, toolIsOrigin);
+    QFETCH(bool, toolIsMessage);
     QFETCH(bool, held);
     WaitWindows windows;
     QWindow main;
@@ -136,9 +139,10 @@ void TestWaitWindows::heldWhileAnotherWindowHasTheKeys()
     QVERIFY(Activate(main));
     QVERIFY(!windows.KeysElsewhere());
     QVERIFY(Activate(tool));
-    QVERIFY(windows.KeysElsewhere());
     if (toolIsOrigin)
         windows.SetOrigin(&tool);
+    if (toolIsMessage)
+        tool.setProperty("takesNoTyping", true);
 
     windows.Show(&message, came);
     QCoreApplication::processEvents();

@@ -54,6 +54,8 @@ Window {
                                                  - (neverShowBox.visible ? neverShowBox.height + column.spacing : 0)
                                                  - okButton.height - 3 * column.spacing)
     readonly property bool okEnabled: okButton.enabled
+    // A message takes no typing, only its answer: a window that comes over it may take the keys.
+    readonly property bool takesNoTyping: true
 
     // The reveal key shows a secret "Do not show again" box while it is held.
     readonly property bool revealIsAlt: Qt.platform.os === "osx" || Qt.platform.os === "macos"
