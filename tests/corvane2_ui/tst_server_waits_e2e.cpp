@@ -1549,7 +1549,11 @@ void TestServerWaits::TypeOver(Wait wait, const QString& route, Act act, const Q
         server_->Release(act);
     });
     QPointer<QWindow> raised;
-    cues_.Add(QStringLiteral("the window held back"), [&] { return controller_->GetWaitWindows().Held() > 0; }, [&] {
+    // The wait's end raised its window: held back (or, were it to come at once, shown).
+    const auto raisedAny = [&] {
+        return controller_->GetWaitWindows().Held() > 0 || DialogTitle() == title || EditsPrompt() || SharePrompt();
+    };
+    cues_.Add(QStringLiteral("the window held back"), raisedAny, [&] {
         // The rest is typed with the window waiting: the keys the transport knows among them.
         typeKeys({QStringLiteral("period"), QStringLiteral("space"), QStringLiteral("T"), QStringLiteral("w"),
                   QStringLiteral("o"), QStringLiteral("comma"), QStringLiteral("shift+comma"),
