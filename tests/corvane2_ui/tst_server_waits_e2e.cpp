@@ -34,6 +34,7 @@
 #include "QmlModuleLoader.h"
 #include "ScriptedShowServer.h"
 #include "ShowInstaller.h"
+#include "TestFiles.h"
 #include "ShowManager.h"
 #include "WaitWindows.h"
 #include "zarn_core/LogLineage.h"
@@ -329,6 +330,8 @@ private:
     QString PublishVersion();
     QString LogLabel() const;
     QStringList ShowFolderFiles() const;
+    // The show folder's files that were not there when the row began.
+    QStringList NewFilesHere() const;
     bool Playing() const { return engine_->GetIsPlaying() && !engine_->GetIsPaused(); }
     bool Stopped() const { return !engine_->GetIsPlaying() && !engine_->GetIsPaused(); }
     std::uint32_t IntoSong() const { return engine_->GetTickIndex() - engine_->GetCurrentStartTickIndex(); }
@@ -584,6 +587,14 @@ QStringList TestServerWaits::ShowFolderFiles() const
 bool TestServerWaits::Osc(const char* address)
 {
     return osc_.send(QString::fromLatin1(address), QHostAddress::LocalHost, oscPort_);
+}
+
+QStringList TestServerWaits::NewFilesHere() const
+{
+    QStringList names = ShowFolderFiles();
+    for (const QString& name : filesBefore_)
+        names.removeAll(name);
+    return names;
 }
 
 QList<bool> TestServerWaits::SavingControls() const
@@ -1088,13 +1099,9 @@ void TestServerWaits::Edit(Wait wait, const QString& route, const QString& how, 
     if (wait == Wait::Share) {
         // Shared without the edit made during the upload: it stays unsaved and unshared.
         QCOMPARE(DialogTitle(), QStringLiteral("Share Complete"));
-        QStringList saved = ShowFolderFiles();
-        for (const QString& name : filesBefore_)
-            saved.removeAll(name);
+        const QStringList saved = NewFilesHere();
         QCOMPARE(saved.size(), 1);
-        QFile file(QDir(showFolder_).filePath(saved.first()));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray shared = file.readAll();
+        const QByteArray shared = ReadAll(QDir(showFolder_).filePath(saved.first()));
         QVERIFY(shared.contains(before.toUtf8()));
         QVERIFY2(!shared.contains(during.toUtf8()), "the edit made during the upload is in the shared file");
         QVERIFY(HasMarker(before) && HasMarker(during));
@@ -1266,13 +1273,9 @@ void TestServerWaits::Close(Wait wait, const QString& route, const QString& how,
             // Stopped during its upload, the share had saved its version here: its edits are in
             // that file, only not shared, as after a failed upload. Nothing is unsaved, and the
             // close goes on as at rest without a question, or a second copy saved.
-            QStringList saved = ShowFolderFiles();
-            for (const QString& name : filesBefore_)
-                saved.removeAll(name);
+            const QStringList saved = NewFilesHere();
             QCOMPARE(saved.size(), 1);
-            QFile file(QDir(showFolder_).filePath(saved.first()));
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QVERIFY(file.readAll().contains("Marker shared"));
+            QVERIFY(ReadAll(QDir(showFolder_).filePath(saved.first())).contains("Marker shared"));
             QVERIFY(!controller_->HasUnsavedChanges());
             QVERIFY2(Until(RunEnded, 5000), "Stop Waiting and Close did not end the run");
             QVERIFY(!LauncherPrompt());
