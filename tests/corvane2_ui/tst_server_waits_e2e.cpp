@@ -1564,6 +1564,8 @@ void TestServerWaits::TypeOver(Wait wait, const QString& route, Act act, const Q
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(typed(), QStringLiteral("Act. Two,<> "));
+        if (auto* quick = qobject_cast<QQuickWindow*>(typingWindow.data()); quick && quick != window_)
+            SavePicture(quick, "server-waits-typing-over");
         QVERIFY2(HasKeys(typingWindow), "the field's window lost the keys");
         QCOMPARE(controller_->GetWaitWindows().Held(), 1);
         QCOMPARE(commandsGiven(), 0);
