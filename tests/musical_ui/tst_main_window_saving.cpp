@@ -533,9 +533,11 @@ void TestMainWindowSaving::failedSharesLeaveSaveWorking_data()
 {
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("failure"); // the dialog's title
-    QTest::newRow("refused") << "refused" << "Server Error on Save";
-    QTest::newRow("silent") << "silent" << "Server Error on Save";
-    QTest::newRow("killed mid-upload") << "killed" << "Save and Share Failed";
+    QTest::addColumn<QString>("said");    // what its text says of the server
+    // Not reached, reached and silent, reached and gone mid-answer: each said as it is.
+    QTest::newRow("refused") << "refused" << "Server Error on Save" << "The server could not be reached";
+    QTest::newRow("silent") << "silent" << "Server Error on Save" << "The server did not answer within 0.3 s.";
+    QTest::newRow("killed mid-upload") << "killed" << "Save and Share Failed" << "No answer came from the server";
 }
 
 // Round after round with the show server down: an edit, a share that fails, then Save. After
@@ -545,6 +547,7 @@ void TestMainWindowSaving::failedSharesLeaveSaveWorking()
 {
     QFETCH(QString, server);
     QFETCH(QString, failure);
+    QFETCH(QString, said);
     constexpr int kRounds = 10;
     QTemporaryDir root;
     QVERIFY(root.isValid());
@@ -617,6 +620,8 @@ void TestMainWindowSaving::failedSharesLeaveSaveWorking()
 
         QVERIFY2(DialogTitle(f->controller->GetCurrentDialog()) == failure,
                  qPrintable(where + ": " + DialogTitle(f->controller->GetCurrentDialog())));
+        QVERIFY2(DialogText(f->controller->GetCurrentDialog()).contains(said),
+                 qPrintable(where + ": " + DialogText(f->controller->GetCurrentDialog())));
         // An upload that failed after its save leaves the edits in that file, only unshared.
         const bool savedFirst = server == QLatin1String("killed");
         const QList<bool> afterShare = savedFirst ? QList<bool>{false, true, false, true} : allOn;
