@@ -847,6 +847,22 @@ public:
     QPointer<QWindow> last_;
 };
 
+// A share whose question is answered by `how` (Return or Escape, both keep): asked once, naming
+// `asked`, and nothing uploaded, saved or flagged otherwise. No other answerer may be running.
+void ShareDeclined(MainWindowFixture& f, const QString& serverFolder, const QString& how, const QString& asked)
+{
+    const QStringList sharedBefore = LogNames(serverFolder);
+    const QStringList hereBefore = LogNames(f.showFolder);
+    const Flags flagsBefore = FlagsOf(f);
+    ShareQuestion question(how);
+    f.controller->onSaveAndUploadButton();
+    QCOMPARE(question.asked, 1);
+    QVERIFY2(question.text.contains(asked), qPrintable(question.text));
+    QCOMPARE(LogNames(serverFolder), sharedBefore);
+    QCOMPARE(LogNames(f.showFolder), hereBefore);
+    QCOMPARE(FlagsOf(f), flagsBefore);
+}
+
 void TestMainWindowSaving::twoMachinesShareOneServer()
 {
     // Every question asked here is counted by the test itself.
@@ -921,18 +937,11 @@ void TestMainWindowSaving::twoMachinesShareOneServer()
     // The server's 3.0 is the other machine's, not the failed 3.0 kept here: the 3.1 loaded
     // descends from the 2.0 the first share went over, whatever the numbers say. Asked, naming
     // it; Escape uploads nothing.
-    {
-        const QStringList sharedBeforeC = LogNames(server->LogFolder());
-        const QStringList hereBeforeC = LogNames(f->showFolder);
-        question = std::make_unique<ShareQuestion>(QStringLiteral("Escape"));
-        f->controller->onSaveAndUploadButton();
-        QCOMPARE(question->asked, 1);
-        QVERIFY2(question->text.contains(QStringLiteral("log version 3.0, newer than version 2.0")),
-                 qPrintable(question->text));
-        QCOMPARE(LogNames(server->LogFolder()), sharedBeforeC);
-        QCOMPARE(LogNames(f->showFolder), hereBeforeC);
-        QVERIFY(f->controller->HasUnsavedChanges());
-    }
+    question.reset();
+    ShareDeclined(*f, server->LogFolder(), QStringLiteral("Escape"),
+                  QStringLiteral("log version 3.0, newer than version 2.0"));
+    if (QTest::currentTestFailed())
+        return;
     question = std::make_unique<ShareQuestion>(QStringLiteral("Share Anyway"));
     f->controller->onSaveAndUploadButton();
     QCOMPARE(question->asked, 1);
@@ -1011,17 +1020,12 @@ void TestMainWindowSaving::twoMachinesShareOneServer()
     AddMarker(*f, QStringLiteral("Here F"), 6);
     if (QTest::currentTestFailed())
         return;
-    const QStringList sharedBefore = LogNames(server->LogFolder());
-    const QStringList hereBefore = LogNames(f->showFolder);
+    question.reset();
     for (const QString how : {QStringLiteral("Return"), QStringLiteral("Escape")}) {
-        question = std::make_unique<ShareQuestion>(how);
-        f->controller->onSaveAndUploadButton();
-        QCOMPARE(question->asked, 1);
         // The 5.1 saved here descends from the other machine's 5.0 it was saved over.
-        QVERIFY2(question->text.contains(QStringLiteral("log version 6.0, newer than version 5.0")),
-                 qPrintable(question->text));
-        QCOMPARE(LogNames(server->LogFolder()), sharedBefore);
-        QCOMPARE(LogNames(f->showFolder), hereBefore);
+        ShareDeclined(*f, server->LogFolder(), how, QStringLiteral("log version 6.0, newer than version 5.0"));
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(f->controller->HasUnsavedChanges());
         kept.ExpectUnchanged(qPrintable(how + QStringLiteral(" on the share's question")));
     }
@@ -1079,15 +1083,13 @@ void TestMainWindowSaving::twoMachinesShareOneServer()
     AddMarker(*f, QStringLiteral("Here H"), 8);
     if (QTest::currentTestFailed())
         return;
+    question.reset();
     const QStringList sharedBeforeH = LogNames(server->LogFolder());
     const QStringList hereBeforeH = LogNames(f->showFolder);
-    question = std::make_unique<ShareQuestion>(QStringLiteral("Escape"));
-    f->controller->onSaveAndUploadButton();
-    QCOMPARE(question->asked, 1);
-    QVERIFY2(question->text.contains(QStringLiteral("log version 8.0, newer than version 7.0")),
-             qPrintable(question->text));
-    QCOMPARE(LogNames(server->LogFolder()), sharedBeforeH);
-    QCOMPARE(LogNames(f->showFolder), hereBeforeH);
+    ShareDeclined(*f, server->LogFolder(), QStringLiteral("Escape"),
+                  QStringLiteral("log version 8.0, newer than version 7.0"));
+    if (QTest::currentTestFailed())
+        return;
     kept.ExpectUnchanged("a share over the fetched 8.0 declined");
 
     // The race: while the question about 8.0 is up, the other machine shares 9.0. Share Anyway
@@ -1288,13 +1290,7 @@ void TestMainWindowSaving::uploadRefusedAsTakenSaysWhy()
 
     // The 3.0 here never reached the server: the server's is another's, and the share asks.
     shareOverNewer_.reset();
-    auto question = std::make_unique<ShareQuestion>(QStringLiteral("Escape"));
-    const QStringList sharedBefore = LogNames(serverFolder);
-    f->controller->onSaveAndUploadButton();
-    QCOMPARE(question->asked, 1);
-    QVERIFY2(question->text.contains(QStringLiteral("log version 3.0, newer than version 2.0")),
-             qPrintable(question->text));
-    QCOMPARE(LogNames(serverFolder), sharedBefore);
+    ShareDeclined(*f, serverFolder, QStringLiteral("Escape"), QStringLiteral("log version 3.0, newer than version 2.0"));
 }
 
 // A server that trickles its answer never trips the wait for progress; the share still ends
