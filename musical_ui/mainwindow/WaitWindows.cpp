@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTimer>
 
 #include <algorithm>
@@ -13,41 +14,51 @@ namespace {
 
 const char* const kGuardProperty = "keysGuarded";
 
+// The window an object that has the keys belongs to.
+const QWindow* WindowOf(const QObject* object)
+{
+    if (const auto* item = qobject_cast<const QQuickItem*>(object))
+        return item->window();
+    return qobject_cast<const QWindow*>(object);
+}
+
+bool FromTheWindowSystem(const QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+        return event->spontaneous();
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 WaitWindows::WaitWindows()
 {
+    // Only what the window shows: whether a key is heard is judged by its own stamp.
     guardEnd_ = new QTimer(this);
     guardEnd_->setSingleShot(true);
-    connect(guardEnd_, &QTimer::timeout, this, [this] {
-        using namespace std::chrono;
-        qint64 soonest = -1;
-        for (Watched& entry : windows_) {
-            if (!entry.guarded || !entry.withKeys.isValid())
-                continue;
-            const qint64 left = kKeyGuard.count() - entry.withKeys.elapsed();
-            if (left <= 0) {
-                entry.guarded = false;
-                if (entry.window)
-                    entry.window->setProperty(kGuardProperty, false);
-            } else if (soonest < 0 || left < soonest) {
-                soonest = left;
-            }
-        }
-        if (soonest >= 0)
-            guardEnd_->start(static_cast<int>(soonest));
-    });
-    // A field can stop taking typing without the focus moving (hidden, disabled, made read-only):
-    // looked at again now and then for as long as a window is held back.
+    connect(guardEnd_, &QTimer::timeout, this, &WaitWindows::ClearGuards);
+    // A field can stop taking typing without the focus moving (hidden, disabled, made read-only),
+    // and a tool can close while the program has no focus: looked at again now and then for as
+    // long as a window is held back.
     heldCheck_ = new QTimer(this);
     heldCheck_->setInterval(200);
     connect(heldCheck_, &QTimer::timeout, this, &WaitWindows::ShowHeld);
     if (qGuiApp) {
         connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &WaitWindows::OnFocusWindowChanged);
+        connect(qGuiApp, &QGuiApplication::focusObjectChanged, this, &WaitWindows::OnFocusObjectChanged);
         // A tool closed, a field left: the keys may be free for what was held back. Queued: the
         // focus moves inside a window's own handlers; the windows come once those are over.
         connect(qGuiApp, &QGuiApplication::focusObjectChanged, this, &WaitWindows::ShowHeld, Qt::QueuedConnection);
         qGuiApp->installEventFilter(this);
+        OnFocusWindowChanged(QGuiApplication::focusWindow());
+        OnFocusObjectChanged(QGuiApplication::focusObject());
     }
 }
 
@@ -109,7 +120,7 @@ void WaitWindows::Show(QObject* window, Came came)
         Update();
         return;
     }
-    entry->guarded = true;
+    entry->unasked = true;
     shown->setProperty(kGuardProperty, true);
     entry->held = true;
     ShowHeld();
@@ -148,7 +159,8 @@ bool WaitWindows::HasKeys() const
 {
     QWindow* focus = QGuiApplication::focusWindow();
     const Watched* entry = Find(focus);
-    return entry && focus->isVisible();
+    // Were one up over a tool after all, the typing meant for the tool must not reach the show.
+    return entry && focus->isVisible() && !ModalToolOpen();
 }
 
 int WaitWindows::Held() const
@@ -167,37 +179,96 @@ bool WaitWindows::IsTextField(const QObject* item)
     return !quick->property("readOnly").toBool();
 }
 
-bool WaitWindows::KeysElsewhere() const
+bool WaitWindows::ModalToolOpen() const
 {
-    QWindow* focus = QGuiApplication::focusWindow();
-    // Nobody of the program's has them (the keys are in another program, or on their way).
-    if (!focus || !focus->isVisible())
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    return std::any_of(windows.begin(), windows.end(), [this](const QWindow* window) {
+        return window->isVisible() && window->modality() != Qt::NonModal && window != main_ && window != origin_
+               && !Find(window) && !window->property("takesNoTyping").toBool();
+    });
+}
+
+bool WaitWindows::Elsewhere(const QWindow* place, const QObject* object) const
+{
+    if (const Watched* entry = Find(place); entry && !entry->held)
         return false;
-    if (const Watched* entry = Find(focus); entry && !entry->held)
-        return false;
-    if (IsTextField(QGuiApplication::focusObject()))
+    if (WindowOf(object) == place && IsTextField(object))
         return true;
     // A message up over the main window (FlatDialogWindow) is no place of typing: its keys are
     // the main window's, as they were before it came.
-    if (focus->property("takesNoTyping").toBool())
+    if (place->property("takesNoTyping").toBool())
         return false;
-    return focus != main_ && focus != origin_;
+    return place != main_ && place != origin_;
+}
+
+bool WaitWindows::KeysElsewhere() const
+{
+    // The operator is in it until it is closed, wherever the focus blinks meanwhile.
+    if (ModalToolOpen())
+        return true;
+    QWindow* focus = QGuiApplication::focusWindow();
+    if (focus && focus->isVisible())
+        return Elsewhere(focus, QGuiApplication::focusObject());
+    // Nobody of the program's has the keys: the operator looks at another program, or a window
+    // has just closed and the keys are on their way. They count as where they were last; a
+    // window gone since holds them until they land again.
+    if (!hadKeys_)
+        return false;
+    if (!lastWindow_ || !lastWindow_->isVisible())
+        return true;
+    return Elsewhere(lastWindow_, lastObject_);
 }
 
 void WaitWindows::OnFocusWindowChanged(QWindow* focus)
 {
-    if (Watched* entry = Find(focus); entry && entry->guarded && !entry->withKeys.isValid()) {
-        entry->withKeys.start();
+    if (focus) {
+        lastWindow_ = focus;
+        hadKeys_ = true;
+    }
+    if (Watched* entry = Find(focus); entry && entry->unasked && entry->keysSinceMs < 0) {
+        entry->keysSinceMs = KeyPressClock::NowMs();
         if (!guardEnd_->isActive() || guardEnd_->remainingTime() > kKeyGuard.count())
             guardEnd_->start(kKeyGuard);
     }
+    NoteKeys();
+}
+
+void WaitWindows::OnFocusObjectChanged(QObject* focus)
+{
+    // Leaving the program takes the focus object away too: what had it is remembered.
+    if (focus && QGuiApplication::focusWindow())
+        lastObject_ = focus;
+}
+
+void WaitWindows::ClearGuards()
+{
+    const qint64 now = KeyPressClock::NowMs();
+    qint64 soonest = -1;
+    for (Watched& entry : windows_) {
+        if (!entry.window || !entry.window->property(kGuardProperty).toBool() || entry.keysSinceMs < 0)
+            continue;
+        const qint64 left = kKeyGuard.count() - (now - entry.keysSinceMs);
+        if (left <= 0)
+            entry.window->setProperty(kGuardProperty, false);
+        else if (soonest < 0 || left < soonest)
+            soonest = left;
+    }
+    if (soonest >= 0)
+        guardEnd_->start(static_cast<int>(soonest));
+}
+
+void WaitWindows::NoteKeys()
+{
+    keysNoted_ = HasKeys();
     emit KeysChanged();
 }
 
 bool WaitWindows::eventFilter(QObject* watched, QEvent* event)
 {
-    // Presses only: a key acts on its press here, and a release alone does nothing.
-    if (event->type() != QEvent::KeyPress)
+    const qint64 readAt = KeyPressClock::NowMs();
+    if (FromTheWindowSystem(event))
+        clock_.Observe(static_cast<QInputEvent*>(event)->timestamp(), readAt);
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return false;
     QWindow* window = qobject_cast<QWindow*>(watched);
     if (!window) {
@@ -205,16 +276,22 @@ bool WaitWindows::eventFilter(QObject* watched, QEvent* event)
             window = item->window();
     }
     Watched* entry = Find(window);
-    if (!entry || !entry->guarded)
+    if (!entry)
         return false;
-    if (entry->withKeys.isValid() && entry->withKeys.elapsed() >= kKeyGuard.count()) {
-        // Over, though the timer has not run yet (a busy event loop).
-        entry->guarded = false;
-        window->setProperty(kGuardProperty, false);
+    // A tool opened since the keys came here: the transport is closed before the key is matched
+    // against its shortcuts.
+    if (HasKeys() != keysNoted_)
+        NoteKeys();
+    // Presses only: a key acts on its press here, and a release alone does nothing.
+    if (event->type() != QEvent::KeyPress || !entry->unasked)
         return false;
-    }
-    // Meant for the window this one took the place of, or typed before it could be read.
-    return true;
+    // Typed before it could be read.
+    if (entry->keysSinceMs < 0)
+        return true;
+    const qint64 pressedAt = clock_.MadeAt(static_cast<QKeyEvent*>(event)->timestamp(), readAt);
+    // Meant for the window this one took the place of, or pressed before it could be read,
+    // however late the program reads it.
+    return pressedAt - entry->keysSinceMs < kKeyGuard.count();
 }
 
 void WaitWindows::Update()
@@ -229,7 +306,7 @@ void WaitWindows::Update()
                                       return !entry.window || (entry.shown && !entry.window->isVisible());
                                   }),
                    windows_.end());
-    emit KeysChanged();
+    NoteKeys();
     const bool up = AnyUp();
     if (up == up_)
         return;

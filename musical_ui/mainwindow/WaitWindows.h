@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include "KeyPressClock.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QWindow>
@@ -15,15 +16,19 @@ namespace zarn::qt {
 // The windows that a wait on the server raised: its outcome (the message it ends with) and its
 // questions (the close while waiting, the edits before a load, a share over a newer version).
 // They are modal and may come unasked while the show plays, so:
-// - one comes up only where it cannot take the operator's typing: while another window of the
-//   program holds the keys (a tool, a manager, any text field), it is held back, unshown, until
-//   the keys are back with the main window, a message over it, or the window the flow started
-//   from (Show);
-// - one that came unasked ignores every key in its first half second with the keys, so that
-//   a Return or Escape meant for the window it took the place of does not answer it unread;
+// - one comes up only where it cannot take the operator's typing. It is held back, unshown,
+//   while the keys were last (the last time the program had them) in another window of the
+//   program (a tool, a manager, one of their sub-windows, a file dialog, a sound-effect
+//   window) or in a text field, and while a modal tool or manager is open at all. Only the
+//   main window, a message over it and the window the flow started from (Show) free it. The
+//   focus at one instant decides nothing: a window closing leaves the keys with nobody until
+//   they land again, and the operator looking at another program leaves them where they were;
+// - one that came unasked ignores every key pressed in its first half second with the keys,
+//   judged by when the key was pressed (its own stamp), not by when the program read it: a
+//   Return or Escape meant for the window it took the place of never answers it unread;
 // - the transport's keys pass through one while it has the keys (ResponsiveMenu's
-//   transportOverWindows follows HasKeys), and through nothing else: keys typed into any
-//   other window stay that window's.
+//   transportOverWindows follows HasKeys) and no modal tool or manager is open, and through
+//   nothing else: keys typed into any other window stay that window's.
 // GUI thread only.
 class WaitWindows : public QObject
 {
@@ -58,12 +63,12 @@ public:
     void Show(QObject* window, Came came);
 
     bool AnyUp() const;
-    // Whether one of these windows has the keys.
+    // Whether one of these windows has the keys, with no modal tool or manager open.
     bool HasKeys() const;
     // How many wait for the keys to be free.
     int Held() const;
-    // Whether another window of the program holds the keys, or a text field does: a window a
-    // wait raised must not take them now.
+    // Whether the keys are the operator's elsewhere (see the class): a window a wait raised
+    // must not take them now.
     bool KeysElsewhere() const;
 
 signals:
@@ -81,22 +86,38 @@ private:
         QPointer<QWindow> window;
         bool shown = false;
         bool held = false;
-        bool guarded = false;
-        // Started when it first had the keys.
-        QElapsedTimer withKeys;
+        // Came unasked: deaf to keys pressed in its first half second with the keys.
+        bool unasked = false;
+        // When it first had the keys (KeyPressClock::NowMs); -1 before.
+        qint64 keysSinceMs = -1;
     };
 
     void Update();
     void ShowHeld();
     void OnFocusWindowChanged(QWindow* focus);
+    void OnFocusObjectChanged(QObject* focus);
+    void ClearGuards();
+    // KeysChanged, with what HasKeys said then noted.
+    void NoteKeys();
     Watched* Find(const QWindow* window);
     const Watched* Find(const QWindow* window) const;
+    // Whether the keys in `place`, on `object`, are the operator's elsewhere.
+    bool Elsewhere(const QWindow* place, const QObject* object) const;
+    // A modal window of the program is up that is not the main window, the origin, one of
+    // these or a message: a tool, a manager or one of their sub-windows.
+    bool ModalToolOpen() const;
     static bool IsTextField(const QObject* item);
 
     std::vector<Watched> windows_;
     bool up_ = false;
     QPointer<QWindow> main_;
     QPointer<QWindow> origin_;
+    // Where the keys were the last time the program had them.
+    QPointer<QWindow> lastWindow_;
+    QPointer<QObject> lastObject_;
+    bool hadKeys_ = false;
+    bool keysNoted_ = false;
+    KeyPressClock clock_;
     QTimer* guardEnd_ = nullptr;
     QTimer* heldCheck_ = nullptr;
 };

@@ -1,6 +1,7 @@
 // The windows a wait on the server raised: tracked while any is up, held back while the
 // operator's keys are in another window or a text field, deaf to keys in their first half
 // second, and the only windows the transport's keys pass through.
+#include "KeyPressClock.h"
 #include "WaitWindows.h"
 
 #include <QGuiApplication>
@@ -12,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
+
+#include <functional>
 
 #include "TestRegistry.h"
 
@@ -33,6 +36,21 @@ protected:
     {
         ++pressed;
         event->accept();
+    }
+};
+
+// Sees each key press before the program's own filters, when installed after them.
+class PressWatch : public QObject
+{
+public:
+    std::function<void(QKeyEvent*)> seen;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && event->spontaneous() && seen)
+            seen(static_cast<QKeyEvent*>(event));
+        return false;
     }
 };
 
@@ -58,6 +76,11 @@ private slots:
     void heldWhileAnotherWindowHasTheKeys();
     void heldWhileATextFieldHasTheKeys();
     void noKeyInTheFirstHalfSecond();
+    void aKeyIsJudgedByWhenItWasPressed();
+    void heldUntilTheToolCloses();
+    void noTransportThroughAWindowOverATool();
+    void pressClock_data();
+    void pressClock();
 };
 
 // Added before it is shown (a message is made, then shown), and two at once.
@@ -230,6 +253,135 @@ void TestWaitWindows::noKeyInTheFirstHalfSecond()
     QTRY_VERIFY(QGuiApplication::focusWindow() == &asked);
     QTest::keyClick(&asked, Qt::Key_Return);
     QCOMPARE(asked.pressed, 1);
+}
+
+// Read long after its first half second with the keys (the program busy), a key pressed within
+// it is still one meant for the window it took the place of; one pressed after it is heard.
+void TestWaitWindows::aKeyIsJudgedByWhenItWasPressed()
+{
+    WaitWindows windows;
+    QWindow main;
+    windows.SetMainWindow(&main);
+    QVERIFY(Activate(main));
+    // The window system's clock, as the keys it stamps tell it.
+    quint64 stamp = 0;
+    qint64 stampedAt = 0;
+    PressWatch watch;
+    watch.seen = [&](QKeyEvent* key) {
+        stamp = key->timestamp();
+        stampedAt = zarn::qt::KeyPressClock::NowMs();
+    };
+    qApp->installEventFilter(&watch);
+    QTest::keyClick(&main, Qt::Key_A);
+    qApp->removeEventFilter(&watch);
+    QVERIFY(stamp != 0);
+    const auto stampAt = [&](qint64 localMs) { return stamp + static_cast<quint64>(localMs - stampedAt); };
+
+    KeyWindow message;
+    windows.Show(&message, Came::Unasked);
+    message.requestActivate();
+    QTRY_VERIFY(windows.HasKeys());
+    const qint64 gotKeys = zarn::qt::KeyPressClock::NowMs();
+    QTRY_VERIFY_WITH_TIMEOUT(!message.property("keysGuarded").toBool(), 5000);
+    QVERIFY(zarn::qt::KeyPressClock::NowMs() - gotKeys >= WaitWindows::kKeyGuard.count());
+
+    QKeyEvent early(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    early.setTimestamp(stampAt(gotKeys + 100));
+    QGuiApplication::sendEvent(&message, &early);
+    QCOMPARE(message.pressed, 0);
+    QKeyEvent late(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    late.setTimestamp(stampAt(gotKeys + WaitWindows::kKeyGuard.count() + 50));
+    QGuiApplication::sendEvent(&message, &late);
+    QCOMPARE(message.pressed, 1);
+}
+
+// A tool's sub-window closed leaves the tool open: the window stays held, wherever the focus
+// goes meanwhile, until the tool itself has closed.
+void TestWaitWindows::heldUntilTheToolCloses()
+{
+    WaitWindows windows;
+    QWindow main;
+    QWindow tool;
+    QWindow sub;
+    tool.setModality(Qt::ApplicationModal);
+    sub.setModality(Qt::ApplicationModal);
+    sub.setTransientParent(&tool);
+    windows.SetMainWindow(&main);
+    QVERIFY(Activate(main));
+    QVERIFY(Activate(tool));
+    QVERIFY(Activate(sub));
+
+    QWindow message;
+    windows.Show(&message, Came::Unasked);
+    QCoreApplication::processEvents();
+    QCOMPARE(windows.Held(), 1);
+
+    sub.hide();
+    // The keys with nobody while the sub-window goes, then back in the tool.
+    QVERIFY(windows.KeysElsewhere());
+    QVERIFY(Activate(tool));
+    QCoreApplication::processEvents();
+    QVERIFY(!message.isVisible());
+    QCOMPARE(windows.Held(), 1);
+
+    tool.hide();
+    QVERIFY(Activate(main));
+    QTRY_VERIFY(message.isVisible());
+    QCOMPARE(windows.Held(), 0);
+}
+
+// Were a window to come up over a tool after all, the transport's keys would not pass.
+void TestWaitWindows::noTransportThroughAWindowOverATool()
+{
+    WaitWindows windows;
+    QWindow main;
+    QWindow tool;
+    tool.setModality(Qt::ApplicationModal);
+    windows.SetMainWindow(&main);
+    QVERIFY(Activate(main));
+    QWindow asked;
+    windows.Show(&asked, Came::Asked);
+    QVERIFY(Activate(asked));
+    QTRY_VERIFY(windows.HasKeys());
+    tool.show();
+    QVERIFY(!windows.HasKeys());
+    tool.hide();
+    QVERIFY(windows.HasKeys());
+}
+
+void TestWaitWindows::pressClock_data()
+{
+    QTest::addColumn<QList<qint64>>("learnt");  // stamp, read at; stamp, read at; ...
+    QTest::addColumn<qint64>("stamp");
+    QTest::addColumn<qint64>("readAt");
+    QTest::addColumn<qint64>("madeAt");
+    const qint64 wrap = qint64(1) << 32;
+    QTest::newRow("nothing learnt: when read") << QList<qint64>() << qint64(5000) << qint64(90000) << qint64(90000);
+    QTest::newRow("read late") << QList<qint64>{1000, 81000} << qint64(5000) << qint64(85900) << qint64(85000);
+    QTest::newRow("the least delay wins")
+        << QList<qint64>{1000, 81400, 2000, 82000, 3000, 83200} << qint64(5000) << qint64(85900) << qint64(85000);
+    QTest::newRow("the stamp's clock wraps")
+        << QList<qint64>{wrap - 100, 40000} << qint64(300) << qint64(41000) << qint64(40400);
+    QTest::newRow("unstamped") << QList<qint64>{1000, 81000} << qint64(0) << qint64(85900) << qint64(85900);
+    QTest::newRow("never after its reading") << QList<qint64>{1000, 81000} << qint64(9000) << qint64(85000)
+                                             << qint64(85000);
+    QTest::newRow("another clock's stamp is not learnt")
+        << QList<qint64>{1000, 81000, 900000, 81500} << qint64(5000) << qint64(85900) << qint64(85000);
+    QTest::newRow("a stamp from long before: when read")
+        << QList<qint64>{1000, 81000} << qint64(1000) << qint64(300000) << qint64(300000);
+}
+
+void TestWaitWindows::pressClock()
+{
+    QFETCH(QList<qint64>, learnt);
+    QFETCH(qint64, stamp);
+    QFETCH(qint64, readAt);
+    QFETCH(qint64, madeAt);
+    zarn::qt::KeyPressClock clock;
+    for (int at = 0; at + 1 < learnt.size(); at += 2)
+        clock.Observe(static_cast<quint64>(learnt[at]), learnt[at + 1]);
+    clock.Observe(static_cast<quint64>(stamp), readAt);
+    QCOMPARE(clock.MadeAt(static_cast<quint64>(stamp), readAt), madeAt);
 }
 
 CORVANE_TEST_CLASS(TestWaitWindows)
