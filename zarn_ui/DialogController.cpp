@@ -68,13 +68,27 @@ DialogController::DialogController(const std::string& text, const std::string& t
     if (makeNeverShowSecret)
         window->setProperty("makeNeverShowSecret", true);
 
-    if (shown == Shown::Now)
+    if (shown == Shown::Now) {
         SetVisible(true);
+        return;
+    }
+    awaitsHolder_ = true;
+    if (auto* dialogWindow = qobject_cast<QWindow*>(window)) {
+        connect(dialogWindow, &QWindow::visibleChanged, this, [this](bool visible) {
+            if (visible)
+                awaitsHolder_ = false;
+        });
+    }
 }
 
 DialogController::~DialogController()
 {
     settings_.reset();
+}
+
+bool DialogController::Unshown() const
+{
+    return awaitsHolder_ && GetQmlObject();
 }
 
 QString DialogController::TypeName(int type)

@@ -41,12 +41,16 @@ public:
     // The window's `type` text for a message kind.
     static QString TypeName(int type);
 
+    // Made for its holder to show (Shown::ByHolder) and not shown yet: nobody has read it.
+    bool Unshown() const;
+
 public slots:
     void onCheckboxConfirmed();
 
 private:
     std::shared_ptr<AppSettings> settings_;
     QString neverShowKey_;
+    bool awaitsHolder_ = false;
 };
 
 } // namespace zarn::qt

@@ -21,7 +21,7 @@ void DialogQueue::Show(Maker make)
 {
     // A held dialog that has just closed holds nothing back any more, even before the
     // step to the next one has run.
-    if (deferring_ || !waiting_.empty() || (holding_ && IsUp(current_.get()))) {
+    if (deferring_ || !waiting_.empty() || (holding_ && IsUp(current_.get())) || Unshown(current_.get())) {
         waiting_.push_back(std::move(make));
         return;
     }
@@ -55,6 +55,16 @@ std::size_t DialogQueue::Waiting() const
     return waiting_.size();
 }
 
+bool DialogQueue::Unread() const
+{
+    return deferring_ || !waiting_.empty() || IsUp(current_.get()) || Unshown(current_.get());
+}
+
+bool DialogQueue::Unshown(const DialogController* dialog)
+{
+    return dialog && dialog->Unshown();
+}
+
 bool DialogQueue::IsUp(const DialogController* dialog)
 {
     const QObject* window = dialog ? dialog->GetQmlObject() : nullptr;
@@ -68,10 +78,12 @@ void DialogQueue::Install(std::unique_ptr<DialogController> dialog, bool hold)
     ++generation_;
     current_ = std::move(dialog);
     // A dialog that could not be made, or that the user asked never to see again, is not up
-    // and holds nothing back.
-    holding_ = hold && IsUp(current_.get());
-    if (!holding_)
+    // and holds nothing back. One its holder shows later holds the line until it has closed.
+    holding_ = (hold && IsUp(current_.get())) || Unshown(current_.get());
+    if (!holding_) {
+        emit LineMoved();
         return;
+    }
 
     // The step to the next dialog waits for the event loop: the window is still inside its
     // close, and its controller may still have to hear the window's last signals.
@@ -89,17 +101,19 @@ void DialogQueue::Install(std::unique_ptr<DialogController> dialog, bool hold)
         });
     }
     destroyed_ = connect(window, &QObject::destroyed, this, closed);
+    emit LineMoved();
 }
 
 void DialogQueue::OnHeldClosed(unsigned generation)
 {
-    if (generation != generation_ || !holding_ || IsUp(current_.get()))
+    if (generation != generation_ || !holding_ || IsUp(current_.get()) || Unshown(current_.get()))
         return;
     holding_ = false;
     QObject::disconnect(hidden_);
     QObject::disconnect(destroyed_);
     if (!deferring_)
         ShowNext();
+    emit LineMoved();
 }
 
 void DialogQueue::ShowNext()

@@ -506,31 +506,48 @@ void MusicalMainController::CloseAfterMessage()
 {
     QObject::disconnect(closeOnHidden_);
     QObject::disconnect(closeOnDestroyed_);
-    const auto close = [this] {
-        QObject::disconnect(closeOnHidden_);
-        QObject::disconnect(closeOnDestroyed_);
+    QObject::disconnect(closeOnLine_);
+    if (!dialogs_.Unread()) {
         // Out of the dialog's own signal, and out of the save that ended.
         QMetaObject::invokeMethod(
             this,
             [this] {
                 if (!closeHeld_ || saving_)
                     return;
+                if (dialogs_.Unread()) {
+                    CloseAfterMessage();
+                    return;
+                }
                 closeHeld_ = false;
                 emit Closing();
             },
             Qt::QueuedConnection);
-    };
-    DialogController* dialog = dialogs_.Current();
-    auto* message = qobject_cast<QWindow*>(dialog ? dialog->GetQmlObject() : nullptr);
-    if (!message || !message->isVisible()) {
-        close();
         return;
     }
-    closeOnHidden_ = connect(message, &QWindow::visibleChanged, this, [close](bool visible) {
-        if (!visible)
-            close();
-    });
-    closeOnDestroyed_ = connect(message, &QObject::destroyed, this, close);
+    // Looked at again once the message on screen has gone or the line has moved: the next one
+    // may be held back for the operator's keys, or wait in line. From the event loop, once the
+    // line has made its own step.
+    const auto again = [this] {
+        QObject::disconnect(closeOnHidden_);
+        QObject::disconnect(closeOnDestroyed_);
+        QObject::disconnect(closeOnLine_);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (closeHeld_ && !saving_)
+                    CloseAfterMessage();
+            },
+            Qt::QueuedConnection);
+    };
+    closeOnLine_ = connect(&dialogs_, &DialogQueue::LineMoved, this, again);
+    DialogController* dialog = dialogs_.Current();
+    if (auto* message = qobject_cast<QWindow*>(dialog ? dialog->GetQmlObject() : nullptr)) {
+        closeOnHidden_ = connect(message, &QWindow::visibleChanged, this, [again](bool visible) {
+            if (!visible)
+                again();
+        });
+        closeOnDestroyed_ = connect(message, &QObject::destroyed, this, again);
+    }
 }
 
 // --- dialogs ---
@@ -540,7 +557,9 @@ void MusicalMainController::ShowDialog(std::string message, std::string title, i
     // How a wait on the server ended comes unasked, maybe over a playing show, maybe while the
     // operator types into another window: it waits for the keys to be free, and the
     // transport's keys pass through it.
-    const bool fromWait = waitedInFlow_;
+    // Only the flow's own outcome: what comes while it waits or asks is the operator's own act
+    // (a manager's error) or the engine's, and shows as at rest.
+    const bool fromWait = waitedInFlow_ && flowLoops_ == 0;
     dialogs_.Show([this, message = std::move(message), title = std::move(title), type, fromWait] {
         auto dialog = std::make_unique<DialogController>(
             message, title, type, qmlObject_.data(), engine_,

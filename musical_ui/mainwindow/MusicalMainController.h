@@ -358,8 +358,8 @@ private:
     void LoadLogFile(const std::string& fileName);
     void AskToStopWaiting();
     void RefreshEditState();
-    // Closing() once the message on screen (how a save or share ended) has gone, at once
-    // when none is up.
+    // Closing() once every message (how a save or share ended) has been shown and answered,
+    // those held back or waiting in line too; at once when there is none.
     void CloseAfterMessage();
     std::optional<cmn::ZARNVersion> GetNewestLocalLogVersion() const;
     QString GetNewestLocalLogFileName() const;
@@ -407,10 +407,13 @@ private:
     std::atomic<bool> ready_{false};
     zarn::PlayerFactory* profile_ = nullptr;
     DialogQueue dialogs_;
-    // The windows a wait on the server raised, while any is up; what a flow shows once it
-    // has waited (waitedInFlow_) joins them.
+    // The windows a wait on the server raised, while any is up; what a flow shows itself once
+    // it has waited (waitedInFlow_) joins them. What comes while the flow is inside a wait or a
+    // question of its own (flowLoops_) is someone else's: the operator's own act in a manager,
+    // the engine.
     WaitWindows waitWindows_;
     bool waitedInFlow_ = false;
+    int flowLoops_ = 0;
     StatusBannerWriter banner_;
     MainWindowFocus focus_;
     std::shared_ptr<Interface> player_;
@@ -450,6 +453,7 @@ private:
     bool closeHeld_ = false;
     QMetaObject::Connection closeOnHidden_;
     QMetaObject::Connection closeOnDestroyed_;
+    QMetaObject::Connection closeOnLine_;
     // Texts of child failures already shown, so a failure repeated on every notification
     // does not bury the window under dialogs.
     std::set<std::string> reportedDisplayErrors_;

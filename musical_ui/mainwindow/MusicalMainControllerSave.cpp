@@ -130,7 +130,9 @@ bool MusicalMainController::WaitForServer(ServerTask task, const std::function<v
     // What the flow shows from now on (its outcome, its questions) may come unasked over a
     // playing show.
     waitedInFlow_ = true;
+    ++flowLoops_;
     const auto ended = qScopeGuard([this] {
+        --flowLoops_;
         serverWait_ = nullptr;
         // A close asked meanwhile and not answered lapses: the operator reads how the wait
         // ended and closes again if still minded to. Closing now, unasked, could end a show
@@ -156,6 +158,8 @@ bool MusicalMainController::Ask(const TwoAnswerPrompt::Texts& texts, const QStri
     TwoAnswerPrompt prompt(qmlObject_.data(), engine_, texts, objectName, false);
     // Once the flow has waited, the question comes unasked: it waits for the operator's keys.
     waitWindows_.Show(prompt.Window(), waitedInFlow_ ? WaitWindows::Came::Unasked : WaitWindows::Came::Asked);
+    ++flowLoops_;
+    const auto answered = qScopeGuard([this] { --flowLoops_; });
     return prompt.Ask();
 }
 
@@ -475,17 +479,18 @@ void MusicalMainController::GetLatestLogClicked_()
                 // names what is loaded when it is another version.
                 const std::string newest = GetNewestLocalLogFileName().toStdString();
                 const std::optional<cmn::ZARNVersion> loading = CL::ChangeLogName::VersionOf(newest);
+                LoadLogFile(newest);
+                // The loaded log is a file's, whole: nothing of it is unsaved.
+                editController_->MarkChangeLogSaved();
+                editController_->UpdateLogVersionText();
+                // Said once it is loaded: a message held for the operator's keys is never
+                // replaced, so a failure to load must not follow a success already said.
                 onInformation(loading && !(*loading == cmn::ZARNVersion(latest->major, latest->minor))
                                   ? downloaded + " Log version " + VersionText(loading->major, loading->minor)
                                         + ", the newest in the show folder, is loaded."
                                   : downloaded,
                               "Download successful");
-                LoadLogFile(newest);
-                // The loaded log is a file's, whole: nothing of it is unsaved.
-                editController_->MarkChangeLogSaved();
-                editController_->UpdateLogVersionText();
             } catch (const std::exception& e) {
-                // Replaces "Download successful": the failure came after the download.
                 onError(std::string("Log failed to download. ") + e.what(), "Download Error");
             }
         });

@@ -215,7 +215,7 @@ bool WaitWindows::KeysElsewhere() const
     if (!hadKeys_)
         return false;
     if (!lastWindow_ || !lastWindow_->isVisible())
-        return true;
+        return !lastGoneFree_;
     return Elsewhere(lastWindow_, lastObject_);
 }
 
@@ -224,6 +224,9 @@ void WaitWindows::OnFocusWindowChanged(QWindow* focus)
     if (focus) {
         lastWindow_ = focus;
         hadKeys_ = true;
+        // Once it has gone: one of these or a message gives the keys back to where they were
+        // free when it came; any other window leaves them on their way until they land.
+        lastGoneFree_ = Find(focus) || focus->property("takesNoTyping").toBool();
     }
     if (Watched* entry = Find(focus); entry && entry->unasked && entry->keysSinceMs < 0) {
         entry->keysSinceMs = KeyPressClock::NowMs();

@@ -21,8 +21,9 @@ namespace zarn::qt {
 //   program (a tool, a manager, one of their sub-windows, a file dialog, a sound-effect
 //   window) or in a text field, and while a modal tool or manager is open at all. Only the
 //   main window, a message over it and the window the flow started from (Show) free it. The
-//   focus at one instant decides nothing: a window closing leaves the keys with nobody until
-//   they land again, and the operator looking at another program leaves them where they were;
+//   focus at one instant decides nothing: a tool's window closing leaves the keys with nobody
+//   until they land again (one of these windows or a message closing gives them back to where
+//   they were free), and the operator looking at another program leaves them where they were;
 // - one that came unasked ignores every key pressed in its first half second with the keys,
 //   judged by when the key was pressed (its own stamp), not by when the program read it: a
 //   Return or Escape meant for the window it took the place of never answers it unread;
@@ -116,6 +117,8 @@ private:
     QPointer<QWindow> lastWindow_;
     QPointer<QObject> lastObject_;
     bool hadKeys_ = false;
+    // The last window with the keys was one of these or a message.
+    bool lastGoneFree_ = false;
     bool keysNoted_ = false;
     KeyPressClock clock_;
     QTimer* guardEnd_ = nullptr;
