@@ -97,6 +97,7 @@ void WaitWindows::Add(QObject* window)
         return;
     if (!Find(watched)) {
         windows_.push_back({watched});
+        windows_.back().origin = origin_;
         // Queued: a window is hidden from inside its own handlers; the state is read once
         // those are over.
         connect(watched, &QWindow::visibleChanged, this, &WaitWindows::Update, Qt::QueuedConnection);
@@ -183,7 +184,7 @@ bool WaitWindows::ModalToolOpen() const
 {
     const QWindowList windows = QGuiApplication::topLevelWindows();
     return std::any_of(windows.begin(), windows.end(), [this](const QWindow* window) {
-        return window->isVisible() && window->modality() != Qt::NonModal && window != main_ && window != origin_
+        return window->isVisible() && window->modality() != Qt::NonModal && window != main_ && !IsOrigin(window)
                && !Find(window) && !window->property("takesNoTyping").toBool();
     });
 }
@@ -198,7 +199,16 @@ bool WaitWindows::Elsewhere(const QWindow* place, const QObject* object) const
     // the main window's, as they were before it came.
     if (place->property("takesNoTyping").toBool())
         return false;
-    return place != main_ && place != origin_;
+    return place != main_ && !IsOrigin(place);
+}
+
+bool WaitWindows::IsOrigin(const QWindow* window) const
+{
+    if (!window)
+        return false;
+    return window == origin_ || std::any_of(windows_.begin(), windows_.end(), [&](const Watched& entry) {
+               return entry.window && entry.origin == window;
+           });
 }
 
 bool WaitWindows::KeysElsewhere() const

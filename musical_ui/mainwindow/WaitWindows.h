@@ -91,6 +91,8 @@ private:
         bool unasked = false;
         // When it first had the keys (KeyPressClock::NowMs); -1 before.
         qint64 keysSinceMs = -1;
+        // The window its flow started from, which it may come over after the flow has ended.
+        QPointer<QWindow> origin;
     };
 
     void Update();
@@ -108,6 +110,8 @@ private:
     // these or a message: a tool, a manager or one of their sub-windows.
     bool ModalToolOpen() const;
     static bool IsTextField(const QObject* item);
+    // The window the running flow, or the flow of a window still watched, started from.
+    bool IsOrigin(const QWindow* window) const;
 
     std::vector<Watched> windows_;
     bool up_ = false;

@@ -45,8 +45,65 @@ PlainXSession::PlainXSession()
 
 PlainXSession::~PlainXSession()
 {
+    CloseOtherProgram();
     if (qApp)
         qApp->removeEventFilter(this);
+}
+
+bool PlainXSession::FocusAnotherProgram()
+{
+    CloseOtherProgram();
+    // Its own connection: to the display, another client, as another program is.
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(other)) {
+        xcb_disconnect(other);
+        return false;
+    }
+    other_ = other;
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
+    otherWindow_ = xcb_generate_id(other);
+    const uint32_t values[] = {screen->white_pixel};
+    xcb_create_window(other, XCB_COPY_FROM_PARENT, otherWindow_, screen->root, 1300, 700, 200, 200, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
+    xcb_map_window(other, otherWindow_);
+    xcb_flush(other);
+    // The focus goes only to a window that is viewable.
+    const auto viewable = [&] {
+        xcb_get_window_attributes_reply_t* reply =
+            xcb_get_window_attributes_reply(other, xcb_get_window_attributes(other, otherWindow_), nullptr);
+        const bool mapped = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(reply);
+        return mapped;
+    };
+    if (!Until(viewable, 5000))
+        return false;
+    xcb_set_input_focus(other, XCB_INPUT_FOCUS_PARENT, otherWindow_, XCB_CURRENT_TIME);
+    xcb_flush(other);
+    return Until([] { return QGuiApplication::focusWindow() == nullptr; }, 5000);
+}
+
+bool PlainXSession::GiveKeys(QWindow* window)
+{
+    xcb_connection_t* connection = XConnection();
+    if (!window || !connection)
+        return false;
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window->winId()),
+                        XCB_CURRENT_TIME);
+    xcb_flush(connection);
+    const bool given = Until([&] { return HasKeys(window); }, 5000);
+    CloseOtherProgram();
+    return given;
+}
+
+void PlainXSession::CloseOtherProgram()
+{
+    if (!other_)
+        return;
+    auto* other = static_cast<xcb_connection_t*>(other_);
+    xcb_destroy_window(other, otherWindow_);
+    xcb_disconnect(other);
+    other_ = nullptr;
+    otherWindow_ = 0;
 }
 
 bool PlainXSession::Prepare(QString* problem)

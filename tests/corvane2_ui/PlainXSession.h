@@ -41,12 +41,23 @@ public:
     bool TitleBarClose(QWindow* window);
     // The pointer off every window (the screen is 1600 x 1000).
     bool ParkPointer();
+    // The operator turns to another program: a window of another X client takes the keys, and
+    // the program has none. False when that window cannot be made or the keys stay.
+    bool FocusAnotherProgram();
+    // And back: the keys to `window`, as a window manager gives them on a click; waits until
+    // the program has them there. The other program's window goes.
+    bool GiveKeys(QWindow* window);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void CloseOtherProgram();
+
     int keys_ = 0;
+    // The other program's connection and window, while it is up.
+    void* other_ = nullptr;
+    quint32 otherWindow_ = 0;
     int clicks_ = 0;
     int closes_ = 0;
 };

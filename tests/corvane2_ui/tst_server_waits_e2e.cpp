@@ -101,6 +101,12 @@ enum class Meanwhile
     TypeOver,     // types into a text field of another window while the wait ends
     Replace,      // a key meant for the close question lands on the error that takes its place
     ManagerSpace, // Space on the Event Log Manager's Load Selected
+    SubWindow,    // types into an OSC Manager's sub-window, closes it, types into the manager
+    Away,         // types into the Marker tool, looks at another program, comes back and types on
+    LateKey,      // presses Return in the outcome's first half second while the program is busy
+    ManagerError, // an act of the OSC Manager's own fails while the wait runs
+    HeldKept,     // a message comes after the outcome held back for the Marker tool
+    CloseHeld,    // closes while the share's question and then its outcome are held back
 };
 
 // The requests of the waits, as ScriptedShowServer matches them.
@@ -312,6 +318,22 @@ private:
                   bool playing);
     void Replace();
     void ManagerSpace();
+    void SubWindow(const QString& how);
+    void Away();
+    void LateKey();
+    void ManagerError();
+    void HeldKept();
+    void CloseHeld();
+    // The Marker tool opened from the edit panel in the first song, its name field with the
+    // keys; null with the test failed otherwise.
+    QObject* OpenMarkerTool(QPointer<QWindow>* tool);
+    // The OSC Manager from its shortcut, with the keys.
+    QQuickWindow* OpenOscManager();
+    // Each key typed, waiting until it was handled.
+    void TypeKeys(const QStringList& keys);
+    // The held window, once it came: answered by Return once it hears keys.
+    void AnswerRaised(const QString& title);
+    int Held() const { return controller_->GetWaitWindows().Held(); }
 
     void Start();
     void Quit();
@@ -906,6 +928,25 @@ void TestServerWaits::serverWait_data()
     // Space is the GO key: on the Event Log Manager's Load Selected it loads nothing.
     row("past list: Space on Load Selected", Wait::PastList, M::ManagerSpace, {}, Act::Serve);
 
+    // The held window waits for the tool to close, not for a blink of the focus: a sub-window of
+    // the OSC Manager closed (the focus with nobody until the manager has it back), the program
+    // left for another and come back to. Typing after each stays in its field, the show
+    // untouched.
+    row("latest: the OSC Manager's New Network cancelled while held", Wait::Latest, M::SubWindow, kFile, Act::Hold,
+        "cancel");
+    row("latest: the OSC Manager's network edit closed by its title bar while held", Wait::Latest, M::SubWindow,
+        kFile, Act::Hold, "title bar");
+    row("latest: another program looked at while held over the Marker tool", Wait::Latest, M::Away, kFile,
+        Act::Hold);
+    // A Return pressed in the outcome's first half second, read after it: still not an answer.
+    row("latest: a key pressed early, read late", Wait::Latest, M::LateKey, {}, Act::Serve);
+    // Only the flow's own outcome is held: the operator's own act in a manager says at once how
+    // it failed; a message coming after a held outcome waits behind it; a close chosen meanwhile
+    // waits until the outcome has been read.
+    row("latest: the OSC Manager's own error while waiting", Wait::Latest, M::ManagerError, kFile, Act::Hold);
+    row("share: the upload's error held, a message after it", Wait::Share, M::HeldKept, kUpload, Act::Hold);
+    row("share: closed while its question and outcome are held", Wait::Share, M::CloseHeld, kListing, Act::Hold);
+
     // The server alone decides: a trickle that outlasts every inactivity timeout (only the
     // overall limit ends it; one row per wait, each on its own transport path), an error
     // answer whose message must reach the operator, a cut answer that must not be taken for
@@ -983,6 +1024,24 @@ void TestServerWaits::serverWait()
         break;
     case Meanwhile::ManagerSpace:
         ManagerSpace();
+        break;
+    case Meanwhile::SubWindow:
+        SubWindow(how);
+        break;
+    case Meanwhile::Away:
+        Away();
+        break;
+    case Meanwhile::LateKey:
+        LateKey();
+        break;
+    case Meanwhile::ManagerError:
+        ManagerError();
+        break;
+    case Meanwhile::HeldKept:
+        HeldKept();
+        break;
+    case Meanwhile::CloseHeld:
+        CloseHeld();
         break;
     }
     if (QTest::currentTestFailed())
@@ -1712,6 +1771,292 @@ void TestServerWaits::ManagerSpace()
     QCOMPARE(ShowFolderFiles(), filesBefore_);
     QVERIFY(x_.Key(QStringLiteral("Escape")));
     QTRY_VERIFY(!Manager());
+}
+
+void TestServerWaits::TypeKeys(const QStringList& keys)
+{
+    for (const QString& key : keys)
+        QVERIFY(x_.Key(key));
+}
+
+QObject* TestServerWaits::OpenMarkerTool(QPointer<QWindow>* tool)
+{
+    const std::uint32_t tick = controller_->GetEditController()->GetShowManager()->GetSongStartTickIndex("1");
+    if (!QMetaObject::invokeMethod(window_, "markerButtonPressed", Q_ARG(int, static_cast<int>(tick) + 3840)))
+        return nullptr;
+    zarn::qt::EditToolController* marker = controller_->GetEventTool(codes::Marker);
+    *tool = marker ? qobject_cast<QWindow*>(marker->GetQmlObject()) : nullptr;
+    QQuickItem* input = *tool ? FindItem(*tool, "markerInput") : nullptr;
+    QObject* field = input ? input->property("field").value<QObject*>() : nullptr;
+    if (!field || !Until([&] { return HasKeys(*tool) && QGuiApplication::focusObject() == field; }, 5000)) {
+        QTest::qFail("the Marker tool's name did not take the keys", __FILE__, __LINE__);
+        return nullptr;
+    }
+    return field;
+}
+
+QQuickWindow* TestServerWaits::OpenOscManager()
+{
+    QQuickWindow* manager = nullptr;
+    // Typed without waiting for the release: the modal manager takes it.
+    if (!Until([&] { return HasKeys(window_); }, 5000) || !x_.Type(QStringLiteral("ctrl+shift+o"))
+        || !Until(
+            [&] {
+                manager = qobject_cast<QQuickWindow*>(QGuiApplication::focusWindow());
+                return manager && manager->title() == QLatin1String("OSC Manager");
+            },
+            5000)) {
+        QTest::qFail("the OSC Manager did not come with the keys", __FILE__, __LINE__);
+        return nullptr;
+    }
+    return manager;
+}
+
+void TestServerWaits::AnswerRaised(const QString& title)
+{
+    QVERIFY2(Until([&] { return Held() == 0 && !DialogTitle().isEmpty(); }, 5000), "the held window did not come");
+    QCOMPARE(DialogTitle(), title);
+    auto* raised = qobject_cast<QWindow*>(controller_->GetCurrentDialog()->GetQmlObject());
+    QVERIFY2(Until([&] { return TakesKeys(raised); }, 5000), "the window did not take the keys");
+    QVERIFY(x_.Key(QStringLiteral("Return")));
+    QVERIFY(Until([&] { return !raised->isVisible(); }, 2000));
+}
+
+void TestServerWaits::SubWindow(const QString& how)
+{
+    server_->On(kFile, Act::Hold, 1);
+    QPointer<QQuickWindow> manager;
+    QPointer<QQuickWindow> sub;
+    std::uint32_t tickBefore = 0;
+    const auto typedInto = [](QObject* field) { return field ? field->property("text").toString() : QString(); };
+    cues_.Add(QStringLiteral("the held request"), [&] { return server_->HeldCount() > 0; }, [&] {
+        manager = OpenOscManager();
+        if (!manager)
+            return;
+        if (how == QLatin1String("cancel")) {
+            QVERIFY(x_.Click(FindItem(manager, "newNetworkButton")));
+        } else {
+            // The demo's lighting desk, chosen.
+            QObject* list = manager->findChild<QObject*>(QStringLiteral("networkList"));
+            QVERIFY(list);
+            list->setProperty("currentIndex", 0);
+            QVERIFY(x_.Click(FindItem(manager, "editButton")));
+        }
+        QVERIFY2(Until([&] { return (sub = ShownWindow(QStringLiteral("networkEditWindow"))) && HasKeys(sub); }, 5000),
+                 "the network window did not take the keys");
+        QPointer<QObject> name = QGuiApplication::focusObject();
+        QVERIFY(name && name->inherits("QQuickTextInput"));
+        QVERIFY(x_.Key(QStringLiteral("ctrl+a")));
+        TypeKeys({QStringLiteral("S"), QStringLiteral("c"), QStringLiteral("period"), QStringLiteral("space"),
+                  QStringLiteral("2")});
+        QCOMPARE(typedInto(name), QStringLiteral("Sc. 2"));
+        tickBefore = engine_->GetTickIndex();
+        server_->Release(Act::Serve);
+    });
+    cues_.Add(QStringLiteral("the window held back"), [&] { return Held() > 0; }, [&] {
+        if (how == QLatin1String("cancel"))
+            QVERIFY(x_.Click(FindItem(FindItem(sub, "buttons"), "cancelButton")));
+        else
+            QVERIFY(x_.TitleBarClose(sub));
+        QVERIFY2(Until([&] { return HasKeys(manager); }, 5000), "the OSC Manager did not get the keys back");
+        QVERIFY2(!Until([&] { return Held() == 0; }, 1000), "the held window came over the OSC Manager");
+        // Typed on in the manager's own field: every key stays there.
+        QQuickItem* port = FindItem(manager, "listenPortField");
+        QVERIFY(x_.Click(port));
+        QPointer<QObject> field = QGuiApplication::focusObject();
+        QVERIFY(Until([&] { return (field = QGuiApplication::focusObject()) && field->inherits("QQuickTextInput"); },
+                      5000));
+        QVERIFY(x_.Key(QStringLiteral("End")));
+        const QString before = typedInto(field);
+        TypeKeys({QStringLiteral("period"), QStringLiteral("space"), QStringLiteral("2")});
+        QCOMPARE(typedInto(field), before + QStringLiteral(". 2"));
+        QVERIFY2(HasKeys(manager), "the OSC Manager lost the keys");
+        QCOMPARE(Held(), 1);
+        QVERIFY2(Stopped(), "the typing started the show");
+        QCOMPARE(engine_->GetTickIndex(), tickBefore);
+        // The manager closed, the window comes and Return answers it.
+        QVERIFY(x_.Click(FindItem(manager, "managerCancelButton")));
+        AnswerRaised(QStringLiteral("Download successful"));
+    });
+    QVERIFY(Begin(Wait::Latest));
+    QVERIFY2(Until([&] { return cues_.Pending().isEmpty(); }, 20000), qPrintable(cues_.Pending().join(", ")));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(Stopped());
+    QCOMPARE(LogLabel(), "Log v" + version_);
+}
+
+void TestServerWaits::Away()
+{
+    server_->On(kFile, Act::Hold, 1);
+    QPointer<QWindow> tool;
+    QPointer<QObject> field;
+    std::uint32_t tickBefore = 0;
+    cues_.Add(QStringLiteral("the held request"), [&] { return server_->HeldCount() > 0; }, [&] {
+        field = OpenMarkerTool(&tool);
+        if (!field)
+            return;
+        TypeKeys({QStringLiteral("A"), QStringLiteral("c"), QStringLiteral("t")});
+        tickBefore = engine_->GetTickIndex();
+        server_->Release(Act::Serve);
+    });
+    cues_.Add(QStringLiteral("the window held back"), [&] { return Held() > 0; }, [&] {
+        QVERIFY2(x_.FocusAnotherProgram(), "another program's window did not take the keys");
+        QVERIFY2(!Until([&] { return Held() == 0; }, 1500), "the held window came while the program was away");
+        QVERIFY2(x_.GiveKeys(tool), "the Marker tool did not get the keys back");
+        QVERIFY(Until([&] { return QGuiApplication::focusObject() == field; }, 5000));
+        // The field selects its text when it gets the keys back: typed on at its end.
+        QVERIFY(x_.Key(QStringLiteral("End")));
+        TypeKeys({QStringLiteral("period"), QStringLiteral("space"), QStringLiteral("T"), QStringLiteral("w"),
+                  QStringLiteral("o")});
+        QCOMPARE(field->property("text").toString(), QStringLiteral("Act. Two"));
+        QVERIFY2(HasKeys(tool), "the Marker tool lost the keys");
+        QCOMPARE(Held(), 1);
+        QVERIFY2(Stopped(), "the typing started the show");
+        QCOMPARE(engine_->GetTickIndex(), tickBefore);
+        // The tool closed (Escape), the window comes.
+        QVERIFY(x_.Key(QStringLiteral("Escape")));
+        AnswerRaised(QStringLiteral("Download successful"));
+    });
+    QVERIFY(Begin(Wait::Latest));
+    QVERIFY2(Until([&] { return cues_.Pending().isEmpty(); }, 20000), qPrintable(cues_.Pending().join(", ")));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(Stopped());
+    QCOMPARE(LogLabel(), "Log v" + version_);
+}
+
+void TestServerWaits::LateKey()
+{
+    QVERIFY(Begin(Wait::Latest));
+    QCOMPARE(DialogTitle(), QStringLiteral("Download successful"));
+    auto* message = qobject_cast<QWindow*>(controller_->GetCurrentDialog()->GetQmlObject());
+    // The last look before the message had the keys: it got them after this.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 before = 0;
+    while (!HasKeys(message)) {
+        QVERIFY2(clock.elapsed() < 5000, "the message did not take the keys");
+        before = clock.elapsed();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    // Pressed now; the program reads it only once it is no longer busy, past the half second.
+    QVERIFY(x_.Type(QStringLiteral("Return")));
+    const qint64 pressedBy = clock.elapsed();
+    while (clock.elapsed() < before + 2 * zarn::qt::WaitWindows::kKeyGuard.count()) {
+    }
+    QVERIFY(!Until([&] { return !message->isVisible(); }, 1000));
+    if (pressedBy - before >= zarn::qt::WaitWindows::kKeyGuard.count())
+        qWarning("the key was pressed %lld ms after the message took the keys: too late to tell", pressedBy - before);
+    else
+        QVERIFY2(message->isVisible(), "a key pressed in the message's first half second, read late, answered it");
+    QVERIFY(Until([&] { return TakesKeys(message); }, 5000));
+    QVERIFY(x_.Key(QStringLiteral("Return")));
+    QVERIFY2(Until([&] { return !message->isVisible(); }, 2000), "Return did not answer the message once it was read");
+}
+
+void TestServerWaits::ManagerError()
+{
+    server_->On(kFile, Act::Hold, 1);
+    QString shownTitle;
+    cues_.Add(QStringLiteral("the held request"), [&] { return server_->HeldCount() > 0; }, [&] {
+        QQuickWindow* manager = OpenOscManager();
+        if (!manager)
+            return;
+        // The export's folder chosen, one that cannot be written.
+        QVERIFY(QMetaObject::invokeMethod(manager, "exportQLab",
+                                          Q_ARG(QString, QStringLiteral("file:///proc/no-such-folder"))));
+        QVERIFY2(Until([&] { return !DialogTitle().isEmpty(); }, 3000), "the manager's error was not shown");
+        shownTitle = DialogTitle();
+        QVERIFY(controller_->GetServerWait());
+        auto* error = qobject_cast<QWindow*>(controller_->GetCurrentDialog()->GetQmlObject());
+        QVERIFY(Until([&] { return HasKeys(error); }, 5000));
+        QVERIFY(x_.Key(QStringLiteral("Return")));
+        QVERIFY(Until([&] { return !error->isVisible() && HasKeys(manager); }, 5000));
+        QVERIFY(x_.Key(QStringLiteral("Escape")));
+        QVERIFY(Until([&] { return !manager->isVisible(); }, 5000));
+        server_->Release(Act::Serve);
+    });
+    QVERIFY(Begin(Wait::Latest));
+    QVERIFY2(cues_.Pending().isEmpty(), qPrintable(cues_.Pending().join(", ")));
+    if (QTest::currentTestFailed())
+        return;
+    qInfo("the manager's own error: %s", qPrintable(shownTitle));
+    QVERIFY(shownTitle != QLatin1String("Download successful"));
+    AnswerRaised(QStringLiteral("Download successful"));
+}
+
+void TestServerWaits::HeldKept()
+{
+    server_->On(kUpload, Act::Hold, 1);
+    AddMarker(QStringLiteral("Marker kept %1").arg(QTest::currentDataTag()));
+    if (QTest::currentTestFailed())
+        return;
+    QPointer<QWindow> tool;
+    QPointer<QObject> field;
+    cues_.Add(QStringLiteral("the held request"), [&] { return server_->HeldCount() > 0; }, [&] {
+        field = OpenMarkerTool(&tool);
+        if (!field)
+            return;
+        TypeKeys({QStringLiteral("A"), QStringLiteral("c"), QStringLiteral("t")});
+        server_->Release(Act::Fail);
+    });
+    QVERIFY(Begin(Wait::Share));
+    QVERIFY2(Until([&] { return cues_.Pending().isEmpty() && Held() > 0; }, 10000), "the outcome was not held back");
+    if (QTest::currentTestFailed())
+        return;
+    // Any later message: it waits behind the outcome nobody has read yet.
+    controller_->onError("A later message.", "Later Message");
+    QVERIFY(Until([&] { return QGuiApplication::focusObject() == field; }, 2000));
+    QVERIFY(x_.Key(QStringLiteral("Escape")));
+    QVERIFY2(Until([&] { return Held() == 0 && !DialogTitle().isEmpty(); }, 5000), "the held window did not come");
+    QCOMPARE(DialogTitle(), QStringLiteral("Save and Share Failed"));
+    QVERIFY2(DialogText().contains(QStringLiteral("saved here as log version")), qPrintable(DialogText()));
+    AnswerRaised(QStringLiteral("Save and Share Failed"));
+    QVERIFY2(Until([&] { return DialogTitle() == QLatin1String("Later Message"); }, 5000),
+             "the later message did not come after the outcome");
+}
+
+void TestServerWaits::CloseHeld()
+{
+    server_->On(kListing, Act::Hold, 1);
+    server_->On(kUpload, Act::Hold, 1);
+    AddMarker(QStringLiteral("Marker closed %1").arg(QTest::currentDataTag()));
+    if (QTest::currentTestFailed())
+        return;
+    QObject* jump = window_->findChild<QObject*>(QStringLiteral("jumpToBar"));
+    QVERIFY(jump);
+    QPointer<QObject> field = jump->property("field").value<QObject*>();
+    const auto typeIntoJump = [&] {
+        QVERIFY(Until([&] { return HasKeys(window_); }, 5000));
+        QVERIFY(x_.Key(QStringLiteral("ctrl+b")));
+        QVERIFY(Until([&] { return QGuiApplication::focusObject() == field; }, 5000));
+        TypeKeys({QStringLiteral("1"), QStringLiteral("2")});
+    };
+    cues_.Add(QStringLiteral("the held listing"), [&] { return server_->HeldCount() > 0; }, [&] {
+        typeIntoJump();
+        server_->Release(Act::Serve);
+    });
+    cues_.Add(QStringLiteral("the question held back"), [&] { return Held() > 0; }, [&] {
+        // The close chosen between the share's waits: it comes once the share has ended.
+        QVERIFY(x_.Key(QStringLiteral("ctrl+q")));
+        QVERIFY(!ClosePrompt());
+        // The field left: the question comes, and is answered Share Anyway.
+        QVERIFY(x_.Key(QStringLiteral("Escape")));
+    });
+    cues_.Add(QStringLiteral("the held upload"), [&] { return server_->HeldCount() > 0; }, [&] {
+        typeIntoJump();
+        server_->Release(Act::Serve);
+    });
+    QVERIFY(Begin(Wait::Share));
+    QVERIFY2(Until([&] { return cues_.Pending().isEmpty() && Held() > 0; }, 10000), "the outcome was not held back");
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(!Until(RunEnded, 1500), "the run ended with the share's outcome unread");
+    QVERIFY(x_.Key(QStringLiteral("Escape")));
+    AnswerRaised(QStringLiteral("Share Complete"));
+    QVERIFY2(Until(RunEnded, 5000), "the close chosen during the share did not come once its outcome was read");
+    QVERIFY(!LauncherPrompt());
 }
 
 int main(int argc, char** argv)
