@@ -89,6 +89,19 @@ std::optional<cmn::ZARNVersion> UnseenOnServer(const zarn::networking::Changelog
     return newest;
 }
 
+std::optional<cmn::ZARNVersion> ServerVersionToCompare(const zarn::networking::ChangelogInfoList& serverLogs,
+                                                       const std::optional<cmn::ZARNVersion>& base,
+                                                       const std::optional<cmn::ZARNVersion>& own)
+{
+    if (!own || (base && !(*base < *own)))
+        return std::nullopt;
+    for (const zarn::networking::ChangelogInfo& log : serverLogs) {
+        if (cmn::ZARNVersion(log.major, log.minor) == *own)
+            return own;
+    }
+    return std::nullopt;
+}
+
 std::string NewestLogFileName(const std::filesystem::path& folder)
 {
     return CL::NewestLogIn(folder);

@@ -48,10 +48,20 @@ cmn::ZARNVersion NextShareVersion(const zarn::networking::ChangelogInfoList& ser
 // nor `agreed`, the one the operator already chose to share over. Judged by descent, not by
 // number: a local version of the same number (a share whose upload failed) is not the
 // server's. A server newest older than `base` asks nothing: the log descends from later work.
-// Empty when the server holds no version.
+// With `base` unknown (empty) the newest is unseen unless agreed to. Empty when the server
+// holds no version.
 std::optional<cmn::ZARNVersion> UnseenOnServer(const zarn::networking::ChangelogInfoList& serverLogs,
                                                const std::optional<cmn::ZARNVersion>& base,
                                                const std::optional<cmn::ZARNVersion>& agreed);
+
+// The server version whose file a share compares byte for byte with the loaded log: `own`,
+// the version the loaded log's file name carries, when the server lists it and `base`, what
+// the log is recorded to descend from, is unknown or older. That server file may be this very
+// log (an upload that stored it though no answer came, a log kept from before the record), and
+// then the log descends from it. Empty when there is nothing to compare.
+std::optional<cmn::ZARNVersion> ServerVersionToCompare(const zarn::networking::ChangelogInfoList& serverLogs,
+                                                       const std::optional<cmn::ZARNVersion>& base,
+                                                       const std::optional<cmn::ZARNVersion>& own);
 
 // The server's newest version; empty when it holds none.
 std::optional<cmn::ZARNVersion> NewestOnServer(const zarn::networking::ChangelogInfoList& serverLogs);

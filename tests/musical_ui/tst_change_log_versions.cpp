@@ -32,6 +32,25 @@ std::vector<std::string> Names(const QStringList& names)
     return result;
 }
 
+// The server's listing of these majors, each N.0 as the server numbers shared versions.
+zarn::networking::ChangelogInfoList ServerLogs(const QList<int>& majors)
+{
+    zarn::networking::ChangelogInfoList logs;
+    for (const int major : majors)
+        logs.push_back({static_cast<uint8_t>(major), 0, 0});
+    return logs;
+}
+
+// None for "".
+std::optional<cmn::ZARNVersion> Version(const QString& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    cmn::ZARNVersion read;
+    read.SetWithString(text.toStdString());
+    return read;
+}
+
 // "" for a refusal, else the version as text.
 QString NextSave(const QStringList& names)
 {
@@ -166,6 +185,7 @@ private slots:
         QTest::newRow("newer than the one agreed to") << QList<int>{1, 2, 3} << "1.0" << "2.0" << "3.0";
         QTest::newRow("older than the base") << QList<int>{1, 2} << "4.0" << "" << "";
         QTest::newRow("base unknown") << QList<int>{1} << "" << "" << "1.0";
+        QTest::newRow("base unknown, the newest agreed to") << QList<int>{1, 2} << "" << "2.0" << "";
     }
     void unseenOnServer()
     {
@@ -173,18 +193,36 @@ private slots:
         QFETCH(QString, base);
         QFETCH(QString, agreed);
         QFETCH(QString, asked);
-        zarn::networking::ChangelogInfoList logs;
-        for (const int major : serverMajors)
-            logs.push_back({static_cast<uint8_t>(major), 0, 0});
-        const auto version = [](const QString& text) -> std::optional<cmn::ZARNVersion> {
-            if (text.isEmpty())
-                return std::nullopt;
-            cmn::ZARNVersion read;
-            read.SetWithString(text.toStdString());
-            return read;
-        };
-        const auto unseen = zarn::qt::UnseenOnServer(logs, version(base), version(agreed));
+        const auto unseen = zarn::qt::UnseenOnServer(ServerLogs(serverMajors), Version(base), Version(agreed));
         QCOMPARE(unseen ? QString::fromStdString(unseen->GetAsString()) : QString(), asked);
+    }
+
+    // Whether the share must look at the bytes of the server's file of the loaded log's own
+    // number: only when the server lists it and the record does not already reach it.
+    void serverVersionToCompare_data()
+    {
+        QTest::addColumn<QList<int>>("serverMajors");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("own");
+        QTest::addColumn<QString>("compared");
+        QTest::newRow("no record, its number listed") << QList<int>{1, 2} << "" << "2.0" << "2.0";
+        QTest::newRow("no record, an older number listed") << QList<int>{1, 2} << "" << "1.0" << "1.0";
+        QTest::newRow("no record, a minor the server never has") << QList<int>{6} << "" << "6.1" << "";
+        QTest::newRow("no record, its number not listed") << QList<int>{1, 2} << "" << "3.0" << "";
+        QTest::newRow("recorded older: a failed share's major") << QList<int>{6, 7} << "6.0" << "7.0" << "7.0";
+        QTest::newRow("recorded as itself") << QList<int>{6, 7} << "7.0" << "7.0" << "";
+        QTest::newRow("recorded newer") << QList<int>{6, 7, 8} << "8.0" << "7.0" << "";
+        QTest::newRow("nothing shared") << QList<int>{} << "" << "1.0" << "";
+        QTest::newRow("no version in the name") << QList<int>{1} << "" << "" << "";
+    }
+    void serverVersionToCompare()
+    {
+        QFETCH(QList<int>, serverMajors);
+        QFETCH(QString, base);
+        QFETCH(QString, own);
+        QFETCH(QString, compared);
+        const auto version = zarn::qt::ServerVersionToCompare(ServerLogs(serverMajors), Version(base), Version(own));
+        QCOMPARE(version ? QString::fromStdString(version->GetAsString()) : QString(), compared);
     }
 
     void newestFileName_data()
