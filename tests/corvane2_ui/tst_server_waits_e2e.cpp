@@ -318,7 +318,8 @@ private:
                   bool playing);
     void Replace();
     void ManagerSpace();
-    void SubWindow(const QString& how);
+    // `which`: the New Network window or the chosen network's edit; `how` it is closed.
+    void SubWindow(const QString& which, const QString& how);
     void Away();
     void LateKey();
     void ManagerError();
@@ -933,9 +934,11 @@ void TestServerWaits::serverWait_data()
     // left for another and come back to. Typing after each stays in its field, the show
     // untouched.
     row("latest: the OSC Manager's New Network cancelled while held", Wait::Latest, M::SubWindow, kFile, Act::Hold,
-        "cancel");
-    row("latest: the OSC Manager's network edit closed by its title bar while held", Wait::Latest, M::SubWindow,
-        kFile, Act::Hold, "title bar");
+        "new", "cancel");
+    row("latest: the OSC Manager's network edit cancelled while held", Wait::Latest, M::SubWindow, kFile, Act::Hold,
+        "edit", "cancel");
+    row("latest: the OSC Manager's New Network closed by its title bar while held", Wait::Latest, M::SubWindow,
+        kFile, Act::Hold, "new", "title bar");
     row("latest: another program looked at while held over the Marker tool", Wait::Latest, M::Away, kFile,
         Act::Hold);
     // A Return pressed in the outcome's first half second, read after it: still not an answer.
@@ -1026,7 +1029,7 @@ void TestServerWaits::serverWait()
         ManagerSpace();
         break;
     case Meanwhile::SubWindow:
-        SubWindow(how);
+        SubWindow(how, answer);
         break;
     case Meanwhile::Away:
         Away();
@@ -1822,7 +1825,7 @@ void TestServerWaits::AnswerRaised(const QString& title)
     QVERIFY(Until([&] { return !raised->isVisible(); }, 2000));
 }
 
-void TestServerWaits::SubWindow(const QString& how)
+void TestServerWaits::SubWindow(const QString& which, const QString& how)
 {
     server_->On(kFile, Act::Hold, 1);
     QPointer<QQuickWindow> manager;
@@ -1833,7 +1836,7 @@ void TestServerWaits::SubWindow(const QString& how)
         manager = OpenOscManager();
         if (!manager)
             return;
-        if (how == QLatin1String("cancel")) {
+        if (which == QLatin1String("new")) {
             QVERIFY(x_.Click(FindItem(manager, "newNetworkButton")));
         } else {
             // The demo's lighting desk, chosen.
