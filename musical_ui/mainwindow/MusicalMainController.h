@@ -351,6 +351,10 @@ private:
     void RecordLineage(const std::string& logFile, const cmn::ZARNVersion& base);
     // The server version the loaded log descends from; empty when that is unknown.
     std::optional<cmn::ZARNVersion> LoadedLogBase() const;
+    // Whether the server's file of `version` holds exactly the loaded log's bytes: downloaded
+    // (with `credential`) to a hidden temporary in the show folder, which goes again. False
+    // when they differ or the server's file cannot be had; runs inside a wait for the server.
+    bool ServerHoldsLoadedLog(const cmn::ZARNVersion& version, const std::string& credential);
     // The log's identity and edit count, to tell whether it was edited across a wait.
     std::pair<std::uint64_t, std::uint64_t> LogStamp() const;
     // Puts the change-log file in the engine and the window, leaving the transport as it is:

@@ -21,6 +21,7 @@
 #include "UploadChangelog.h"
 #include "ZARNDownloader.h"
 #include "zarn_core/ChangeLogName.h"
+#include "zarn_core/FetchTemporary.h"
 #include "zarn_core/LogLineage.h"
 #include "zarn_core/ShowStore.h"
 
@@ -189,6 +190,7 @@ void MusicalMainController::onSaveButton()
                 const cmn::ZARNVersion next = NextSaveVersion(GetNewestLocalLogVersion());
                 const std::optional<cmn::ZARNVersion> base = LoadedLogBase();
                 const std::string savedFile = player_->SaveChangelog(next.major, next.minor);
+                // Saved from a log of unknown descent, the new one's is unknown too.
                 if (base)
                     RecordLineage(savedFile, *base);
                 if (const std::shared_ptr<Interface> player = showManager_->GetPlayer())
@@ -210,8 +212,8 @@ void MusicalMainController::RecordLineage(const std::string& logFile, const cmn:
     try {
         cmn::LogLineage(showFolder_).Record(logFile, base);
     } catch (const std::exception& e) {
-        // The log itself is safe; only what it descends from is not noted, and it then counts
-        // as descending from its own major.
+        // The log itself is safe; only what it descends from is not noted, and a share from it
+        // then asks before going over any server version.
         std::cerr << "What " << logFile << " descends from could not be noted: " << e.what() << std::endl;
     }
 }
@@ -223,6 +225,35 @@ std::optional<cmn::ZARNVersion> MusicalMainController::LoadedLogBase() const
     return cmn::LogLineage(showFolder_).BaseOf(player_->GetChangelogFilename());
 }
 
+bool MusicalMainController::ServerHoldsLoadedLog(const cmn::ZARNVersion& version, const std::string& credential)
+{
+    // Whatever goes wrong here only leaves the descent unknown: the share then asks.
+    const std::string versionText = VersionText(version.major, version.minor);
+    try {
+        const std::filesystem::path loaded =
+            std::filesystem::path(showFolder_) / std::filesystem::path(player_->GetChangelogFilename()).filename();
+        zarn::networking::NetworkApiInterface api(showStore_->ApiBaseUrl());
+        api.SetCredential(credential, 0);
+        api.SetTimeout(shareTimeout_);
+        const auto link = api.GetChangelogLinkByVersion(static_cast<std::uint8_t>(version.major),
+                                                        static_cast<std::uint8_t>(version.minor));
+        if (!link.data)
+            throw std::runtime_error(ServerProblemText(link.status, link.message));
+        // Beside the logs under a name no listing takes for one, and gone again with the object
+        // (or, should the program be killed meanwhile, at the show's next start).
+        CL::FetchTemporary temporary(showFolder_, link.data->fileName);
+        zarn::networking::ZARNDownloader downloader;
+        downloader.SetTimeout(shareTimeout_);
+        downloader.DownloadForShow(link.data->link, temporary.Path().string(), link.data->extra, link.data->keyHex,
+                                   showFolder_);
+        return SameFileBytes(temporary.Path(), loaded);
+    } catch (const std::exception& e) {
+        std::cerr << "The server's log version " << versionText
+                  << " could not be compared with the loaded log: " << e.what() << std::endl;
+    }
+    return false;
+}
+
 void MusicalMainController::onSaveAndUploadButton()
 {
     FatalError::Guard([this] {
@@ -230,8 +261,13 @@ void MusicalMainController::onSaveAndUploadButton()
             return;
         RunSaving([this] {
             // What the loaded log descends from on the server: the share asks before it goes
-            // over any other version, and it asks about that very version.
-            const std::optional<cmn::ZARNVersion> base = LoadedLogBase();
+            // over any other version, and it asks about that very version. Unknown, it asks
+            // before going over any, unless the server's version of the log's own number turns
+            // out to be this very log.
+            std::optional<cmn::ZARNVersion> base = LoadedLogBase();
+            const std::string loadedFile = player_->GetChangelogFilename();
+            const std::optional<cmn::ZARNVersion> own = CL::ChangeLogName::VersionOf(loadedFile);
+            bool sameAsServer = false;
             std::string credential;
             std::string thrown;
             std::string listingProblem;
@@ -254,6 +290,10 @@ void MusicalMainController::onSaveAndUploadButton()
                     } catch (const std::exception& e) {
                         thrown = e.what();
                     }
+                    if (!serverLogs)
+                        return;
+                    if (const auto compared = ServerVersionToCompare(*serverLogs, base, own))
+                        sameAsServer = ServerHoldsLoadedLog(*compared, credential);
                 }))
                 return;
             const auto listingFailed = [&] {
@@ -269,6 +309,12 @@ void MusicalMainController::onSaveAndUploadButton()
                 listingFailed();
                 return;
             }
+            if (sameAsServer) {
+                // The server's version of that number is this log, byte for byte: noted, so
+                // that the next share need not look again.
+                base = own;
+                RecordLineage(loadedFile, *own);
+            }
             // The server version the operator chose to share over, once asked.
             std::optional<cmn::ZARNVersion> agreed;
             for (;;) {
@@ -282,15 +328,22 @@ void MusicalMainController::onSaveAndUploadButton()
                         onError(e.what(), "Save and Share Failed");
                         return;
                     }
-                    const QString baseText = base ? QString::fromStdString(VersionText(base->major, base->minor))
-                                                  : QStringLiteral("unknown");
-                    const QString text =
-                        QStringLiteral("The server holds log version %1, newer than version %2, which your edits "
-                                       "are based on. If you share now, version %3 will be the newest without the "
-                                       "changes made in %1. To see them first, choose Don't Share, save your edits, "
-                                       "and load %1 from View Past Logs...")
-                            .arg(QString::fromStdString(VersionText(unseen->major, unseen->minor)), baseText,
-                                 QString::fromStdString(VersionText(next.major, next.minor)));
+                    const QString unseenText = QString::fromStdString(VersionText(unseen->major, unseen->minor));
+                    const QString nextText = QString::fromStdString(VersionText(next.major, next.minor));
+                    // "From the Server Logs": after a share the server refused, a local log of
+                    // that number, this machine's own, sits beside the server's.
+                    const QString text = base
+                        ? QStringLiteral("The server holds log version %1, newer than version %2, which your edits "
+                                         "are based on. If you share now, version %3 will be the newest without the "
+                                         "changes made in %1. To see them first, choose Don't Share, save your "
+                                         "edits, and load %1 from the Server Logs in View Past Logs...")
+                              .arg(unseenText, QString::fromStdString(VersionText(base->major, base->minor)), nextText)
+                        : QStringLiteral("The server holds log version %1, and it is not known here which server "
+                                         "version your edits are based on. If you share now, version %2 will be the "
+                                         "newest, and it may lack the changes made in %1. To see them first, choose "
+                                         "Don't Share, save your edits, and load %1 from the Server Logs in View Past "
+                                         "Logs...")
+                              .arg(unseenText, nextText);
                     if (!Ask({QStringLiteral("Newer Log on the Server"), QStringLiteral("Newer Edits on the Server:"),
                               text, QStringLiteral("Share Anyway"), QStringLiteral("Don't Share")},
                              QStringLiteral("shareOverNewerPrompt")))

@@ -1,7 +1,6 @@
 #include "LogLineage.h"
 
 #include "BrokenFile.h"
-#include "ChangeLogName.h"
 #include "JsonObjectFile.h"
 
 #include <iostream>
@@ -49,8 +48,8 @@ std::map<std::string, ZARNVersion> LogLineage::Read(bool* damaged) const
             bases[entry.name.GetString()] = version;
         }
     } catch (const std::exception& e) {
-        // What the logs descend from is then unknown: each counts as its own major, and the
-        // next record sets the damaged file aside.
+        // What the logs descend from is then unknown, and the next record sets the damaged
+        // file aside.
         std::cerr << "The record of what the change logs descend from cannot be read: " << e.what() << std::endl;
         bases.clear();
         if (damaged)
@@ -65,10 +64,7 @@ std::optional<ZARNVersion> LogLineage::BaseOf(const std::string& logFileName) co
     const std::map<std::string, ZARNVersion> bases = Read(nullptr);
     if (const auto found = bases.find(name); found != bases.end())
         return found->second;
-    const std::optional<ZARNVersion> version = CL::ChangeLogName::VersionOf(name);
-    if (!version)
-        return std::nullopt;
-    return ZARNVersion(version->major, 0);
+    return std::nullopt;
 }
 
 void LogLineage::Record(const std::string& logFileName, const ZARNVersion& base)

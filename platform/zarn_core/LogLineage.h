@@ -28,10 +28,12 @@ public:
 
     explicit LogLineage(std::filesystem::path showFolder);
 
-    // The server version `logFileName` (a name or a path: its last component) descends from.
-    // A file without a record (kept from before the record, installed with the show, fetched
-    // at the show's start) counts as descending from the major its name carries, "N.0": the
-    // server numbers every shared version so. Empty when the name carries no version.
+    // The server version `logFileName` (a name or a path: its last component) descends from;
+    // empty when that is unknown: no record for it (a file kept from before the record,
+    // installed with the show, fetched at the show's start, or one whose record could not be
+    // written), or a record that cannot be read. Its name is no guide: a local "6.1" need not
+    // descend from the server's 6.0, nor a failed share's "N.0" be the server's N.0, so only
+    // the bytes can tell whether a log is the server's version of its number.
     std::optional<ZARNVersion> BaseOf(const std::string& logFileName) const;
 
     // Records that `logFileName` descends from `base`. Throws std::runtime_error naming the

@@ -14,6 +14,7 @@
 #include "ShowManager.h"
 #include "TestFiles.h"
 #include "UploadChangelog.h"
+#include "zarn_core/LogLineage.h"
 #include "zarn_core/Marker.h"
 #include "zarn_core/ShowStore.h"
 
@@ -160,6 +161,42 @@ void PointShowAt(const MainWindowFixture& f, const QString& base)
     cmn::ShowStore::Write(f.dataFolder.toStdString(), record.id, {record});
 }
 
+// The server started again on its port, with `arguments`.
+void RestartServer(DemoServer& server, quint16 port, const QStringList& arguments)
+{
+    server.process = std::make_unique<ReferenceServerProcess>(server.root.path(), arguments, port);
+    QString problem;
+    QVERIFY2(server.process->Start(&problem), qPrintable(problem));
+}
+
+// Another machine's share of `bytes` as `name`, version major.0.
+void OtherMachineShares(const DemoServer& server, const QString& name, const QByteArray& bytes, int major)
+{
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    Write(QDir(elsewhere.path()).filePath(name), bytes);
+    const QJsonObject serverJson =
+        QJsonDocument::fromJson(ReadAll(QDir(server.root.path()).filePath(QStringLiteral("server.json")))).object();
+    std::string why;
+    QVERIFY2(zarn::networking::UploadChangelogTo(
+                 server.base.toStdString(), serverJson.value(QStringLiteral("accountData")).toString().toStdString(),
+                 name.toStdString(), major, 0, serverJson.value(QStringLiteral("authHash")).toString().toStdString(),
+                 elsewhere.path().toStdString(), 1, &why),
+             why.c_str());
+}
+
+QString LineageFile(const MainWindowFixture& f)
+{
+    return QDir(f.showFolder).filePath(QLatin1String(cmn::LogLineage::kFileName));
+}
+
+// What the record says `name` descends from; "none" when unknown.
+QString RecordedBase(const MainWindowFixture& f, const QString& name)
+{
+    const std::optional<cmn::ZARNVersion> base = cmn::LogLineage(f.showFolder.toStdString()).BaseOf(name.toStdString());
+    return base ? QString::fromStdString(base->GetAsString()) : QStringLiteral("none");
+}
+
 // A marker in song 1, made as the edit panel makes it; its name shows up in a saved file.
 // Markers of later rounds go one tick further each.
 void AddMarker(MainWindowFixture& f, const QString& name, int round = 0)
@@ -301,6 +338,10 @@ private slots:
     void shareAfterAFailedShareHoldsTheNewestEdits_data();
     void shareAfterAFailedShareHoldsTheNewestEdits();
     void twoMachinesShareOneServer();
+    void shareFromALogWithoutARecordAsks_data();
+    void shareFromALogWithoutARecordAsks();
+    void shareOverTheServersCopyOfThisLog_data();
+    void shareOverTheServersCopyOfThisLog();
     void windowStaysLiveWhileTheUploadWaits();
     void closeDuringAShareIsAnsweredAtOnce_data();
     void closeDuringAShareIsAnsweredAtOnce();
@@ -899,22 +940,14 @@ void TestMainWindowSaving::twoMachinesShareOneServer()
     kept.ExpectUnchanged("save");
 
     // The server back on its port without the refusal; the other machine shares its own 3.0.
-    server->process = std::make_unique<ReferenceServerProcess>(server->root.path(), QStringList{}, port);
-    QString problem;
-    QVERIFY2(server->process->Start(&problem), qPrintable(problem));
-    QTemporaryDir elsewhere;
-    QVERIFY(elsewhere.isValid());
+    RestartServer(*server, port, {});
+    if (QTest::currentTestFailed())
+        return;
     QByteArray theirs = mineBytes;
     theirs.replace("Here A", "There");
-    Write(QDir(elsewhere.path()).filePath(mine), theirs);
-    const QJsonObject serverJson =
-        QJsonDocument::fromJson(ReadAll(QDir(server->root.path()).filePath(QStringLiteral("server.json")))).object();
-    std::string why;
-    QVERIFY2(zarn::networking::UploadChangelogTo(
-                 server->base.toStdString(), serverJson.value(QStringLiteral("accountData")).toString().toStdString(),
-                 mine.toStdString(), 3, 0, serverJson.value(QStringLiteral("authHash")).toString().toStdString(),
-                 elsewhere.path().toStdString(), 1, &why),
-             why.c_str());
+    OtherMachineShares(*server, mine, theirs, 3);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(ReadAll(QDir(server->LogFolder()).filePath(mine)), theirs);
 
     // Edits saved: the fetch needs no question.
@@ -938,8 +971,12 @@ void TestMainWindowSaving::twoMachinesShareOneServer()
     // descends from the 2.0 the first share went over, whatever the numbers say. Asked, naming
     // it; Escape uploads nothing.
     question.reset();
+    // The 3.0 to look at is the server's, not the one of this machine beside it.
     ShareDeclined(*f, server->LogFolder(), QStringLiteral("Escape"),
-                  QStringLiteral("log version 3.0, newer than version 2.0"));
+                  QStringLiteral("The server holds log version 3.0, newer than version 2.0, which your edits are "
+                                 "based on. If you share now, version 4.0 will be the newest without the changes "
+                                 "made in 3.0. To see them first, choose Don't Share, save your edits, and load 3.0 "
+                                 "from the Server Logs in View Past Logs..."));
     if (QTest::currentTestFailed())
         return;
     question = std::make_unique<ShareQuestion>(QStringLiteral("Share Anyway"));
@@ -959,18 +996,9 @@ void TestMainWindowSaving::twoMachinesShareOneServer()
     kept.ExpectUnchanged("fetch of the share");
 
     // The other machine shares once more under a number this machine's failed share took.
-    const auto restart = [&](const QStringList& arguments) {
-        server->process = std::make_unique<ReferenceServerProcess>(server->root.path(), arguments, port);
-        QVERIFY2(server->process->Start(&problem), qPrintable(problem));
-    };
+    const auto restart = [&](const QStringList& arguments) { RestartServer(*server, port, arguments); };
     const auto theyShare = [&](const QString& name, const QByteArray& bytes, int major) {
-        Write(QDir(elsewhere.path()).filePath(name), bytes);
-        QVERIFY2(zarn::networking::UploadChangelogTo(
-                     server->base.toStdString(),
-                     serverJson.value(QStringLiteral("accountData")).toString().toStdString(), name.toStdString(),
-                     major, 0, serverJson.value(QStringLiteral("authHash")).toString().toStdString(),
-                     elsewhere.path().toStdString(), 1, &why),
-                 why.c_str());
+        OtherMachineShares(*server, name, bytes, major);
     };
     restart({QStringLiteral("--fail-path"), QStringLiteral("/changelogs/5.0")});
     AddMarker(*f, QStringLiteral("Here D"), 4);
@@ -1114,6 +1142,153 @@ void TestMainWindowSaving::twoMachinesShareOneServer()
     // Nothing said of a share that did not happen: the message up is the save's from before.
     QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save Complete"));
     kept.ExpectUnchanged("the share asked again over 9.0");
+}
+
+void TestMainWindowSaving::shareFromALogWithoutARecordAsks_data()
+{
+    QTest::addColumn<QString>("record");   // what becomes of the record: "removed", "damaged"
+    QTest::addColumn<bool>("savedAfter");  // a 3.1 saved over the failed share's 3.0 is loaded
+    for (const char* record : {"removed", "damaged"}) {
+        QTest::addRow("the failed share's 3.0, record %s", record) << QString::fromLatin1(record) << false;
+        QTest::addRow("a 3.1 saved from it, record %s", record) << QString::fromLatin1(record) << true;
+    }
+}
+
+// This machine's share of 3.0 is refused, and the other machine shares a 3.0 of its own; then
+// the record of what this machine's logs descend from is lost. Neither the failed share's 3.0
+// nor a 3.1 saved over it passes for the server's 3.0 by its number: the share asks, says the
+// descent is not known and that the 3.0 to look at is the server's, and goes on when told to.
+void TestMainWindowSaving::shareFromALogWithoutARecordAsks()
+{
+    QFETCH(QString, record);
+    QFETCH(bool, savedAfter);
+    // The demo server holds 1.0 and 2.0, and refuses this machine's 3.0.
+    const auto server =
+        ServeDemoRoot(QStringLiteral("http"), {QStringLiteral("--fail-path"), QStringLiteral("/changelogs/3.0")});
+    const quint16 port = server->process->Port();
+    PointShowAt(*f, server->base);
+    f->Create();
+    const QDir local(f->showFolder);
+    const QString three = QStringLiteral("lanterns-3.0.logdata");
+
+    AddMarker(*f, QStringLiteral("Here A"), 1);
+    if (QTest::currentTestFailed())
+        return;
+    f->controller->onSaveAndUploadButton();
+    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save and Share Failed"));
+    const QByteArray mine = ReadAll(local.filePath(three));
+    QVERIFY(mine.contains("Here A"));
+    if (savedAfter) {
+        AddMarker(*f, QStringLiteral("Here B"), 2);
+        if (QTest::currentTestFailed())
+            return;
+        f->controller->onSaveButton();
+        QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save Complete"));
+    }
+    RestartServer(*server, port, {});
+    if (QTest::currentTestFailed())
+        return;
+    QByteArray theirs = mine;
+    theirs.replace("Here A", "There");
+    OtherMachineShares(*server, three, theirs, 3);
+    if (QTest::currentTestFailed())
+        return;
+    if (record == QLatin1String("removed"))
+        QVERIFY(QFile::remove(LineageFile(*f)));
+    else
+        Write(LineageFile(*f), "{\"logs\":");
+
+    AddMarker(*f, QStringLiteral("Here C"), 3);
+    if (QTest::currentTestFailed())
+        return;
+    shareOverNewer_.reset();
+    ShareDeclined(*f, server->LogFolder(), QStringLiteral("Escape"),
+                  QStringLiteral("The server holds log version 3.0, and it is not known here which server version "
+                                 "your edits are based on. If you share now, version 4.0 will be the newest, and it "
+                                 "may lack the changes made in 3.0. To see them first, choose Don't Share, save "
+                                 "your edits, and load 3.0 from the Server Logs in View Past Logs..."));
+    if (QTest::currentTestFailed())
+        return;
+
+    ShareQuestion question(QStringLiteral("Share Anyway"));
+    f->controller->onSaveAndUploadButton();
+    QCOMPARE(question.asked, 1);
+    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Share Complete"));
+    const QString four = QStringLiteral("lanterns-4.0.logdata");
+    QVERIFY(ReadAll(local.filePath(four)).contains("Here C"));
+    QCOMPARE(ReadAll(QDir(server->LogFolder()).filePath(four)), ReadAll(local.filePath(four)));
+    QCOMPARE(ReadAll(QDir(server->LogFolder()).filePath(three)), theirs);
+}
+
+void TestMainWindowSaving::shareOverTheServersCopyOfThisLog_data()
+{
+    QTest::addColumn<QString>("record");      // what becomes of the record: "kept", "removed", "damaged"
+    QTest::addColumn<QStringList>("server");  // the server's arguments for the next share
+    QTest::addColumn<QString>("asked");       // what the next share's question says; empty: none
+    const QStringList noLink{QStringLiteral("--fail-path"), QStringLiteral("/changelogs/3.0/link")};
+    QTest::newRow("record kept") << "kept" << QStringList{} << "";
+    QTest::newRow("record removed") << "removed" << QStringList{} << "";
+    QTest::newRow("record damaged") << "damaged" << QStringList{} << "";
+    // Nothing to compare with: the descent stays as it was, and the share asks.
+    QTest::newRow("record kept, no link to the server's 3.0")
+        << "kept" << noLink << "The server holds log version 3.0, newer than version 2.0,";
+    QTest::newRow("record removed, no link to the server's 3.0")
+        << "removed" << noLink << "The server holds log version 3.0, and it is not known here";
+}
+
+// The server stores this machine's 3.0 and its answer breaks off: the share failed as far as
+// this machine can tell ("it may have stored them all the same"), and the 3.0 loaded here is
+// recorded as descending from the 2.0 it went over. The server's 3.0 is this very log, byte for
+// byte: the next share goes over it without a question, and notes it so.
+void TestMainWindowSaving::shareOverTheServersCopyOfThisLog()
+{
+    QFETCH(QString, record);
+    QFETCH(QStringList, server);
+    QFETCH(QString, asked);
+    // The demo server holds 1.0 and 2.0.
+    const auto demo =
+        ServeDemoRoot(QStringLiteral("http"), {QStringLiteral("--cut-path"), QStringLiteral("/changelogs/3.0")});
+    const quint16 port = demo->process->Port();
+    PointShowAt(*f, demo->base);
+    f->Create();
+    const QDir local(f->showFolder);
+    const QString three = QStringLiteral("lanterns-3.0.logdata");
+
+    AddMarker(*f, QStringLiteral("Here A"), 1);
+    if (QTest::currentTestFailed())
+        return;
+    f->controller->onSaveAndUploadButton();
+    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save and Share Failed"));
+    const QString failure = DialogText(f->controller->GetCurrentDialog());
+    QVERIFY2(failure.contains(QStringLiteral("it may have stored them all the same")), qPrintable(failure));
+    QCOMPARE(ReadAll(QDir(demo->LogFolder()).filePath(three)), ReadAll(local.filePath(three)));
+    QCOMPARE(RecordedBase(*f, three), QStringLiteral("2.0"));
+    RestartServer(*demo, port, server);
+    if (QTest::currentTestFailed())
+        return;
+    if (record == QLatin1String("removed"))
+        QVERIFY(QFile::remove(LineageFile(*f)));
+    else if (record == QLatin1String("damaged"))
+        Write(LineageFile(*f), "not json");
+
+    AddMarker(*f, QStringLiteral("Here B"), 2);
+    if (QTest::currentTestFailed())
+        return;
+    shareOverNewer_.reset();
+    ShareQuestion question(QStringLiteral("Share Anyway"));
+    f->controller->onSaveAndUploadButton();
+    QCOMPARE(question.asked, asked.isEmpty() ? 0 : 1);
+    QVERIFY2(question.text.contains(asked), qPrintable(question.text));
+    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Share Complete"));
+    QCOMPARE(DialogText(f->controller->GetCurrentDialog()),
+             QStringLiteral("Your edits are now available in Halvard and Corvane."));
+    const QString four = QStringLiteral("lanterns-4.0.logdata");
+    const QByteArray shared = ReadAll(local.filePath(four));
+    QVERIFY(shared.contains("Here A") && shared.contains("Here B"));
+    QCOMPARE(ReadAll(QDir(demo->LogFolder()).filePath(four)), shared);
+    // Seen to be the server's 3.0, noted so; not looked at, left as it was.
+    const QString kept = record == QLatin1String("kept") ? QStringLiteral("2.0") : QStringLiteral("none");
+    QCOMPARE(RecordedBase(*f, three), asked.isEmpty() ? QStringLiteral("3.0") : kept);
 }
 
 // The server takes the upload and answers only after a while (the share's 3.0; the demo

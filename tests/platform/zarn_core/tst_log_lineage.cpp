@@ -67,25 +67,38 @@ void TestLogLineage::recordedAndReadBack()
 void TestLogLineage::withoutRecord_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("base");
-    QTest::newRow("a shared major") << "lanterns-5.0.logdata" << "5.0";
-    QTest::newRow("a local minor") << "lanterns-5.3.logdata" << "5.0";
-    QTest::newRow("a kept copy") << "lanterns~2-4.0.logdata" << "4.0";
-    QTest::newRow("no version in the name") << "lanterns.logdata" << "none";
-    QTest::newRow("no name") << "" << "none";
+    QTest::addColumn<bool>("othersRecorded");
+    for (const bool others : {false, true}) {
+        const char* where = others ? ", others recorded" : ", no record file";
+        QTest::addRow("a major%s", where) << "lanterns-5.0.logdata" << others;
+        QTest::addRow("a minor%s", where) << "lanterns-5.3.logdata" << others;
+        QTest::addRow("a kept copy%s", where) << "lanterns~2-4.0.logdata" << others;
+        QTest::addRow("no version in the name%s", where) << "lanterns.logdata" << others;
+        QTest::addRow("no name%s", where) << "" << others;
+    }
 }
 
-// Logs from before the record, or installed with the show: each counts as its own major.
+// Logs from before the record, installed with the show, or whose record could not be written:
+// what they descend from is unknown, whatever their names say.
 void TestLogLineage::withoutRecord()
 {
     QFETCH(QString, name);
-    QFETCH(QString, base);
+    QFETCH(bool, othersRecorded);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    QCOMPARE(Text(LogLineage(folder.path().toStdString()).BaseOf(name.toStdString())), base);
+    const std::filesystem::path show = folder.path().toStdString();
+    if (!name.isEmpty())
+        Write(QDir(folder.path()).filePath(name), "{}");
+    if (othersRecorded) {
+        Write(QDir(folder.path()).filePath(QStringLiteral("lanterns-5.1.logdata")), "{}");
+        LogLineage(show).Record("lanterns-5.1.logdata", {5, 0});
+    }
+    QCOMPARE(Text(LogLineage(show).BaseOf(name.toStdString())), QStringLiteral("none"));
+    if (othersRecorded)
+        QCOMPARE(Text(LogLineage(show).BaseOf("lanterns-5.1.logdata")), QStringLiteral("5.0"));
 }
 
-// A record that cannot be read counts as none, and is set aside, not written over, when the
+// A record that cannot be read leaves every descent unknown, and is set aside, not written over, when the
 // next record is written.
 void TestLogLineage::damagedRecordIsSetAside()
 {
@@ -97,7 +110,7 @@ void TestLogLineage::damagedRecordIsSetAside()
                                      QByteArray("not json"), QByteArray("{\"logs\":[]}")}) {
         Write(file, damage);
         LogLineage lineage(folder.path().toStdString());
-        QCOMPARE(Text(lineage.BaseOf("lanterns-3.1.logdata")), QStringLiteral("3.0"));
+        QCOMPARE(Text(lineage.BaseOf("lanterns-3.1.logdata")), QStringLiteral("none"));
         lineage.Record("lanterns-3.1.logdata", {2, 0});
         QCOMPARE(Text(lineage.BaseOf("lanterns-3.1.logdata")), QStringLiteral("2.0"));
         const QStringList aside =
