@@ -79,6 +79,7 @@ private slots:
     void aKeyIsJudgedByWhenItWasPressed();
     void heldUntilTheToolCloses();
     void noTransportThroughAWindowOverATool();
+    void aWindowLeftOpenBesideHoldsNothing();
     void pressClock_data();
     void pressClock();
 };
@@ -347,6 +348,25 @@ void TestWaitWindows::noTransportThroughAWindowOverATool()
     QVERIFY(!windows.HasKeys());
     tool.hide();
     QVERIFY(windows.HasKeys());
+}
+
+// A sound-effect window left open beside the main window (not modal) holds while it has the keys,
+// and nothing once the operator is back in the main window.
+void TestWaitWindows::aWindowLeftOpenBesideHoldsNothing()
+{
+    WaitWindows windows;
+    QWindow main;
+    QWindow beside;
+    windows.SetMainWindow(&main);
+    QVERIFY(Activate(main));
+    QVERIFY(Activate(beside));
+    QWindow message;
+    windows.Show(&message, Came::Unasked);
+    QCoreApplication::processEvents();
+    QCOMPARE(windows.Held(), 1);
+    QVERIFY(Activate(main));
+    QTRY_VERIFY(message.isVisible());
+    QVERIFY(beside.isVisible());
 }
 
 void TestWaitWindows::pressClock_data()
