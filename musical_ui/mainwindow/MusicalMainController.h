@@ -347,8 +347,9 @@ private:
     // answer. Its window lets the transport's keys through (WaitWindows).
     bool Ask(const TwoAnswerPrompt::Texts& texts, const QString& objectName);
     // Notes what a change-log file of the show folder descends from on the server
-    // (cmn::LogLineage); a failure to note it is said on standard error and changes nothing else.
-    void RecordLineage(const std::string& logFile, const cmn::ZARNVersion& base);
+    // (cmn::LogLineage). Returns why it could not be noted, empty when it was; the failure is
+    // also said on standard error and changes nothing else: the file then has no known descent.
+    std::string RecordLineage(const std::string& logFile, const cmn::ZARNVersion& base);
     // The server version the loaded log descends from; empty when that is unknown.
     std::optional<cmn::ZARNVersion> LoadedLogBase() const;
     // Whether the server's file of `version` holds exactly the loaded log's bytes: downloaded

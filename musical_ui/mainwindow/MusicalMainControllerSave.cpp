@@ -69,6 +69,17 @@ std::string ServerProblemText(int status, const std::string& message)
     }
 }
 
+// What the operator reads, after how a save or share ended, when what its log descends from
+// could not be noted (`why`); empty when it was.
+std::string UnnotedLineageText(const std::string& why)
+{
+    if (why.empty())
+        return {};
+    const std::string reason = why.back() == '.' ? why.substr(0, why.size() - 1) : why;
+    return " What this log descends from could not be noted (" + reason
+           + "): the next share will ask before going over any server version other than this log itself.";
+}
+
 } // namespace
 
 bool MusicalMainController::HasLoadedShow() const
@@ -186,35 +197,39 @@ void MusicalMainController::onSaveButton()
         if (!HasLoadedShow())
             return;
         RunSaving([this] {
+            // Why the new file's descent could not be noted; said with how the save ended.
+            std::string unnoted;
             try {
                 const cmn::ZARNVersion next = NextSaveVersion(GetNewestLocalLogVersion());
                 const std::optional<cmn::ZARNVersion> base = LoadedLogBase();
                 const std::string savedFile = player_->SaveChangelog(next.major, next.minor);
                 // Saved from a log of unknown descent, the new one's is unknown too.
                 if (base)
-                    RecordLineage(savedFile, *base);
+                    unnoted = RecordLineage(savedFile, *base);
                 if (const std::shared_ptr<Interface> player = showManager_->GetPlayer())
                     player->LoadNewChangeLog();
                 editController_->MarkChangeLogSaved();
             } catch (const std::exception& e) {
                 // The run goes on with the edits unsaved and flagged as such.
-                onError(e.what(), "Save Failed");
+                onError(e.what() + UnnotedLineageText(unnoted), "Save Failed");
                 return;
             }
             emit SaveCompleted();
-            onInformation(kSaveCompleteText, "Save Complete");
+            onInformation(kSaveCompleteText + UnnotedLineageText(unnoted), "Save Complete");
         });
     });
 }
 
-void MusicalMainController::RecordLineage(const std::string& logFile, const cmn::ZARNVersion& base)
+std::string MusicalMainController::RecordLineage(const std::string& logFile, const cmn::ZARNVersion& base)
 {
     try {
         cmn::LogLineage(showFolder_).Record(logFile, base);
+        return {};
     } catch (const std::exception& e) {
         // The log itself is safe; only what it descends from is not noted, and a share from it
         // then asks before going over any server version.
         std::cerr << "What " << logFile << " descends from could not be noted: " << e.what() << std::endl;
+        return e.what();
     }
 }
 
@@ -267,6 +282,8 @@ void MusicalMainController::onSaveAndUploadButton()
             std::optional<cmn::ZARNVersion> base = LoadedLogBase();
             const std::string loadedFile = player_->GetChangelogFilename();
             const std::optional<cmn::ZARNVersion> own = CL::ChangeLogName::VersionOf(loadedFile);
+            // Why what a log descends from could not be noted; said with how the share ended.
+            std::string unnoted;
             bool sameAsServer = false;
             std::string credential;
             std::string thrown;
@@ -296,13 +313,15 @@ void MusicalMainController::onSaveAndUploadButton()
                         sameAsServer = ServerHoldsLoadedLog(*compared, credential);
                 }))
                 return;
+            const auto failed = [&](const std::string& message, const char* title) {
+                onError(message + UnnotedLineageText(unnoted), title);
+            };
             const auto listingFailed = [&] {
-                onError("Failed to get current log on server. " + listingProblem
-                            + " Nothing was saved or uploaded.",
-                        "Server Error on Save");
+                failed("Failed to get current log on server. " + listingProblem + " Nothing was saved or uploaded.",
+                       "Server Error on Save");
             };
             if (!thrown.empty()) {
-                onError(thrown, "Save and Share Failed");
+                failed(thrown, "Save and Share Failed");
                 return;
             }
             if (!serverLogs) {
@@ -313,7 +332,7 @@ void MusicalMainController::onSaveAndUploadButton()
                 // The server's version of that number is this log, byte for byte: noted, so
                 // that the next share need not look again.
                 base = own;
-                RecordLineage(loadedFile, *own);
+                unnoted = RecordLineage(loadedFile, *own);
             }
             // The server version the operator chose to share over, once asked.
             std::optional<cmn::ZARNVersion> agreed;
@@ -325,7 +344,7 @@ void MusicalMainController::onSaveAndUploadButton()
                     try {
                         next = NextShareVersion(*serverLogs, GetNewestLocalLogVersion());
                     } catch (const std::exception& e) {
-                        onError(e.what(), "Save and Share Failed");
+                        failed(e.what(), "Save and Share Failed");
                         return;
                     }
                     const QString unseenText = QString::fromStdString(VersionText(unseen->major, unseen->minor));
@@ -380,7 +399,7 @@ void MusicalMainController::onSaveAndUploadButton()
                         const cmn::ZARNVersion next = NextShareVersion(*now, GetNewestLocalLogVersion());
                         savedFile = player_->SaveChangelog(next.major, 0);
                         saved = true;
-                        RecordLineage(savedFile, descent);
+                        unnoted = RecordLineage(savedFile, descent);
                         if (const std::shared_ptr<Interface> player = showManager_->GetPlayer())
                             player->LoadNewChangeLog();
                         // Reading the version needs no pause: sharing must not stop the show.
@@ -412,10 +431,10 @@ void MusicalMainController::onSaveAndUploadButton()
                 if (askAgain)
                     continue;
                 if (!thrown.empty()) {
-                    onError(saved ? thrown + " The edits are saved here as log version "
-                                        + VersionText(savedVersion.major, savedVersion.minor) + "."
-                                  : thrown,
-                            "Save and Share Failed");
+                    failed(saved ? thrown + " The edits are saved here as log version "
+                                       + VersionText(savedVersion.major, savedVersion.minor) + "."
+                                 : thrown,
+                           "Save and Share Failed");
                     return;
                 }
                 if (!saved) {
@@ -428,11 +447,11 @@ void MusicalMainController::onSaveAndUploadButton()
                     if (why.httpStatus == 409) {
                         // Numbered from a listing read just before: another machine shared
                         // that number in between.
-                        onError("The edits were not shared: the server already holds log version "
-                                    + VersionText(savedVersion.major, savedVersion.minor)
-                                    + ", which another computer shared meanwhile. Nothing was uploaded." + where
-                                    + " Share again to see what the server holds first.",
-                                "Save and Share Failed");
+                        failed("The edits were not shared: the server already holds log version "
+                                   + VersionText(savedVersion.major, savedVersion.minor)
+                                   + ", which another computer shared meanwhile. Nothing was uploaded." + where
+                                   + " Share again to see what the server holds first.",
+                               "Save and Share Failed");
                         return;
                     }
                     std::string reason;
@@ -447,14 +466,14 @@ void MusicalMainController::onSaveAndUploadButton()
                         reason = "No answer came from the server: " + why.message;
                     }
                     reason += why.mayHaveStored ? "; it may have stored them all the same." : ".";
-                    onError("The edits failed to upload. " + reason + where, "Save and Share Failed");
+                    failed("The edits failed to upload. " + reason + where, "Save and Share Failed");
                     return;
                 }
-                RecordLineage(savedFile, savedVersion);
+                unnoted = RecordLineage(savedFile, savedVersion);
                 if (unchanged)
                     editController_->MarkChangeLogSavedAndUploaded();
                 SetFileModifiedToNow(QString::fromStdString(savedFile));
-                onInformation(kShareCompleteText, "Share Complete");
+                onInformation(kShareCompleteText + UnnotedLineageText(unnoted), "Share Complete");
                 return;
             }
         });

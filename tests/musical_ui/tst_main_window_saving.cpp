@@ -342,6 +342,7 @@ private slots:
     void shareFromALogWithoutARecordAsks();
     void shareOverTheServersCopyOfThisLog_data();
     void shareOverTheServersCopyOfThisLog();
+    void unwritableRecordIsSaid();
     void windowStaysLiveWhileTheUploadWaits();
     void closeDuringAShareIsAnsweredAtOnce_data();
     void closeDuringAShareIsAnsweredAtOnce();
@@ -1289,6 +1290,76 @@ void TestMainWindowSaving::shareOverTheServersCopyOfThisLog()
     // Seen to be the server's 3.0, noted so; not looked at, left as it was.
     const QString kept = record == QLatin1String("kept") ? QStringLiteral("2.0") : QStringLiteral("none");
     QCOMPARE(RecordedBase(*f, three), asked.isEmpty() ? QStringLiteral("3.0") : kept);
+}
+
+// The record cannot be written: it is read through a link to a file whose name leaves no room
+// for the name of the writer's temporary beside it. Saves and shares end as they would, and
+// the message they end with says that what the log descends from was not noted.
+void TestMainWindowSaving::unwritableRecordIsSaid()
+{
+    // The demo server holds 1.0 and 2.0, and refuses the second share's 4.0.
+    const auto server =
+        ServeDemoRoot(QStringLiteral("http"), {QStringLiteral("--fail-path"), QStringLiteral("/changelogs/4.0")});
+    const quint16 port = server->process->Port();
+    PointShowAt(*f, server->base);
+    f->Create();
+    const QDir local(f->showFolder);
+    const QString shareComplete = QStringLiteral("Your edits are now available in Halvard and Corvane.");
+
+    AddMarker(*f, QStringLiteral("Shared"), 1);
+    if (QTest::currentTestFailed())
+        return;
+    f->controller->onSaveAndUploadButton();
+    QCOMPARE(DialogText(f->controller->GetCurrentDialog()), shareComplete);
+    QCOMPARE(RecordedBase(*f, QStringLiteral("lanterns-3.0.logdata")), QStringLiteral("3.0"));
+
+    const QString held = local.filePath(QString(255 - 5, QLatin1Char('r')) + QStringLiteral(".json"));
+    QVERIFY(QFile::rename(LineageFile(*f), held));
+    QVERIFY(QFile::link(held, LineageFile(*f)));
+    QCOMPARE(RecordedBase(*f, QStringLiteral("lanterns-3.0.logdata")), QStringLiteral("3.0"));
+    const auto saysUnnoted = [](const QString& text) {
+        return text.contains(QStringLiteral(" What this log descends from could not be noted (Could not write "))
+               && text.contains(QLatin1String(cmn::LogLineage::kFileName))
+               && text.endsWith(QStringLiteral("): the next share will ask before going over any server version "
+                                               "other than this log itself."));
+    };
+
+    AddMarker(*f, QStringLiteral("Saved"), 2);
+    if (QTest::currentTestFailed())
+        return;
+    f->controller->onSaveButton();
+    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save Complete"));
+    QString text = DialogText(f->controller->GetCurrentDialog());
+    QVERIFY2(text.startsWith(QStringLiteral("These changes are only saved locally")) && saysUnnoted(text),
+             qPrintable(text));
+    QVERIFY(ReadAll(local.filePath(QStringLiteral("lanterns-3.1.logdata"))).contains("Saved"));
+    QCOMPARE(FlagsOf(*f), (Flags{false, true}));
+
+    // Its descent unknown, the 3.1 asks about the server's 3.0: Share Anyway.
+    AddMarker(*f, QStringLiteral("Refused"), 3);
+    if (QTest::currentTestFailed())
+        return;
+    f->controller->onSaveAndUploadButton();
+    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save and Share Failed"));
+    text = DialogText(f->controller->GetCurrentDialog());
+    QVERIFY2(text.startsWith(QStringLiteral("The edits failed to upload. ")) && text.contains(QStringLiteral(
+                 " They are saved here as log version 4.0. What this log"))
+                 && saysUnnoted(text),
+             qPrintable(text));
+
+    RestartServer(*server, port, {});
+    if (QTest::currentTestFailed())
+        return;
+    f->controller->onSaveAndUploadButton();
+    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Share Complete"));
+    text = DialogText(f->controller->GetCurrentDialog());
+    QVERIFY2(text.startsWith(shareComplete + QLatin1Char(' ')) && saysUnnoted(text), qPrintable(text));
+    const QString five = QStringLiteral("lanterns-5.0.logdata");
+    QVERIFY(ReadAll(local.filePath(five)).contains("Refused"));
+    QCOMPARE(ReadAll(QDir(server->LogFolder()).filePath(five)), ReadAll(local.filePath(five)));
+    QCOMPARE(FlagsOf(*f), (Flags{false, false}));
+    // The record still says what it said before it could not be written.
+    QCOMPARE(RecordedBase(*f, QStringLiteral("lanterns-3.0.logdata")), QStringLiteral("3.0"));
 }
 
 // The server takes the upload and answers only after a while (the share's 3.0; the demo
