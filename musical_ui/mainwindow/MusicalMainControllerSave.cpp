@@ -545,7 +545,7 @@ void MusicalMainController::GetLatestLogClicked_()
                 return;
             }
             // Kept: the file is that server version, and a share from it asks about any other.
-            RecordLineage(placed.fileName, {latest->major, latest->minor});
+            const std::string unnoted = RecordLineage(placed.fileName, {latest->major, latest->minor});
             try {
                 // The newest local file, which need not be the one just fetched: the message
                 // names what is loaded when it is another version.
@@ -560,7 +560,7 @@ void MusicalMainController::GetLatestLogClicked_()
                 onInformation(loading && !(*loading == cmn::ZARNVersion(latest->major, latest->minor))
                                   ? downloaded + " Log version " + VersionText(loading->major, loading->minor)
                                         + ", the newest in the show folder, is loaded."
-                                  : downloaded,
+                                  : downloaded + UnnotedLineageText(unnoted),
                               "Download successful");
             } catch (const std::exception& e) {
                 onError(std::string("Log failed to download. ") + e.what(), "Download Error");
