@@ -334,6 +334,12 @@ private:
     void TypeKeys(const QStringList& keys);
     // The held window, once it came: answered by Return once it hears keys.
     void AnswerRaised(const QString& title);
+    // After typing into `typing` with a window held back: the keys stayed there, the window is
+    // still held, and the show did not move from where it stood (`tickBefore`).
+    void TypedWhileHeld(const QWindow* typing, std::uint32_t tickBefore);
+    // Download Latest Log, its held request and its held window acted on by the cues armed;
+    // once they have all run, the show is at rest with the fetched log loaded.
+    void LatestEndsAtRest();
     int Held() const { return controller_->GetWaitWindows().Held(); }
 
     void Start();
@@ -1825,6 +1831,24 @@ void TestServerWaits::AnswerRaised(const QString& title)
     QVERIFY(Until([&] { return !raised->isVisible(); }, 2000));
 }
 
+void TestServerWaits::TypedWhileHeld(const QWindow* typing, std::uint32_t tickBefore)
+{
+    QVERIFY2(HasKeys(typing), qPrintable(typing->title() + QStringLiteral(" lost the keys")));
+    QCOMPARE(Held(), 1);
+    QVERIFY2(Stopped(), "the typing started the show");
+    QCOMPARE(engine_->GetTickIndex(), tickBefore);
+}
+
+void TestServerWaits::LatestEndsAtRest()
+{
+    QVERIFY(Begin(Wait::Latest));
+    QVERIFY2(Until([&] { return cues_.Pending().isEmpty(); }, 20000), qPrintable(cues_.Pending().join(", ")));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(Stopped());
+    QCOMPARE(LogLabel(), "Log v" + version_);
+}
+
 void TestServerWaits::SubWindow(const QString& which, const QString& how)
 {
     server_->On(kFile, Act::Hold, 1);
@@ -1873,20 +1897,14 @@ void TestServerWaits::SubWindow(const QString& which, const QString& how)
         const QString before = typedInto(field);
         TypeKeys({QStringLiteral("period"), QStringLiteral("space"), QStringLiteral("2")});
         QCOMPARE(typedInto(field), before + QStringLiteral(". 2"));
-        QVERIFY2(HasKeys(manager), "the OSC Manager lost the keys");
-        QCOMPARE(Held(), 1);
-        QVERIFY2(Stopped(), "the typing started the show");
-        QCOMPARE(engine_->GetTickIndex(), tickBefore);
+        TypedWhileHeld(manager, tickBefore);
+        if (QTest::currentTestFailed())
+            return;
         // The manager closed, the window comes and Return answers it.
         QVERIFY(x_.Click(FindItem(manager, "managerCancelButton")));
         AnswerRaised(QStringLiteral("Download successful"));
     });
-    QVERIFY(Begin(Wait::Latest));
-    QVERIFY2(Until([&] { return cues_.Pending().isEmpty(); }, 20000), qPrintable(cues_.Pending().join(", ")));
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY(Stopped());
-    QCOMPARE(LogLabel(), "Log v" + version_);
+    LatestEndsAtRest();
 }
 
 void TestServerWaits::Away()
@@ -1913,20 +1931,14 @@ void TestServerWaits::Away()
         TypeKeys({QStringLiteral("period"), QStringLiteral("space"), QStringLiteral("T"), QStringLiteral("w"),
                   QStringLiteral("o")});
         QCOMPARE(field->property("text").toString(), QStringLiteral("Act. Two"));
-        QVERIFY2(HasKeys(tool), "the Marker tool lost the keys");
-        QCOMPARE(Held(), 1);
-        QVERIFY2(Stopped(), "the typing started the show");
-        QCOMPARE(engine_->GetTickIndex(), tickBefore);
+        TypedWhileHeld(tool, tickBefore);
+        if (QTest::currentTestFailed())
+            return;
         // The tool closed (Escape), the window comes.
         QVERIFY(x_.Key(QStringLiteral("Escape")));
         AnswerRaised(QStringLiteral("Download successful"));
     });
-    QVERIFY(Begin(Wait::Latest));
-    QVERIFY2(Until([&] { return cues_.Pending().isEmpty(); }, 20000), qPrintable(cues_.Pending().join(", ")));
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY(Stopped());
-    QCOMPARE(LogLabel(), "Log v" + version_);
+    LatestEndsAtRest();
 }
 
 void TestServerWaits::LateKey()

@@ -212,6 +212,30 @@ void AddMarker(MainWindowFixture& f, const QString& name, int round = 0)
     QVERIFY(f.controller->HasUnsavedChanges());
 }
 
+// The show on a demo server started with `serverArguments` (which make its 3.0 fail), and this
+// machine's first share, of a marker `marker`, ending "Save and Share Failed": its 3.0 stays
+// here. Returns that 3.0's bytes; the test has failed when they are empty.
+QByteArray FirstShareFails(MainWindowFixture& f, const DemoServer& server, const QString& marker)
+{
+    PointShowAt(f, server.base);
+    f.Create();
+    AddMarker(f, marker, 1);
+    if (QTest::currentTestFailed())
+        return {};
+    f.controller->onSaveAndUploadButton();
+    const QString title = DialogTitle(f.controller->GetCurrentDialog());
+    if (title != QLatin1String("Save and Share Failed")) {
+        QTest::qFail(qPrintable(QStringLiteral("the first share ended \"%1\"").arg(title)), __FILE__, __LINE__);
+        return {};
+    }
+    const QByteArray three = ReadAll(QDir(f.showFolder).filePath(QStringLiteral("lanterns-3.0.logdata")));
+    if (!three.contains(marker.toUtf8())) {
+        QTest::qFail("the failed share's 3.0 does not hold its edit", __FILE__, __LINE__);
+        return {};
+    }
+    return three;
+}
+
 QObject* EditBar(const MainWindowFixture& f)
 {
     return f.Window()->findChild<QObject*>(QStringLiteral("editBar"));
@@ -1167,18 +1191,11 @@ void TestMainWindowSaving::shareFromALogWithoutARecordAsks()
     const auto server =
         ServeDemoRoot(QStringLiteral("http"), {QStringLiteral("--fail-path"), QStringLiteral("/changelogs/3.0")});
     const quint16 port = server->process->Port();
-    PointShowAt(*f, server->base);
-    f->Create();
-    const QDir local(f->showFolder);
-    const QString three = QStringLiteral("lanterns-3.0.logdata");
-
-    AddMarker(*f, QStringLiteral("Here A"), 1);
+    const QByteArray mine = FirstShareFails(*f, *server, QStringLiteral("Here A"));
     if (QTest::currentTestFailed())
         return;
-    f->controller->onSaveAndUploadButton();
-    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save and Share Failed"));
-    const QByteArray mine = ReadAll(local.filePath(three));
-    QVERIFY(mine.contains("Here A"));
+    const QDir local(f->showFolder);
+    const QString three = QStringLiteral("lanterns-3.0.logdata");
     if (savedAfter) {
         AddMarker(*f, QStringLiteral("Here B"), 2);
         if (QTest::currentTestFailed())
@@ -1250,16 +1267,11 @@ void TestMainWindowSaving::shareOverTheServersCopyOfThisLog()
     const auto demo =
         ServeDemoRoot(QStringLiteral("http"), {QStringLiteral("--cut-path"), QStringLiteral("/changelogs/3.0")});
     const quint16 port = demo->process->Port();
-    PointShowAt(*f, demo->base);
-    f->Create();
-    const QDir local(f->showFolder);
-    const QString three = QStringLiteral("lanterns-3.0.logdata");
-
-    AddMarker(*f, QStringLiteral("Here A"), 1);
+    FirstShareFails(*f, *demo, QStringLiteral("Here A"));
     if (QTest::currentTestFailed())
         return;
-    f->controller->onSaveAndUploadButton();
-    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save and Share Failed"));
+    const QDir local(f->showFolder);
+    const QString three = QStringLiteral("lanterns-3.0.logdata");
     const QString failure = DialogText(f->controller->GetCurrentDialog());
     QVERIFY2(failure.contains(QStringLiteral("it may have stored them all the same")), qPrintable(failure));
     QCOMPARE(ReadAll(QDir(demo->LogFolder()).filePath(three)), ReadAll(local.filePath(three)));
