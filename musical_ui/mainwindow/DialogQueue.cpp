@@ -5,6 +5,7 @@
 
 #include <QWindow>
 
+#include <algorithm>
 #include <utility>
 
 namespace zarn::qt {
@@ -13,24 +14,44 @@ DialogQueue::DialogQueue() = default;
 
 DialogQueue::~DialogQueue()
 {
-    QObject::disconnect(hidden_);
-    QObject::disconnect(destroyed_);
+    // The dialogs go after this body: their windows' last signals must reach nobody here.
+    const auto cut = [this](const std::unique_ptr<DialogController>& dialog) {
+        if (QObject* window = dialog ? dialog->GetQmlObject() : nullptr)
+            QObject::disconnect(window, nullptr, this, nullptr);
+    };
+    std::for_each(up_.begin(), up_.end(), cut);
+    std::for_each(aside_.begin(), aside_.end(), cut);
+    std::for_each(retired_.begin(), retired_.end(), cut);
 }
 
-void DialogQueue::Show(Maker make)
+void DialogQueue::SetOthersUp(std::function<bool()> othersUp)
 {
-    // A held dialog that has just closed holds nothing back any more, even before the
-    // step to the next one has run.
-    if (deferring_ || !waiting_.empty() || (holding_ && IsUp(current_.get())) || Unshown(current_.get())) {
-        waiting_.push_back(std::move(make));
+    othersUp_ = std::move(othersUp);
+}
+
+void DialogQueue::SetBeforeNext(std::function<void()> beforeNext)
+{
+    beforeNext_ = std::move(beforeNext);
+}
+
+void DialogQueue::Show(Maker make, const QString& title, const QString& text)
+{
+    if (Repeats(title, text))
         return;
-    }
-    Install(make(), false);
+    waiting_.push_back({std::move(make), title, text});
+    Step();
 }
 
-void DialogQueue::ShowNow(Maker make, bool hold)
+void DialogQueue::ShowNow(Maker make)
 {
-    Install(make(), hold);
+    std::unique_ptr<DialogController> dialog = make();
+    for (std::unique_ptr<DialogController>& replaced : up_) {
+        if (QObject* window = replaced ? replaced->GetQmlObject() : nullptr)
+            window->setProperty("visible", false);
+    }
+    Prune();
+    Install(std::move(dialog));
+    emit LineMoved();
 }
 
 void DialogQueue::Defer()
@@ -41,13 +62,25 @@ void DialogQueue::Defer()
 void DialogQueue::Release()
 {
     deferring_ = false;
-    if (!holding_)
-        ShowNext();
+    Step();
+}
+
+void DialogQueue::Poke()
+{
+    Step();
 }
 
 DialogController* DialogQueue::Current() const
 {
-    return current_.get();
+    for (auto it = up_.rbegin(); it != up_.rend(); ++it) {
+        if (IsUp(it->get()))
+            return it->get();
+    }
+    if (!aside_.empty())
+        return aside_.front().get();
+    if (!up_.empty())
+        return up_.back().get();
+    return retired_.empty() ? nullptr : retired_.back().get();
 }
 
 std::size_t DialogQueue::Waiting() const
@@ -55,14 +88,21 @@ std::size_t DialogQueue::Waiting() const
     return waiting_.size();
 }
 
-bool DialogQueue::Unread() const
+bool DialogQueue::OnScreen() const
 {
-    return deferring_ || !waiting_.empty() || IsUp(current_.get()) || Unshown(current_.get());
+    return std::any_of(up_.begin(), up_.end(), [](const auto& dialog) { return IsUp(dialog.get()); });
 }
 
-bool DialogQueue::Unshown(const DialogController* dialog)
+bool DialogQueue::Pending() const
 {
-    return dialog && dialog->Unshown();
+    const bool unshown =
+        std::any_of(aside_.begin(), aside_.end(), [](const auto& dialog) { return dialog && dialog->Unshown(); });
+    return deferring_ || !waiting_.empty() || unshown;
+}
+
+bool DialogQueue::Unread() const
+{
+    return Pending() || OnScreen();
 }
 
 bool DialogQueue::IsUp(const DialogController* dialog)
@@ -71,58 +111,147 @@ bool DialogQueue::IsUp(const DialogController* dialog)
     return window && window->property("visible").toBool();
 }
 
-void DialogQueue::Install(std::unique_ptr<DialogController> dialog, bool hold)
+bool DialogQueue::Blocked() const
 {
-    QObject::disconnect(hidden_);
-    QObject::disconnect(destroyed_);
-    ++generation_;
-    current_ = std::move(dialog);
-    // A dialog that could not be made, or that the user asked never to see again, is not up
-    // and holds nothing back. One its holder shows later holds the line until it has closed.
-    holding_ = (hold && IsUp(current_.get())) || Unshown(current_.get());
-    if (!holding_) {
-        emit LineMoved();
+    return othersUp_ && othersUp_();
+}
+
+bool DialogQueue::Repeats(const QString& title, const QString& text) const
+{
+    if (title.isEmpty() && text.isEmpty())
+        return false;
+    const auto same = [&](const DialogController* dialog) {
+        const QObject* window = dialog ? dialog->GetQmlObject() : nullptr;
+        return window && window->property("title").toString() == title && window->property("text").toString() == text;
+    };
+    return std::any_of(up_.begin(), up_.end(), [&](const auto& dialog) { return IsUp(dialog.get()) && same(dialog.get()); })
+           || std::any_of(aside_.begin(), aside_.end(), [&](const auto& dialog) { return same(dialog.get()); })
+           || std::any_of(waiting_.begin(), waiting_.end(),
+                          [&](const Raised& raised) { return raised.title == title && raised.text == text; });
+}
+
+void DialogQueue::StepLater()
+{
+    if (stepQueued_)
+        return;
+    stepQueued_ = true;
+    // From the event loop: the window is still inside its close, and its controller may still
+    // have to hear the window's last signals.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            stepQueued_ = false;
+            FatalError::Guard([this] { Step(); });
+        },
+        Qt::QueuedConnection);
+}
+
+void DialogQueue::Prune()
+{
+    // Closed messages are let go of one step later, never inside their own signals.
+    std::vector<std::unique_ptr<DialogController>> closed;
+    for (auto it = up_.begin(); it != up_.end();) {
+        if (IsUp(it->get())) {
+            ++it;
+            continue;
+        }
+        closed.push_back(std::move(*it));
+        it = up_.erase(it);
+    }
+    aside_.erase(std::remove_if(aside_.begin(), aside_.end(),
+                                [](const auto& dialog) { return !dialog || !dialog->GetQmlObject(); }),
+                 aside_.end());
+    if (closed.empty())
+        return;
+    for (const std::unique_ptr<DialogController>& dialog : retired_) {
+        if (QObject* window = dialog ? dialog->GetQmlObject() : nullptr)
+            QObject::disconnect(window, nullptr, this, nullptr);
+    }
+    retired_ = std::move(closed);
+}
+
+void DialogQueue::Step()
+{
+    // Making a message may show another (its holder's), which steps again: the loop below
+    // picks up whatever that left.
+    if (stepping_)
+        return;
+    stepping_ = true;
+    Prune();
+    while (!deferring_ && !OnScreen() && !Blocked()) {
+        // A message set aside came first: its holder may show it now.
+        if (!aside_.empty() && beforeNext_) {
+            beforeNext_();
+            if (OnScreen())
+                break;
+        }
+        if (waiting_.empty())
+            break;
+        Raised next = std::move(waiting_.front());
+        waiting_.pop_front();
+        std::unique_ptr<DialogController> dialog = next.make ? next.make() : nullptr;
+        if (!dialog)
+            continue;
+        if (dialog->Unshown())
+            SetAside(std::move(dialog));
+        else
+            Install(std::move(dialog));
+    }
+    stepping_ = false;
+    emit LineMoved();
+}
+
+void DialogQueue::Install(std::unique_ptr<DialogController> dialog)
+{
+    if (!dialog)
+        return;
+    // A message that could not be made, or that the operator asked never to see again, is not
+    // up and holds nothing back.
+    if (!IsUp(dialog.get())) {
+        retired_.push_back(std::move(dialog));
         return;
     }
+    Watch(dialog.get());
+    up_.push_back(std::move(dialog));
+}
 
-    // The step to the next dialog waits for the event loop: the window is still inside its
-    // close, and its controller may still have to hear the window's last signals.
-    const unsigned generation = generation_;
-    const auto closed = [this, generation] {
-        QMetaObject::invokeMethod(
-            this, [this, generation] { FatalError::Guard([&] { OnHeldClosed(generation); }); },
-            Qt::QueuedConnection);
-    };
-    QObject* window = current_->GetQmlObject();
+void DialogQueue::Watch(DialogController* dialog)
+{
+    QObject* window = dialog->GetQmlObject();
     if (auto* quickWindow = qobject_cast<QWindow*>(window)) {
-        hidden_ = connect(quickWindow, &QWindow::visibleChanged, this, [closed](bool visible) {
+        connect(quickWindow, &QWindow::visibleChanged, this, [this](bool visible) {
             if (!visible)
-                closed();
+                StepLater();
         });
     }
-    destroyed_ = connect(window, &QObject::destroyed, this, closed);
-    emit LineMoved();
+    connect(window, &QObject::destroyed, this, [this] { StepLater(); });
 }
 
-void DialogQueue::OnHeldClosed(unsigned generation)
+void DialogQueue::SetAside(std::unique_ptr<DialogController> dialog)
 {
-    if (generation != generation_ || !holding_ || IsUp(current_.get()) || Unshown(current_.get()))
-        return;
-    holding_ = false;
-    QObject::disconnect(hidden_);
-    QObject::disconnect(destroyed_);
-    if (!deferring_)
-        ShowNext();
-    emit LineMoved();
-}
-
-void DialogQueue::ShowNext()
-{
-    while (!waiting_.empty() && !holding_) {
-        Maker make = std::move(waiting_.front());
-        waiting_.pop_front();
-        Install(make(), true);
+    DialogController* held = dialog.get();
+    QObject* window = held->GetQmlObject();
+    if (auto* quickWindow = qobject_cast<QWindow*>(window)) {
+        connect(quickWindow, &QWindow::visibleChanged, this, [this, held](bool visible) {
+            if (visible)
+                OnSetAsideShown(held);
+        });
     }
+    connect(window, &QObject::destroyed, this, [this] { StepLater(); });
+    aside_.push_back(std::move(dialog));
+}
+
+void DialogQueue::OnSetAsideShown(DialogController* dialog)
+{
+    const auto found = std::find_if(aside_.begin(), aside_.end(), [&](const auto& held) { return held.get() == dialog; });
+    if (found == aside_.end())
+        return;
+    std::unique_ptr<DialogController> shown = std::move(*found);
+    aside_.erase(found);
+    QObject::disconnect(shown->GetQmlObject(), nullptr, this, nullptr);
+    Watch(shown.get());
+    up_.push_back(std::move(shown));
+    emit LineMoved();
 }
 
 } // namespace zarn::qt

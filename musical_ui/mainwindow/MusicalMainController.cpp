@@ -153,6 +153,16 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, zarn
     // load and the settings raise before it waits behind it.
     if (profile_->showPerformanceNotice)
         dialogs_.Defer();
+    // One thing on screen at a time, in the order it came: a message waits behind a wait's
+    // question, and a window a wait raised waits behind a message.
+    dialogs_.SetOthersUp([this] { return waitWindows_.AnyUp(); });
+    dialogs_.SetBeforeNext([this] { waitWindows_.Retry(); });
+    waitWindows_.SetMessageUp([this] { return dialogs_.OnScreen(); });
+    connect(&waitWindows_, &WaitWindows::AnyUpChanged, this, [this](bool up) {
+        if (!up)
+            dialogs_.Poke();
+    });
+    connect(&dialogs_, &DialogQueue::LineMoved, &waitWindows_, &WaitWindows::Retry, Qt::QueuedConnection);
 
     SetWindowProperty("showMixer", profile_->showMixer);
     SetWindowProperty("showScore", profile_->showScore);
@@ -400,16 +410,20 @@ void MusicalMainController::ApplyGeneralSettings()
 
 void MusicalMainController::ShowEditionNotices()
 {
-    // With both, only the performance notice stays: it replaces the rehearsal notice.
+    // With both, only the performance notice stays: it replaces the rehearsal notice. Alone,
+    // the rehearsal notice comes after what the show load raised, as any other message.
+    const auto rehearsal = [&] {
+        return EditionNotices::Rehearsal(*profile_, qmlObject_.data(), engine_, generalSettings_);
+    };
     if (profile_->showRehearsalNotice) {
-        dialogs_.ShowNow(
-            [&] { return EditionNotices::Rehearsal(*profile_, qmlObject_.data(), engine_, generalSettings_); },
-            false);
+        if (profile_->showPerformanceNotice)
+            dialogs_.ShowNow(rehearsal);
+        else
+            dialogs_.Show(rehearsal);
     }
     if (profile_->showPerformanceNotice) {
         dialogs_.ShowNow(
-            [&] { return EditionNotices::Performance(*profile_, qmlObject_.data(), engine_, generalSettings_); },
-            true);
+            [&] { return EditionNotices::Performance(*profile_, qmlObject_.data(), engine_, generalSettings_); });
     }
 }
 
@@ -455,12 +469,23 @@ void MusicalMainController::WindowClosing_()
         AskToStopWaiting();
         return;
     }
-    // A flow's question is up (it is modal, so this is rare): the close follows its message.
-    if (saving_ || closeHeld_) {
-        closeHeld_ = true;
+    // A flow runs, or a message or question is held back for the operator's keys or waits in
+    // line: the operator has turned to the program, so each comes now, even over a field, and
+    // the close follows once every one has been answered. A flow still running says its
+    // outcome first.
+    if (saving_ || closeHeld_ || dialogs_.Pending() || waitWindows_.Held() > 0) {
+        HoldClose();
         return;
     }
     emit Closing();
+}
+
+void MusicalMainController::HoldClose()
+{
+    closeHeld_ = true;
+    waitWindows_.SetKeysFreed(true);
+    if (!saving_)
+        CloseAfterMessage();
 }
 
 void MusicalMainController::AskToStopWaiting()
@@ -492,11 +517,13 @@ void MusicalMainController::AskToStopWaiting()
                 if (!stop)
                     return;
                 // As at rest once the request has ended: the launcher asks about what is unsaved.
-                closeHeld_ = true;
-                if (serverWait_)
+                if (serverWait_) {
+                    closeHeld_ = true;
+                    waitWindows_.SetKeysFreed(true);
                     serverWait_->Cancel();
-                else if (!saving_)
-                    CloseAfterMessage();
+                } else {
+                    HoldClose();
+                }
             },
             Qt::QueuedConnection);
     });
@@ -519,6 +546,9 @@ void MusicalMainController::CloseAfterMessage()
                     return;
                 }
                 closeHeld_ = false;
+                // Should the launcher's question about unsaved edits be cancelled, the run goes
+                // on as before the close.
+                waitWindows_.SetKeysFreed(false);
                 emit Closing();
             },
             Qt::QueuedConnection);
@@ -560,6 +590,8 @@ void MusicalMainController::ShowDialog(std::string message, std::string title, i
     // Only the flow's own outcome: what comes while it waits or asks is the operator's own act
     // (a manager's error) or the engine's, and shows as at rest.
     const bool fromWait = waitedInFlow_ && flowLoops_ == 0;
+    const QString said = QString::fromStdString(message);
+    const QString heading = QString::fromStdString(title);
     dialogs_.Show([this, message = std::move(message), title = std::move(title), type, fromWait] {
         auto dialog = std::make_unique<DialogController>(
             message, title, type, qmlObject_.data(), engine_,
@@ -567,7 +599,7 @@ void MusicalMainController::ShowDialog(std::string message, std::string title, i
         if (fromWait)
             waitWindows_.Show(dialog->GetQmlObject(), WaitWindows::Came::Unasked);
         return dialog;
-    });
+    }, heading, said);
 }
 
 void MusicalMainController::onError(std::string message, std::string title)

@@ -366,6 +366,9 @@ private:
     // Closing() once every message (how a save or share ended) has been shown and answered,
     // those held back or waiting in line too; at once when there is none.
     void CloseAfterMessage();
+    // A close chosen while a flow runs or a message is unread: what is held back comes now,
+    // and the close follows once everything has been answered.
+    void HoldClose();
     std::optional<cmn::ZARNVersion> GetNewestLocalLogVersion() const;
     QString GetNewestLocalLogFileName() const;
 
@@ -453,8 +456,9 @@ private:
     ServerTask serverTask_ = ServerTask::Share;
     // Up while a close asked during a wait has not been answered.
     std::unique_ptr<TwoAnswerPrompt> closePrompt_;
-    // A close to carry out once RunSaving has ended and its message has gone: the operator
-    // chose to stop waiting and close, or closed while a question of a flow was up.
+    // A close to carry out once RunSaving has ended and every message has been read: the
+    // operator chose to stop waiting and close, or closed while a flow ran or a message was
+    // unread.
     bool closeHeld_ = false;
     QMetaObject::Connection closeOnHidden_;
     QMetaObject::Connection closeOnDestroyed_;

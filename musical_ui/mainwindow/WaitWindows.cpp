@@ -78,6 +78,23 @@ void WaitWindows::SetOrigin(QWindow* origin)
     origin_ = origin;
 }
 
+void WaitWindows::SetMessageUp(std::function<bool()> messageUp)
+{
+    messageUp_ = std::move(messageUp);
+}
+
+void WaitWindows::SetKeysFreed(bool freed)
+{
+    keysFreed_ = freed;
+    if (freed)
+        ShowHeld();
+}
+
+void WaitWindows::Retry()
+{
+    ShowHeld();
+}
+
 WaitWindows::Watched* WaitWindows::Find(const QWindow* window)
 {
     const auto found = std::find_if(windows_.begin(), windows_.end(),
@@ -133,16 +150,22 @@ void WaitWindows::ShowHeld()
         heldCheck_->stop();
         return;
     }
-    if (KeysElsewhere()) {
+    const auto messageUp = [this] { return messageUp_ && messageUp_(); };
+    if ((!keysFreed_ && KeysElsewhere()) || messageUp()) {
         if (!heldCheck_->isActive())
             heldCheck_->start();
         return;
     }
     heldCheck_->stop();
-    // In the order they came. Showing one may run handlers that add another.
+    // In the order they came, one at a time: a message shown holds back the rest until it has
+    // been answered. Showing one may run handlers that add another.
     for (std::size_t at = 0; at < windows_.size(); ++at) {
         if (!windows_[at].held)
             continue;
+        if (messageUp()) {
+            heldCheck_->start();
+            break;
+        }
         windows_[at].held = false;
         if (QPointer<QWindow> window = windows_[at].window)
             window->setVisible(true);
@@ -232,11 +255,24 @@ bool WaitWindows::KeysElsewhere() const
 void WaitWindows::OnFocusWindowChanged(QWindow* focus)
 {
     if (focus) {
+        const auto givesBack = [this](const QWindow* window) {
+            return window && (Find(window) || window->property("takesNoTyping").toBool());
+        };
+        // Once it has gone: one of these or a message gives the keys back to where they were
+        // when it came (a message over a tool gives them back to the tool); any other window
+        // leaves them on their way until they land.
+        if (!givesBack(focus)) {
+            lastGoneFree_ = false;
+        } else if (!givesBack(lastWindow_)) {
+            bool wereFree = true;
+            if (hadKeys_ && lastWindow_ && lastWindow_->isVisible())
+                wereFree = !Elsewhere(lastWindow_, lastObject_);
+            else if (hadKeys_)
+                wereFree = lastGoneFree_;
+            lastGoneFree_ = wereFree;
+        }
         lastWindow_ = focus;
         hadKeys_ = true;
-        // Once it has gone: one of these or a message gives the keys back to where they were
-        // free when it came; any other window leaves them on their way until they land.
-        lastGoneFree_ = Find(focus) || focus->property("takesNoTyping").toBool();
     }
     if (Watched* entry = Find(focus); entry && entry->unasked && entry->keysSinceMs < 0) {
         entry->keysSinceMs = KeyPressClock::NowMs();

@@ -7,6 +7,7 @@
 #include <QWindow>
 
 #include <chrono>
+#include <functional>
 #include <vector>
 
 class QTimer;
@@ -23,7 +24,10 @@ namespace zarn::qt {
 //   main window, a message over it and the window the flow started from (Show) free it. The
 //   focus at one instant decides nothing: a tool's window closing leaves the keys with nobody
 //   until they land again (one of these windows or a message closing gives them back to where
-//   they were free), and the operator looking at another program leaves them where they were;
+//   they were when it came), and the operator looking at another program leaves them where
+//   they were. It is held back, too, while a message of the window's line is on screen: it
+//   comes after that message, never over it. A close of the program chosen meanwhile
+//   (SetKeysFreed) brings it once nothing is on screen, wherever the keys are;
 // - one that came unasked ignores every key pressed in its first half second with the keys,
 //   judged by when the key was pressed (its own stamp), not by when the program read it: a
 //   Return or Escape meant for the window it took the place of never answers it unread;
@@ -54,6 +58,13 @@ public:
     // The window a flow was started from (the Event Log Manager for its download), whose keys
     // a window of that flow may take as well; null when the flow ends.
     void SetOrigin(QWindow* origin);
+    // Whether a message of the window's line is on screen: what is held back comes after it.
+    void SetMessageUp(std::function<bool()> messageUp);
+    // The operator has turned to the program (a close chosen): what is held back comes as soon
+    // as nothing is on screen, even over a text field or a tool. Until set false again.
+    void SetKeysFreed(bool freed);
+    // Shows what is held back, if it may come now.
+    void Retry();
 
     // Watched until it is hidden (after it was shown) or destroyed; it may be added before it
     // is shown, by its maker. A window that is not a QWindow is ignored.
@@ -121,8 +132,12 @@ private:
     QPointer<QWindow> lastWindow_;
     QPointer<QObject> lastObject_;
     bool hadKeys_ = false;
-    // The last window with the keys was one of these or a message.
+    // Where the keys go once the last window with them has gone: true when it was one of
+    // these or a message that came while the keys were free, false when it was another window
+    // (the keys are on their way until they land) or came while they were elsewhere.
     bool lastGoneFree_ = false;
+    std::function<bool()> messageUp_;
+    bool keysFreed_ = false;
     bool keysNoted_ = false;
     KeyPressClock clock_;
     QTimer* guardEnd_ = nullptr;

@@ -210,6 +210,17 @@ public:
 
     bool IsRunning() const { return process_.state() == QProcess::Running; }
 
+    // Every message on screen or in line answered, one after another, as the operator reads
+    // them before closing: a close chosen over an unread message waits for it.
+    bool AnswerMessages()
+    {
+        for (int answered = 0; answered < 20; ++answered) {
+            if (!Do(QStringLiteral("answer")))
+                return true;
+        }
+        return false;
+    }
+
     // Ends the program as a crash or kill -9 would: nothing of it runs on.
     void Kill()
     {
@@ -538,6 +549,7 @@ private slots:
         QVERIFY(first.IsRunning());
         QVERIFY(first.Do(QStringLiteral("invoke\tmain\tresponsiveMenu\tsaveClicked")));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(first.ShowFolder() + "/lanterns-1.1.logdata"), 30000);
+        QVERIFY(first.AnswerMessages());
         first.Send(QStringLiteral("close\tmain"));
         QCOMPARE(first.Finish(30000), 0);
         QVERIFY(!QFileInfo::exists(lock));
@@ -605,6 +617,7 @@ private slots:
         QVERIFY(QFile::remove(lockFile));
         ProgramRun next(first);
         QVERIFY2(next.TimeToShow() > 0, qPrintable(next.Transcript()));
+        QVERIFY(next.AnswerMessages());
         next.Send(QStringLiteral("close\tmain"));
         QCOMPARE(next.Finish(30000), 0);
     }
@@ -624,6 +637,7 @@ private slots:
         QVERIFY2(next.TimeToShow() > 0, qPrintable(next.Transcript()));
         QVERIFY2(next.WaitFor(QStringLiteral("dialog\tCorvane Is Already Running"), 0).isEmpty(),
                  qPrintable(next.Transcript()));
+        QVERIFY(next.AnswerMessages());
         next.Send(QStringLiteral("close\tmain"));
         QCOMPARE(next.Finish(30000), 0);
         QVERIFY(!QFileInfo::exists(lock));
@@ -669,6 +683,7 @@ private slots:
             QVERIFY2(took > 0, qPrintable(answered.Transcript()));
             QVERIFY2(answered.WaitFor(QStringLiteral("dialog\tServer Not Reached"), 0).isEmpty(),
                      qPrintable(answered.Transcript()));
+            QVERIFY(answered.AnswerMessages());
             answered.Send("close\tmain");
             QCOMPARE(answered.Finish(30000), 0);
             normal = std::max(normal, took);

@@ -1,10 +1,11 @@
-// The window's one message dialog and its line: a message made for its holder to show is never
-// replaced before the operator has seen it; what comes meanwhile waits in line behind it.
+// The window's message line: a message on screen is never replaced, what comes meanwhile waits
+// in line; one held for the operator's keys holds back nobody's act and keeps its turn.
 #include "DialogController.h"
 #include "DialogQueue.h"
 #include "QmlModuleLoader.h"
 
 #include <QQmlEngine>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QWindow>
 #include <QtTest>
@@ -23,8 +24,10 @@ class TestDialogQueue : public QObject
 private slots:
     void init();
     void cleanup();
-    void aShownMessageIsReplaced();
-    void anUnshownMessageIsNeverReplaced();
+    void aShownMessageStaysUntilAnswered();
+    void aSetAsideMessageKeepsItsTurn();
+    void theLineWaitsForWhatIsOnScreen();
+    void aNoticeTakesThePlaceOfAnother();
 
 private:
     DialogQueue::Maker Message(const char* title, DialogController::Shown shown = DialogController::Shown::Now)
@@ -58,46 +61,125 @@ void TestDialogQueue::cleanup()
     engine_.reset();
 }
 
-// As a rule, the newer message takes the place of the one on screen.
-void TestDialogQueue::aShownMessageIsReplaced()
+// A message on screen stays until it is answered: the next ones wait in line and come one by
+// one, in order; the same message is not raised twice.
+void TestDialogQueue::aShownMessageStaysUntilAnswered()
 {
     DialogQueue queue;
-    queue.Show(Message("First"));
-    QVERIFY(Window(queue) && Window(queue)->isVisible());
-    QVERIFY(queue.Unread());
-    queue.Show(Message("Second"));
-    QCOMPARE(Title(queue), QStringLiteral("Second"));
+    queue.Show(Message("First"), QStringLiteral("First"), QStringLiteral("text"));
+    QWindow* first = Window(queue);
+    QVERIFY(first && first->isVisible());
+    QVERIFY(queue.OnScreen());
+    queue.Show(Message("Second"), QStringLiteral("Second"), QStringLiteral("text"));
+    queue.Show(Message("Third"));
+    queue.Show(Message("First"), QStringLiteral("First"), QStringLiteral("text"));
+    queue.Show(Message("Second"), QStringLiteral("Second"), QStringLiteral("text"));
+    QCOMPARE(Title(queue), QStringLiteral("First"));
+    QVERIFY(first->isVisible());
+    QCOMPARE(queue.Waiting(), std::size_t(2));
+
+    for (const char* next : {"Second", "Third"}) {
+        Window(queue)->hide();
+        QTRY_COMPARE(Title(queue), QString::fromLatin1(next));
+        QVERIFY(Window(queue)->isVisible());
+        QVERIFY(queue.Unread());
+    }
     QCOMPARE(queue.Waiting(), std::size_t(0));
     Window(queue)->hide();
-    QVERIFY(!queue.Unread());
+    QTRY_VERIFY(!queue.Unread());
+    QVERIFY(!queue.OnScreen());
 }
 
-// Held for the operator's keys, a message is still unread: a later one waits behind it, and
-// comes once it has been shown and closed.
-void TestDialogQueue::anUnshownMessageIsNeverReplaced()
+// Held for the operator's keys, a message is set aside unread: a later one shows at once as at
+// rest; once that is answered, the one set aside comes first when its holder shows it, and
+// what came after it waits behind it.
+void TestDialogQueue::aSetAsideMessageKeepsItsTurn()
 {
     DialogQueue queue;
-    queue.Show(Message("Outcome", DialogController::Shown::ByHolder));
-    QWindow* outcome = Window(queue);
+    QPointer<QWindow> outcome;
+    bool holderMayShow = false;
+    queue.SetBeforeNext([&] {
+        if (holderMayShow && outcome)
+            outcome->show();
+    });
+    queue.Show([&] {
+        auto dialog = Message("Outcome", DialogController::Shown::ByHolder)();
+        outcome = qobject_cast<QWindow*>(dialog->GetQmlObject());
+        return dialog;
+    });
     QVERIFY(outcome && !outcome->isVisible());
-    QVERIFY(queue.Current()->Unshown());
     QVERIFY(queue.Unread());
-
-    queue.Show(Message("Later"));
+    QVERIFY(!queue.OnScreen());
     QCOMPARE(Title(queue), QStringLiteral("Outcome"));
+
+    queue.Show(Message("Own error"));
+    QCOMPARE(Title(queue), QStringLiteral("Own error"));
+    QWindow* own = Window(queue);
+    QVERIFY(own->isVisible());
+    queue.Show(Message("Later"));
     QCOMPARE(queue.Waiting(), std::size_t(1));
 
-    QSignalSpy moved(&queue, &DialogQueue::LineMoved);
-    outcome->show();
-    QVERIFY(!queue.Current()->Unshown());
+    holderMayShow = true;
+    own->hide();
+    QTRY_VERIFY(outcome->isVisible());
+    QCOMPARE(Title(queue), QStringLiteral("Outcome"));
     QCOMPARE(queue.Waiting(), std::size_t(1));
     outcome->hide();
     QTRY_COMPARE(Title(queue), QStringLiteral("Later"));
-    QVERIFY(moved.count() >= 1);
-    QVERIFY(Window(queue)->isVisible());
-    QVERIFY(queue.Unread());
     Window(queue)->hide();
     QTRY_VERIFY(!queue.Unread());
+}
+
+// Unshown and with no way to come first (the keys elsewhere), a message set aside leaves the
+// line to move on; shown later, it holds the rest back until it is answered. Something else
+// on screen (a wait's question) holds the line too.
+void TestDialogQueue::theLineWaitsForWhatIsOnScreen()
+{
+    DialogQueue queue;
+    bool questionUp = true;
+    queue.SetOthersUp([&] { return questionUp; });
+    queue.Show(Message("Behind the question"));
+    QCOMPARE(queue.Waiting(), std::size_t(1));
+    QVERIFY(!Window(queue));
+    questionUp = false;
+    queue.Poke();
+    QCOMPARE(Title(queue), QStringLiteral("Behind the question"));
+
+    QPointer<QWindow> outcome;
+    queue.Show([&] {
+        auto dialog = Message("Outcome", DialogController::Shown::ByHolder)();
+        outcome = qobject_cast<QWindow*>(dialog->GetQmlObject());
+        return dialog;
+    });
+    Window(queue)->hide();
+    QTRY_VERIFY(outcome);
+    QVERIFY(!queue.OnScreen());
+    QVERIFY(!outcome->isVisible());
+    QVERIFY(queue.Unread());
+    outcome->show();
+    QCOMPARE(Title(queue), QStringLiteral("Outcome"));
+    queue.Show(Message("After the outcome"));
+    QCOMPARE(queue.Waiting(), std::size_t(1));
+    QVERIFY(outcome->isVisible());
+    outcome->hide();
+    QTRY_COMPARE(Title(queue), QStringLiteral("After the outcome"));
+}
+
+// The edition's notices at start: one takes the place of the other at once.
+void TestDialogQueue::aNoticeTakesThePlaceOfAnother()
+{
+    DialogQueue queue;
+    queue.Defer();
+    queue.Show(Message("From the show load"));
+    queue.ShowNow(Message("Rehearsal"));
+    QPointer<QWindow> rehearsal = Window(queue);
+    queue.ShowNow(Message("Performance"));
+    QCOMPARE(Title(queue), QStringLiteral("Performance"));
+    QVERIFY(!rehearsal || !rehearsal->isVisible());
+    queue.Release();
+    QCOMPARE(queue.Waiting(), std::size_t(1));
+    Window(queue)->hide();
+    QTRY_COMPARE(Title(queue), QStringLiteral("From the show load"));
 }
 
 CORVANE_TEST_CLASS(TestDialogQueue)

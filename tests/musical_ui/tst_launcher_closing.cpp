@@ -117,6 +117,14 @@ struct LauncherFixture
     void AddMarker()
     {
         QTRY_COMPARE(MainWindow()->property("songTitle").toString(), QStringLiteral("Overture"));
+        // The start's notice that the server was not reached, read first: what follows waits
+        // behind it.
+        if (markersAdded == 0) {
+            QCOMPARE(CurrentDialogTitle(), QStringLiteral("Server Not Reached"));
+            Main()->GetCurrentDialog()->GetQmlObject()->setProperty("visible", false);
+            QTRY_VERIFY(!Main()->GetCurrentDialog()
+                        || !Main()->GetCurrentDialog()->GetQmlObject()->property("visible").toBool());
+        }
         zarn::qt::EditController* edit = Main()->GetEditController();
         const std::uint32_t tick =
             edit->GetPlayer()->GetBarBeatByTick(edit->GetShowManager()->GetSongStartTickIndex("1") + 1920 * 3).tick();
@@ -268,7 +276,9 @@ private slots:
         QVERIFY(f.Main()->HasUnsavedChanges());
 
         QVERIFY(QDir().rmdir(blocked));
+        f.Main()->GetCurrentDialog()->GetQmlObject()->setProperty("visible", false);
         QCOMPARE(QuitCodeOf([&] { f.Main()->onSaveButton(); }), std::nullopt);
+        QTRY_COMPARE(f.CurrentDialogTitle(), QStringLiteral("Save Complete"));
         QCOMPARE(f.CurrentDialogTitle(), QStringLiteral("Save Complete"));
         QVERIFY(QFileInfo(blocked).isFile());
         QVERIFY(!f.Main()->HasUnsavedChanges());

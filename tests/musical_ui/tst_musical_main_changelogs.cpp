@@ -120,10 +120,20 @@ private:
     ChangelogManagerController* OpenFromMenu();
     void Select(const char* signal, int row);
     QString LoadedVersion() const;
+    // The message on screen answered: the next one in line may come.
+    void Answer();
 
     std::unique_ptr<MainWindowFixture> f;
     std::unique_ptr<QTemporaryDir> serverRoot_;
 };
+
+void TestMusicalMainChangelogs::Answer()
+{
+    zarn::qt::DialogController* dialog = f->controller->GetCurrentDialog();
+    QVERIFY(dialog && dialog->GetQmlObject());
+    dialog->GetQmlObject()->setProperty("visible", false);
+    QTRY_VERIFY(MainWindowFixture::VisibleDialogs().isEmpty());
+}
 
 void TestMusicalMainChangelogs::init()
 {
@@ -281,6 +291,7 @@ void TestMusicalMainChangelogs::failuresAreShownAndTheRunGoesOn()
     QVERIFY2(DialogText(f->controller->GetCurrentDialog()).startsWith(QStringLiteral("The past change logs cannot be listed: ")),
              qPrintable(DialogText(f->controller->GetCurrentDialog())));
     QTRY_VERIFY(ManagerWindows().isEmpty());
+    Answer();
 
     // A shared version the engine refuses once fetched: the local log of that version, the
     // one loaded, is still the same file afterwards.
@@ -301,6 +312,7 @@ void TestMusicalMainChangelogs::failuresAreShownAndTheRunGoesOn()
     QCOMPARE(attacca.count(), 0);
     QCOMPARE(ReadAll(localLog), localBytes);
     QCOMPARE(QDir(f->showFolder).entryList(QDir::Files | QDir::Hidden), folderBefore);
+    Answer();
 
     // Refused with no local copy of its version: the fetched file does not stay either.
     Write(QDir(serverRoot_->path()).filePath(QStringLiteral("changelogs/lanterns-2.0.logdata")), "not a change log");
@@ -308,6 +320,7 @@ void TestMusicalMainChangelogs::failuresAreShownAndTheRunGoesOn()
     QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Download Error"));
     QCOMPARE(LoadedVersion(), QStringLiteral("1.0"));
     QCOMPARE(QDir(f->showFolder).entryList(QDir::Files | QDir::Hidden), folderBefore);
+    Answer();
 
     // A folder stands under the server's name: the fetch goes beside it, and is refused as
     // above; the folder stays.

@@ -62,7 +62,7 @@ private slots:
     void dialogsRaisedWhileTheNoticeIsUpFollowItInOrder();
     void generalSettingsReachTheEngine_data();
     void generalSettingsReachTheEngine();
-    void aNewDialogReplacesTheOneOnScreen();
+    void aNewDialogWaitsForTheOneOnScreen();
     void connectingTwiceAddsNothing();
     void theWindowsCloseIsRelayedAndRefused();
     void showLoadThatThrowsLeavesNothingBehind_data();
@@ -219,12 +219,9 @@ void TestMusicalMainController::dialogsRaisedWhileTheNoticeIsUpFollowItInOrder()
     // A refused volume is not handed on: the show keeps sounding.
     QCOMPARE(f->controller->GetEngine()->GetVolume(), volumeBefore);
 
-    // Once the last one from the line has closed, the one-dialog rule is back: a new dialog
-    // replaces the one on screen at once.
+    // Once the line is empty, a new message shows at once.
     f->controller->onError("after", "Later");
     QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Later"));
-    f->controller->onError("again", "Replacing");
-    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Replacing"));
 }
 
 void TestMusicalMainController::generalSettingsReachTheEngine_data()
@@ -279,18 +276,28 @@ void TestMusicalMainController::generalSettingsReachTheEngine()
     QVERIFY(f->controller->GetGeneralSettingsPath().endsWith(QStringLiteral("/general_settings.zarn")));
 }
 
-void TestMusicalMainController::aNewDialogReplacesTheOneOnScreen()
+void TestMusicalMainController::aNewDialogWaitsForTheOneOnScreen()
 {
     f->UseFakeEngine();
     f->Create();
     f->controller->onError("first", "First");
-    QPointer<QObject> first = f->controller->GetCurrentDialog()->GetQmlObject();
+    QPointer<QWindow> first = qobject_cast<QWindow*>(f->controller->GetCurrentDialog()->GetQmlObject());
     QCOMPARE(first->property("type").toString(), QStringLiteral("error"));
     f->controller->onInformation("second", "Second");
-    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Second"));
-    QCOMPARE(f->controller->GetCurrentDialog()->GetQmlObject()->property("type").toString(), QStringLiteral("info"));
+    // Raised again while it is up or waits: said once.
+    f->controller->onError("first", "First");
+    f->controller->onInformation("second", "Second");
+    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("First"));
+    QCOMPARE(f->controller->GetWaitingDialogCount(), std::size_t(1));
     MainWindowFixture::FlushDeletes();
-    QVERIFY(!first);
+    QVERIFY(first && first->isVisible());
+    QCOMPARE(MainWindowFixture::VisibleDialogs().size(), 1);
+
+    CloseDialog(f->controller->GetCurrentDialog());
+    QTRY_COMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Second"));
+    QCOMPARE(f->controller->GetCurrentDialog()->GetQmlObject()->property("type").toString(), QStringLiteral("info"));
+    QCOMPARE(f->controller->GetWaitingDialogCount(), std::size_t(0));
+    MainWindowFixture::FlushDeletes();
     QCOMPARE(MainWindowFixture::VisibleDialogs().size(), 1);
 }
 

@@ -387,8 +387,12 @@ void TestMusicalMainNotices::aFailingChildIsShownOncePerText()
     QCOMPARE(f->controller->GetCurrentDialog(), first);
     MainWindowFixture::PostFromThread(EngineEvent::SongLoaded, 0, "1");
     QTRY_COMPARE(made, 3);
-    QCOMPARE(f->controller->GetCurrentDialog()->GetQmlObject()->property("text").toString(),
-             QStringLiteral("The mixer is gone."));
+    // It waits behind the one on screen.
+    QCOMPARE(f->controller->GetCurrentDialog(), first);
+    QCOMPARE(f->controller->GetWaitingDialogCount(), std::size_t(1));
+    first->GetQmlObject()->setProperty("visible", false);
+    QTRY_COMPARE(f->controller->GetCurrentDialog()->GetQmlObject()->property("text").toString(),
+                 QStringLiteral("The mixer is gone."));
     // Playback notifications go on being shown.
     MainWindowFixture::PostFromThread(EngineEvent::Key, 0, "F major");
     QTRY_COMPARE(f->WindowProperty("key").toString(), QStringLiteral("F major"));

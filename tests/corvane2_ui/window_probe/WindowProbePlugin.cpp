@@ -19,6 +19,9 @@
 //     probe  measure  <title>  <width>x<height>  <screen width>x<screen height>  <x>,<y>,<w>,<h>
 //   invoke  <window title>  <objectName>  <method>   calls that method (or emits that signal,
 //                                         as a menu entry does) of the object in that window
+//   answer                                answers the newest message dialog on screen as the
+//                                         operator would read it: its acknowledgement ticked
+//                                         where it asks for one, then OK; fails when none is up
 // where the main window is called "main".
 // Each is answered with "probe done <command>" or "probe failed <command>".
 #include <QGenericPlugin>
@@ -177,6 +180,26 @@ private:
             QWindow* window = VisibleWindowTitled(parts[1]);
             QObject* object = window ? window->findChild<QObject*>(parts[2]) : nullptr;
             return object && QMetaObject::invokeMethod(object, parts[3].toUtf8().constData());
+        }
+        if (parts.size() == 1 && parts[0] == QLatin1String("answer")) {
+            const QList<QWindow*> windows = QGuiApplication::topLevelWindows();
+            for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+                auto* window = qobject_cast<QQuickWindow*>(*it);
+                if (!window || !window->isVisible() || !window->property("okEnabled").isValid())
+                    continue;
+                const auto press = [window](const char* name) {
+                    auto* item = window->findChild<QQuickItem*>(QString::fromLatin1(name));
+                    if (!item || !item->isVisible() || !item->isEnabled())
+                        return false;
+                    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+                    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+                    return true;
+                };
+                if (!window->property("okEnabled").toBool())
+                    press("acknowledgeBox");
+                return press("okButton");
+            }
+            return false;
         }
         if (parts.size() == 2 && parts[0] == QLatin1String("close")) {
             QWindow* window = VisibleWindowTitled(parts[1]);
