@@ -112,6 +112,41 @@ Item {
             compare(frame.opacity, 0.7);
         }
 
+        // The window losing the keys (to another program, to a window over it) and getting
+        // them back, as the window itself does it: its content's focus goes and comes. Text
+        // and caret stay as they were; coming in by Tab afterwards selects all. (A selection
+        // is kept too when the window system takes the keys; that is seen end to end.)
+        function test_keys_back_keep_text_caret_and_selection() {
+            const content = field.Window.window.contentItem;
+            before.forceActiveFocus();
+            keyClick(Qt.Key_Tab);
+            compare(field.field.selectedText, "Act One");
+            const cases = [
+                { name: "caret in the text", select: [4, 4] },
+                { name: "caret at the end", select: [7, 7] },
+            ];
+            for (const c of cases) {
+                field.field.select(c.select[0], c.select[1]);
+                const caret = field.field.cursorPosition;
+                const selected = field.field.selectedText;
+                content.focus = false;
+                verify(!field.field.activeFocus, c.name);
+                content.focus = true;
+                verify(field.field.activeFocus, c.name);
+                compare(field.field.cursorPosition, caret, c.name);
+                compare(field.field.selectedText, selected, c.name);
+                compare(field.text, "Act One", c.name);
+            }
+            keyClick(Qt.Key_Period);
+            compare(field.text, "Act One.");
+
+            keyClick(Qt.Key_Backtab);
+            verify(!field.field.activeFocus);
+            keyClick(Qt.Key_Tab);
+            verify(field.field.activeFocus);
+            compare(field.field.selectedText, "Act One.");
+        }
+
         function test_focus_given_to_the_control_reaches_the_field() {
             field.forceActiveFocus();
             verify(field.field.activeFocus);

@@ -67,9 +67,23 @@ Rectangle {
         readOnly: !root.editable
         enabled: root.editable
 
+        // Coming into the field (Tab, a click, the window opening) selects its text; the
+        // window getting the keys back (from another program, from a window closed over it)
+        // leaves text, caret and selection as the operator left them. The window's own
+        // leaving takes the active focus but keeps the field's focus within the window.
+        property bool keysAway: false
         onActiveFocusChanged: {
-            if (activeFocus)
-                selectAll();
+            if (activeFocus) {
+                if (!keysAway)
+                    selectAll();
+                keysAway = false;
+            } else {
+                keysAway = focus;
+            }
+        }
+        onFocusChanged: {
+            if (!focus)
+                keysAway = false;
         }
         onEditingFinished: root.editingFinished()
         onTextEdited: root.textEdited()
