@@ -127,8 +127,12 @@ bool PlainXSession::eventFilter(QObject* watched, QEvent* event)
 {
     if (!watched->isWindowType() || !event->spontaneous())
         return false;
-    if (event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat())
+    if (event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
         ++keys_;
+    } else if (event->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+        ++presses_;
+        pressedIn_ = static_cast<QWindow*>(watched);
+    }
     else if (event->type() == QEvent::MouseButtonRelease)
         ++clicks_;
     else if (event->type() == QEvent::Close)
@@ -144,8 +148,12 @@ bool PlainXSession::Type(const QString& keys)
 bool PlainXSession::Key(const QString& keys)
 {
     const int before = keys_;
+    const int pressedBefore = presses_;
     const int count = static_cast<int>(keys.count(QLatin1Char('+'))) + 1;
-    return Type(keys) && Until([&] { return keys_ >= before + count; });
+    return Type(keys) && Until([&] {
+               return keys_ >= before + count
+                      || (presses_ >= pressedBefore + count && (!pressedIn_ || !pressedIn_->isVisible()));
+           });
 }
 
 bool PlainXSession::Click(QQuickItem* item, QObject* popup)

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -15,7 +16,8 @@ class QWindow;
 // The operator at a plain X session (no window manager), for end-to-end tests that run the
 // program in their own process: every key and click goes through the X server (xdotool), and
 // a title bar's close is the WM_DELETE_WINDOW message a window manager would send. A key or
-// a click counts as done once its release has been handled; for one that starts a flow with a
+// a click counts as done once its release has been handled (a key also once the window its press
+// went to has gone); for one that starts a flow with a
 // local event loop (a wait for the server, a question), that is once the flow has ended.
 // GUI thread only; one at a time (it watches the application's events while it lives).
 class PlainXSession : public QObject
@@ -31,7 +33,9 @@ public:
     // Types `keys` ("ctrl+q") without waiting: a key that brings up a modal window over the one
     // it went to has its release dropped there.
     bool Type(const QString& keys);
-    // Types `keys` and waits until the release of each has been handled.
+    // Types `keys` and waits until each has done its work: its release handled, or its press
+    // handled by a window that is gone since (a key that closes a window on its press can have
+    // its release land where no window of the program hears it).
     bool Key(const QString& keys);
     // Clicks the middle of the item once it stands still where it is drawn (in `popup` when
     // given, once that has opened).
@@ -55,6 +59,9 @@ private:
     void CloseOtherProgram();
 
     int keys_ = 0;
+    int presses_ = 0;
+    // The window the last press went to.
+    QPointer<QWindow> pressedIn_;
     // The other program's connection and window, while it is up.
     void* other_ = nullptr;
     quint32 otherWindow_ = 0;
