@@ -59,6 +59,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUdpSocket>
 #include <QtTest>
 
 #include <algorithm>
@@ -107,6 +108,9 @@ enum class Meanwhile
     ManagerError, // an act of the OSC Manager's own fails while the wait runs
     HeldKept,     // a message comes after the outcome held back for the Marker tool
     CloseHeld,    // closes while the share's question and then its outcome are held back
+    MessageUp,    // a message of the operator's own act is on screen as the question and outcome come
+    OwnError,     // an act of the OSC Manager's own fails while the outcome is held behind it
+    CloseOver,    // closes (Ctrl+Q, the title bar) while the outcome is held behind a field
 };
 
 // The requests of the waits, as ScriptedShowServer matches them.
@@ -325,6 +329,11 @@ private:
     void ManagerError();
     void HeldKept();
     void CloseHeld();
+    void MessageUp();
+    void OwnError();
+    void CloseOver(Wait wait, const QString& how);
+    // Jump to Bar's field with "12" typed, the keys in it.
+    void TypeIntoJump();
     // The Marker tool opened from the edit panel in the first song, its name field with the
     // keys; null with the test failed otherwise.
     QObject* OpenMarkerTool(QPointer<QWindow>* tool);
@@ -559,6 +568,14 @@ void TestServerWaits::cleanup()
                  qPrintable(QStringLiteral("the window on top does not take the keys: ") + top->title()));
         top->close();
     }
+    // Jump to Bar left open by a row is left as the operator would: by Escape.
+    QObject* jump = window_->findChild<QObject*>(QStringLiteral("jumpToBar"));
+    QObject* popup = jump ? jump->property("popup").value<QObject*>() : nullptr;
+    if (popup && popup->property("opened").toBool()) {
+        QVERIFY(Until([&] { return HasKeys(window_); }, 5000));
+        QVERIFY(x_.Key(QStringLiteral("Escape")));
+        QTRY_VERIFY(!popup->property("visible").toBool());
+    }
     if (!Stopped())
         QMetaObject::invokeMethod(window_, "stop");
     QTRY_VERIFY_WITH_TIMEOUT(Stopped(), 10000);
@@ -606,8 +623,8 @@ QString TestServerWaits::LogLabel() const
 QStringList TestServerWaits::ShowFolderFiles() const
 {
     QStringList names = QDir(showFolder_).entryList(QDir::Files | QDir::Hidden);
-    // The record of what the logs descend from is written with the first share or fetch kept,
-    // whichever row that is.
+    // The record of what the logs descend from: written at the start's download, and again by
+    // every row that shares or fetches.
     names.removeAll(QLatin1String(cmn::LogLineage::kFileName));
     names.sort();
     return names;
@@ -955,6 +972,20 @@ void TestServerWaits::serverWait_data()
     row("latest: the OSC Manager's own error while waiting", Wait::Latest, M::ManagerError, kFile, Act::Hold);
     row("share: the upload's error held, a message after it", Wait::Share, M::HeldKept, kUpload, Act::Hold);
     row("share: closed while its question and outcome are held", Wait::Share, M::CloseHeld, kListing, Act::Hold);
+    // A message on screen is never taken away: the wait's question and its outcome come after
+    // it, in order. The operator's own error comes at once over the manager an outcome is held
+    // behind, and the outcome keeps its turn. A close chosen while an outcome is held behind a
+    // field shows it, and the run ends once it has been read.
+    row("latest: a message on screen as the question and outcome come", Wait::Latest, M::MessageUp, kFile,
+        Act::Hold);
+    row("latest: the OSC Manager's own error while the outcome is held", Wait::Latest, M::OwnError, kFile,
+        Act::Hold);
+    row("share fails: Ctrl+Q over the held outcome", Wait::Share, M::CloseOver, kUpload, Act::Fail, "ctrl+q");
+    row("share fails: the title bar over the held outcome", Wait::Share, M::CloseOver, kUpload, Act::Fail,
+        "title bar");
+    row("latest: Ctrl+Q over the held outcome", Wait::Latest, M::CloseOver, kFile, Act::Serve, "ctrl+q");
+    row("latest: the title bar over the held outcome", Wait::Latest, M::CloseOver, kFile, Act::Serve,
+        "title bar");
 
     // The server alone decides: a trickle that outlasts every inactivity timeout (only the
     // overall limit ends it; one row per wait, each on its own transport path), an error
@@ -1051,6 +1082,15 @@ void TestServerWaits::serverWait()
         break;
     case Meanwhile::CloseHeld:
         CloseHeld();
+        break;
+    case Meanwhile::MessageUp:
+        MessageUp();
+        break;
+    case Meanwhile::OwnError:
+        OwnError();
+        break;
+    case Meanwhile::CloseOver:
+        CloseOver(wait, how);
         break;
     }
     if (QTest::currentTestFailed())
@@ -1926,8 +1966,19 @@ void TestServerWaits::Away()
         QVERIFY2(!Until([&] { return Held() == 0; }, 1500), "the held window came while the program was away");
         QVERIFY2(x_.GiveKeys(tool), "the Marker tool did not get the keys back");
         QVERIFY(Until([&] { return QGuiApplication::focusObject() == field; }, 5000));
-        // The field selects its text when it gets the keys back: typed on at its end.
-        QVERIFY(x_.Key(QStringLiteral("End")));
+        // The field as the operator left it: the text, the caret at its end, nothing selected.
+        QCOMPARE(field->property("text").toString(), QStringLiteral("Act"));
+        QCOMPARE(field->property("cursorPosition").toInt(), 3);
+        QCOMPARE(field->property("selectedText").toString(), QString());
+        // Once more with a part selected: it stays selected.
+        QVERIFY(x_.Key(QStringLiteral("shift+Left")));
+        QCOMPARE(field->property("selectedText").toString(), QStringLiteral("t"));
+        QVERIFY2(x_.FocusAnotherProgram(), "another program's window did not take the keys");
+        QVERIFY2(x_.GiveKeys(tool), "the Marker tool did not get the keys back");
+        QVERIFY(Until([&] { return QGuiApplication::focusObject() == field; }, 5000));
+        QCOMPARE(field->property("selectedText").toString(), QStringLiteral("t"));
+        QCOMPARE(field->property("text").toString(), QStringLiteral("Act"));
+        QVERIFY(x_.Key(QStringLiteral("Right")));
         TypeKeys({QStringLiteral("period"), QStringLiteral("space"), QStringLiteral("T"), QStringLiteral("w"),
                   QStringLiteral("o")});
         QCOMPARE(field->property("text").toString(), QStringLiteral("Act. Two"));
@@ -2020,16 +2071,41 @@ void TestServerWaits::HeldKept()
     QVERIFY2(Until([&] { return cues_.Pending().isEmpty() && Held() > 0; }, 10000), "the outcome was not held back");
     if (QTest::currentTestFailed())
         return;
-    // Any later message: it waits behind the outcome nobody has read yet.
+    // Any later message, not the flow's own: it shows at once, as at rest, over the tool; the
+    // outcome nobody has read yet keeps its turn.
     controller_->onError("A later message.", "Later Message");
-    QVERIFY(Until([&] { return QGuiApplication::focusObject() == field; }, 2000));
-    QVERIFY(x_.Key(QStringLiteral("Escape")));
+    QVERIFY2(Until([&] { return DialogTitle() == QLatin1String("Later Message"); }, 2000),
+             "the later message did not come at once");
+    QCOMPARE(Held(), 1);
+    auto* later = qobject_cast<QWindow*>(controller_->GetCurrentDialog()->GetQmlObject());
+    QVERIFY(Until([&] { return TakesKeys(later); }, 5000));
+    QVERIFY(x_.Key(QStringLiteral("Return")));
+    QVERIFY(Until([&] { return !later->isVisible(); }, 2000));
+    if (Held() > 0) {
+        // Back in the tool, the outcome still waits for it to close.
+        QVERIFY(x_.GiveKeys(tool));
+        QVERIFY(Until([&] { return QGuiApplication::focusObject() == field; }, 5000));
+        QVERIFY2(!Until([&] { return Held() == 0; }, 1000), "the held outcome came over the tool");
+        QVERIFY(x_.Key(QStringLiteral("Escape")));
+    } else {
+        qWarning("the keys went to the main window once the later message closed: the outcome came there");
+    }
     QVERIFY2(Until([&] { return Held() == 0 && !DialogTitle().isEmpty(); }, 5000), "the held window did not come");
     QCOMPARE(DialogTitle(), QStringLiteral("Save and Share Failed"));
     QVERIFY2(DialogText().contains(QStringLiteral("saved here as log version")), qPrintable(DialogText()));
     AnswerRaised(QStringLiteral("Save and Share Failed"));
-    QVERIFY2(Until([&] { return DialogTitle() == QLatin1String("Later Message"); }, 5000),
-             "the later message did not come after the outcome");
+    QVERIFY2(!Until([&] { return !DialogTitle().isEmpty(); }, 500), "a message came twice");
+}
+
+void TestServerWaits::TypeIntoJump()
+{
+    QObject* jump = window_->findChild<QObject*>(QStringLiteral("jumpToBar"));
+    QVERIFY(jump);
+    QPointer<QObject> field = jump->property("field").value<QObject*>();
+    QVERIFY(Until([&] { return HasKeys(window_); }, 5000));
+    QVERIFY(x_.Key(QStringLiteral("ctrl+b")));
+    QVERIFY(Until([&] { return QGuiApplication::focusObject() == field; }, 5000));
+    TypeKeys({QStringLiteral("1"), QStringLiteral("2")});
 }
 
 void TestServerWaits::CloseHeld()
@@ -2039,38 +2115,151 @@ void TestServerWaits::CloseHeld()
     AddMarker(QStringLiteral("Marker closed %1").arg(QTest::currentDataTag()));
     if (QTest::currentTestFailed())
         return;
-    QObject* jump = window_->findChild<QObject*>(QStringLiteral("jumpToBar"));
-    QVERIFY(jump);
-    QPointer<QObject> field = jump->property("field").value<QObject*>();
-    const auto typeIntoJump = [&] {
-        QVERIFY(Until([&] { return HasKeys(window_); }, 5000));
-        QVERIFY(x_.Key(QStringLiteral("ctrl+b")));
-        QVERIFY(Until([&] { return QGuiApplication::focusObject() == field; }, 5000));
-        TypeKeys({QStringLiteral("1"), QStringLiteral("2")});
-    };
     cues_.Add(QStringLiteral("the held listing"), [&] { return server_->HeldCount() > 0; }, [&] {
-        typeIntoJump();
+        TypeIntoJump();
         server_->Release(Act::Serve);
     });
     cues_.Add(QStringLiteral("the question held back"), [&] { return Held() > 0; }, [&] {
-        // The close chosen between the share's waits: it comes once the share has ended.
-        QVERIFY(x_.Key(QStringLiteral("ctrl+q")));
+        // The close chosen between the share's waits: the operator has turned from the field to
+        // the program, so the question comes at once (and is answered Share Anyway); the close
+        // follows once the share has ended and its outcome has been read.
+        QVERIFY(x_.Type(QStringLiteral("ctrl+q")));
+        QVERIFY2(Until([&] { return Held() == 0 && SharePrompt(); }, 5000), "the question did not come on the close");
         QVERIFY(!ClosePrompt());
-        // The field left: the question comes, and is answered Share Anyway.
-        QVERIFY(x_.Key(QStringLiteral("Escape")));
     });
     cues_.Add(QStringLiteral("the held upload"), [&] { return server_->HeldCount() > 0; }, [&] {
-        typeIntoJump();
+        TypeIntoJump();
         server_->Release(Act::Serve);
     });
     QVERIFY(Begin(Wait::Share));
+    QVERIFY2(Until([&] { return cues_.Pending().isEmpty(); }, 10000), qPrintable(cues_.Pending().join(", ")));
+    if (QTest::currentTestFailed())
+        return;
+    // The close still chosen: the outcome comes over the field, and the run waits for it.
+    QVERIFY2(Until([&] { return Held() == 0 && !DialogTitle().isEmpty(); }, 5000), "the outcome did not come");
+    QVERIFY2(!RunEnded(), "the run ended with the share's outcome unread");
+    AnswerRaised(QStringLiteral("Share Complete"));
+    QVERIFY2(Until(RunEnded, 5000), "the close chosen during the share did not come once its outcome was read");
+    QVERIFY(!LauncherPrompt());
+}
+
+void TestServerWaits::MessageUp()
+{
+    // Another program holds a port: the OSC Manager's OK onto it fails at once.
+    QUdpSocket taken;
+    QVERIFY(taken.bind(QHostAddress::Any, 0, QAbstractSocket::DontShareAddress));
+    const quint16 port = taken.localPort();
+    server_->On(kFile, Act::Hold, 1);
+    QPointer<QWindow> error;
+    cues_.Add(QStringLiteral("the held request"), [&] { return server_->HeldCount() > 0; }, [&] {
+        // An edit meanwhile: the fetch asks before loading over it.
+        AddMarker(QStringLiteral("Marker under a message %1").arg(QTest::currentDataTag()));
+        QQuickWindow* manager = OpenOscManager();
+        if (!manager)
+            return;
+        QVERIFY(x_.Click(FindItem(manager, "listenPortField")));
+        QVERIFY(x_.Key(QStringLiteral("ctrl+a")));
+        QStringList digits;
+        for (const QChar digit : QString::number(port))
+            digits << QString(digit);
+        TypeKeys(digits);
+        QVERIFY(x_.Click(FindItem(manager, "managerOkButton")));
+        QVERIFY2(Until([&] { return DialogTitle() == QLatin1String("OSC Server Error"); }, 5000),
+                 qPrintable("the manager's error did not come at once: " + DialogTitle()));
+        error = qobject_cast<QWindow*>(controller_->GetCurrentDialog()->GetQmlObject());
+        server_->Release(Act::Serve);
+    });
+    cues_.Add(QStringLiteral("the question held behind the error"), [&] { return Held() > 0; }, [&] {
+        QVERIFY2(!Until([&] { return Held() == 0 || EditsPrompt(); }, 1000), "the question came over the error");
+        QVERIFY2(error && error->isVisible(), "the error was taken away");
+        QCOMPARE(DialogTitle(), QStringLiteral("OSC Server Error"));
+        QVERIFY(Until([&] { return HasKeys(error); }, 5000));
+        QVERIFY(x_.Key(QStringLiteral("Return")));
+        QVERIFY(Until([&] { return !error->isVisible(); }, 2000));
+        QWindow* question = nullptr;
+        QVERIFY2(Until([&] { return (question = EditsPrompt()) != nullptr; }, 5000),
+                 "the question did not come after the error");
+        QVERIFY(Until([&] { return TakesKeys(question); }, 5000));
+        // Return keeps the edits.
+        QVERIFY(x_.Key(QStringLiteral("Return")));
+    });
+    QVERIFY(Begin(Wait::Latest));
+    QVERIFY2(Until([&] { return cues_.Pending().isEmpty(); }, 10000), qPrintable(cues_.Pending().join(", ")));
+    if (QTest::currentTestFailed())
+        return;
+    AnswerRaised(QStringLiteral("Download successful"));
+    QVERIFY2(DialogText().contains(QStringLiteral("was not loaded")), qPrintable(DialogText()));
+    QVERIFY2(!Until([&] { return !DialogTitle().isEmpty(); }, 500), "a message came twice");
+    // The port free again, remote control listens where the operator set it.
+    taken.close();
+    oscPort_ = port;
+    controller_->RestartOscServer();
+    QVERIFY(DialogTitle().isEmpty());
+}
+
+void TestServerWaits::OwnError()
+{
+    server_->On(kFile, Act::Hold, 1);
+    QPointer<QQuickWindow> manager;
+    cues_.Add(QStringLiteral("the held request"), [&] { return server_->HeldCount() > 0; }, [&] {
+        manager = OpenOscManager();
+        server_->Release(Act::Serve);
+    });
+    QVERIFY(Begin(Wait::Latest));
+    QVERIFY2(cues_.Pending().isEmpty(), qPrintable(cues_.Pending().join(", ")));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(Until([&] { return Held() > 0; }, 5000), "the outcome was not held behind the manager");
+    QVERIFY(manager && HasKeys(manager));
+    // The export's folder chosen, one that cannot be written: said at once, over the manager.
+    QVERIFY(QMetaObject::invokeMethod(manager, "exportQLab",
+                                      Q_ARG(QString, QStringLiteral("file:///proc/no-such-folder"))));
+    QVERIFY2(Until([&] { return !DialogTitle().isEmpty(); }, 3000), "the manager's own error was not shown at once");
+    const QString shown = DialogTitle();
+    qInfo("the manager's own error: %s", qPrintable(shown));
+    QVERIFY(shown != QLatin1String("Download successful"));
+    QCOMPARE(Held(), 1);
+    auto* error = qobject_cast<QWindow*>(controller_->GetCurrentDialog()->GetQmlObject());
+    QVERIFY(Until([&] { return TakesKeys(error); }, 5000));
+    QVERIFY(x_.Key(QStringLiteral("Return")));
+    QVERIFY(Until([&] { return !error->isVisible() && HasKeys(manager); }, 5000));
+    QVERIFY2(!Until([&] { return Held() == 0; }, 1000), "the outcome came over the manager");
+    QVERIFY(x_.Key(QStringLiteral("Escape")));
+    QVERIFY(Until([&] { return !manager->isVisible(); }, 5000));
+    AnswerRaised(QStringLiteral("Download successful"));
+    QVERIFY2(!Until([&] { return !DialogTitle().isEmpty(); }, 500), "a message came twice");
+}
+
+void TestServerWaits::CloseOver(Wait wait, const QString& how)
+{
+    const bool share = wait == Wait::Share;
+    server_->On(share ? kUpload : kFile, Act::Hold, 1);
+    if (share) {
+        AddMarker(QStringLiteral("Marker closed over %1").arg(QTest::currentDataTag()));
+        if (QTest::currentTestFailed())
+            return;
+    }
+    cues_.Add(QStringLiteral("the held request"), [&] { return server_->HeldCount() > 0; }, [&] {
+        TypeIntoJump();
+        server_->Release(share ? Act::Fail : Act::Serve);
+    });
+    QVERIFY(Begin(wait));
     QVERIFY2(Until([&] { return cues_.Pending().isEmpty() && Held() > 0; }, 10000), "the outcome was not held back");
     if (QTest::currentTestFailed())
         return;
-    QVERIFY2(!Until(RunEnded, 1500), "the run ended with the share's outcome unread");
-    QVERIFY(x_.Key(QStringLiteral("Escape")));
-    AnswerRaised(QStringLiteral("Share Complete"));
-    QVERIFY2(Until(RunEnded, 5000), "the close chosen during the share did not come once its outcome was read");
+    // Typed without waiting for the release: the window it brings up takes the keys.
+    if (how == QLatin1String("ctrl+q"))
+        QVERIFY(x_.Type(QStringLiteral("ctrl+q")));
+    else
+        QVERIFY(x_.TitleBarClose(window_));
+    const QString title = share ? QStringLiteral("Save and Share Failed") : QStringLiteral("Download successful");
+    QVERIFY2(Until([&] { return Held() == 0 && DialogTitle() == title; }, 5000),
+             "the close did not bring the held outcome");
+    QVERIFY2(!RunEnded(), "the run ended over an outcome not yet read");
+    if (share)
+        QVERIFY2(DialogText().contains(QStringLiteral("saved here as log version")), qPrintable(DialogText()));
+    AnswerRaised(title);
+    QVERIFY2(Until(RunEnded, 5000), "the close did not come once the outcome was read");
     QVERIFY(!LauncherPrompt());
 }
 
