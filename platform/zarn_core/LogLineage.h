@@ -19,8 +19,9 @@ namespace cmn {
 // Kept beside the logs as "loglineage.json": {"logs":{"<file name>":"<major>.<minor>"}}. The
 // program's own record, never shared. Written atomically; a damaged one is set aside
 // (zarn::BrokenFile) when next written, and reads as empty meanwhile. Names of files that are
-// gone are dropped when it is next written. GUI thread only (one running program per data
-// folder).
+// gone are dropped when it is next written. One thread at a time (one running program per data
+// folder): the GUI thread, and before the main window exists the start-up's show download on
+// its worker thread, which records the log it places while nothing else writes the record.
 class LogLineage
 {
 public:
@@ -30,10 +31,10 @@ public:
 
     // The server version `logFileName` (a name or a path: its last component) descends from;
     // empty when that is unknown: no record for it (a file kept from before the record,
-    // installed with the show, fetched at the show's start, or one whose record could not be
-    // written), or a record that cannot be read. Its name is no guide: a local "6.1" need not
-    // descend from the server's 6.0, nor a failed share's "N.0" be the server's N.0, so only
-    // the bytes can tell whether a log is the server's version of its number.
+    // installed with the show rather than fetched, or one whose record could not be written or
+    // was lost since), or a record that cannot be read. Its name is no guide: a local "6.1"
+    // need not descend from the server's 6.0, nor a failed share's "N.0" be the server's N.0,
+    // so only the bytes can tell whether a log is the server's version of its number.
     std::optional<ZARNVersion> BaseOf(const std::string& logFileName) const;
 
     // Records that `logFileName` descends from `base`. Throws std::runtime_error naming the

@@ -5,6 +5,7 @@
 #include "Sha256.h"
 
 #include "zarn_core/AtomicFile.h"
+#include "zarn_core/LogLineage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <iostream>
 #include <limits>
 #include <optional>
 #include <system_error>
@@ -54,6 +56,21 @@ bool NoRoomLeft(const std::string& reason)
         }
     }
     return false;
+}
+
+// The change log just placed is that server version: a share from it, or from a minor saved
+// over it, asks only about a newer one. Not noted, the log is still whole; a share from it
+// then asks before going over any server version.
+void NoteLogDescent(const DownloadPlanEntry& entry)
+{
+    const std::filesystem::path placed(entry.destination);
+    try {
+        cmn::LogLineage(placed.parent_path())
+            .Record(placed.filename().string(), cmn::ZARNVersion(static_cast<std::uint16_t>(entry.major),
+                                                                 static_cast<std::uint16_t>(entry.minor)));
+    } catch (const std::exception& e) {
+        std::cerr << "What " << entry.destination << " descends from could not be noted: " << e.what() << std::endl;
+    }
 }
 
 } // namespace
@@ -188,6 +205,9 @@ ShowRecord PerformShowDownload(const std::string& authHash, std::shared_ptr<Down
             part->Commit();
         } catch (const zarn::AtomicFileError& error) {
             throw cannotWrite(error);
+        }
+        if (entry.kind == "LOG") {
+            NoteLogDescent(entry);
         }
     }
     if (callbacks && callbacks->statusReport) {

@@ -20,6 +20,8 @@ namespace zarn_download {
 // (a write included) removes the temporary file, leaves the destination as it was and throws
 // DownloadException("Download of <path> failed: <reason>") of the kind that says what went
 // wrong (no answer, a damaged file, no room on the disk, anything else); files finished before stay.
+// A "LOG" file, once in place, is recorded as the server version of its entry (cmn::LogLineage);
+// a record that cannot be written is said on std::cerr and fails nothing.
 // The fifth argument is unused and kept for the callers' shape. Returns the show's record.
 zarn::networking::ShowRecord PerformShowDownload(const std::string& authHash,
                                                  std::shared_ptr<zarn::networking::DownloadCallbacks> callbacks,

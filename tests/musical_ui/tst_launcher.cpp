@@ -1,9 +1,11 @@
 // The launcher from the start-up check to the one main window: a server that refuses, the
 // download window over the reference server and every way a first download can fail (each
 // with Retry against a working server and Quit), an update that fails over a complete
-// installed show, a complete fetch over file:// with its notice, a second completion, and a
-// change log too new to read, directly and after a download.
+// installed show, a complete fetch over file:// with its notice, a second completion, a
+// change log too new to read, directly and after a download, and a first run's save and share
+// from the log its download placed.
 #include "DialogController.h"
+#include "EditController.h"
 #include "FatalError.h"
 #include "FileSizeLimit.h"
 #include "FreeOscPort.h"
@@ -14,9 +16,13 @@
 #include "ReferenceServerProcess.h"
 #include "ShowDownloaderController.h"
 #include "ShowInstaller.h"
+#include "ShowManager.h"
 #include "StartupAbandoned.h"
+#include "TestFiles.h"
 #include "TestPlayerProfile.h"
 #include "TransportFakeEngine.h"
+#include "zarn_core/LogLineage.h"
+#include "zarn_core/Marker.h"
 #include "zarn_core/ShowStore.h"
 
 #include <QGuiApplication>
@@ -556,6 +562,59 @@ private slots:
         QCOMPARE(run.launcher->GetMainController(), main);
         QCOMPARE(run.MainDialog(), notice);
         QCOMPARE(MainWindows(), 1);
+    }
+
+    // A new operator's first run over a server that holds log 1.0 alone: the download places
+    // it, known as the server's 1.0. A marker, Save (1.1), and Share goes over nothing the
+    // operator was not asked about: no question, and the server then holds the share as 2.0.
+    void firstRunSharesFromTheFetchedLogWithoutAQuestion()
+    {
+        LauncherRun run;
+        run.fakeEngine = false; // the engine writes the change logs
+        std::filesystem::remove(run.RootPath() / "changelogs" / "lanterns-2.0.logdata.enc");
+        run.InstallOverFile();
+        run.Start();
+        QTRY_VERIFY_WITH_TIMEOUT(run.launcher->GetMainController(), 20000);
+        zarn::qt::MusicalMainController* main = run.launcher->GetMainController();
+        const QDir show(QString::fromStdString(run.ShowFolder().string()));
+        QCOMPARE(FileBytes(run.ShowFolder() / "lanterns-1.0.logdata"),
+                 FileBytes(run.RootPath() / "changelogs" / "lanterns-1.0.logdata"));
+        const std::optional<cmn::ZARNVersion> base =
+            cmn::LogLineage(run.ShowFolder()).BaseOf("lanterns-1.0.logdata");
+        QVERIFY(base);
+        QCOMPARE(QString::fromStdString(base->GetAsString()), QStringLiteral("1.0"));
+        // The operator's OK on the message on screen, which must be `title`.
+        const auto answer = [&](const QString& title) {
+            QPointer<QObject> dialog = run.MainDialog();
+            QCOMPARE(Property(dialog, "title"), title);
+            QVERIFY(QMetaObject::invokeMethod(dialog, "acceptDialog"));
+            QTRY_VERIFY(!dialog || !dialog->property("visible").toBool());
+        };
+        answer(QStringLiteral("Files Were Updated"));
+        if (QTest::currentTestFailed())
+            return;
+
+        // A marker in song 1, as the edit panel makes it.
+        QTRY_COMPARE(Property(main->GetQmlObject(), "songTitle"), QStringLiteral("Overture"));
+        zarn::qt::EditController* edit = main->GetEditController();
+        QVERIFY(edit);
+        const std::uint32_t tick =
+            edit->GetPlayer()->GetBarBeatByTick(edit->GetShowManager()->GetSongStartTickIndex("1") + 1920 * 3).tick();
+        edit->onZarnMakeEvent(CL::Marker(tick + 1, "First edit", "E-first"));
+        QVERIFY(main->HasUnsavedChanges());
+        main->onSaveButton();
+        QVERIFY(ReadAll(show.filePath(QStringLiteral("lanterns-1.1.logdata"))).contains("First edit"));
+        answer(QStringLiteral("Save Complete"));
+        if (QTest::currentTestFailed())
+            return;
+
+        PromptAnswerer question(QStringLiteral("shareOverNewerPrompt"), false);
+        main->onSaveAndUploadButton();
+        QCOMPARE(question.answers, 0);
+        QCOMPARE(Property(run.MainDialog(), "title"), QStringLiteral("Share Complete"));
+        const QByteArray shared = ReadAll(show.filePath(QStringLiteral("lanterns-2.0.logdata")));
+        QVERIFY(shared.contains("First edit"));
+        QCOMPARE(FileBytes(run.RootPath() / "changelogs" / "lanterns-2.0.logdata"), shared);
     }
 
     // A change log too new to read: "Loading Edits Failed" is the only window, after a

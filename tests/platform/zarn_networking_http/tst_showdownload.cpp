@@ -1,3 +1,4 @@
+#include "CapturedStream.h"
 #include "DownloadPlan.h"
 #include "FileSizeLimit.h"
 #include "NetworkApiInterface.h"
@@ -6,8 +7,10 @@
 #include "Served.h"
 #include "ServerRootFixture.h"
 #include "Sha256.h"
+#include "TestFiles.h"
 
 #include "zarn_core/AtomicFile.h"
+#include "zarn_core/LogLineage.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -82,6 +85,13 @@ QStringList LeftoverParts(const QString& folder)
         if (path.endsWith(QLatin1String(".part")) || it.fileName().contains(marker)) parts << path;
     }
     return parts;
+}
+
+// What the record beside the logs says `name` descends from; "none" when unknown.
+QString RecordedBase(const QString& showFolder, const char* name)
+{
+    const std::optional<cmn::ZARNVersion> base = cmn::LogLineage(showFolder.toStdString()).BaseOf(name);
+    return base ? QString::fromStdString(base->GetAsString()) : QStringLiteral("none");
 }
 
 } // namespace
@@ -159,6 +169,68 @@ private slots:
 
         // Nothing is left to fetch afterwards.
         QVERIFY(PlanFor(served.base, show)->empty());
+    }
+
+    // The change log a download places is that server version, and the record beside the logs
+    // says so, keeping what it said of the others. A log already here is not the download's, and
+    // gets no record from it. A record that cannot be written fails nothing: the log is whole,
+    // and standard error says what was not noted.
+    void placedLogIsRecordedAsItsServerVersion_data()
+    {
+        QTest::addColumn<QString>("before");   // the show folder before: "empty", "other log recorded",
+                                               // "log here", "record unwritable"
+        QTest::addColumn<QString>("recorded"); // what the record says of demo-1.0.logdata afterwards
+        QTest::newRow("empty folder") << "empty" << "1.0";
+        QTest::newRow("another log recorded") << "other log recorded" << "1.0";
+        QTest::newRow("its version here already") << "log here" << "none";
+        QTest::newRow("record unwritable") << "record unwritable" << "none";
+    }
+    void placedLogIsRecordedAsItsServerVersion()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, recorded);
+        ServerRootFixture root;
+        QTemporaryDir show;
+        const QDir folder(show.path());
+        const QString record = folder.filePath(QLatin1String(cmn::LogLineage::kFileName));
+        // Read through a link to a file whose name leaves no room for the writer's temporary.
+        const QString held = folder.filePath(QString(255 - 5, QLatin1Char('r')) + QStringLiteral(".json"));
+        if (before == "other log recorded") {
+            ServerRootFixture::WriteFile(folder.filePath("demo-0.3.logdata"), root.PlainLog(0, 3));
+            cmn::LogLineage(show.path().toStdString()).Record("demo-0.3.logdata", {0, 2});
+        } else if (before == "log here") {
+            ServerRootFixture::WriteFile(folder.filePath("edited-1.0.logdata"), root.PlainLog(1, 0));
+        } else if (before == "record unwritable") {
+            ServerRootFixture::WriteFile(held, R"({"logs":{}})");
+            QVERIFY(QFile::link(held, record));
+        }
+        auto plan = PlanFor(root.FileBase(), show.path());
+        QVERIFY(plan);
+
+        Recorder recorder;
+        std::atomic<bool> cancel{false};
+        QString said;
+        {
+            CapturedStderr cerr;
+            PerformShowDownload(ServerRootFixture::kAuth, recorder.Callbacks(), &cancel, "", 1, plan.get());
+            said = QString::fromStdString(cerr.Text());
+        }
+
+        QVERIFY(recorder.errors.empty());
+        QCOMPARE(QFileInfo::exists(folder.filePath("demo-1.0.logdata")), before != "log here");
+        QVERIFY(QFileInfo::exists(folder.filePath("audio/song 1.wav")));
+        QCOMPARE(RecordedBase(show.path(), "demo-1.0.logdata"), recorded);
+        if (before == "other log recorded") {
+            QCOMPARE(RecordedBase(show.path(), "demo-0.3.logdata"), QStringLiteral("0.2"));
+        } else if (before == "log here") {
+            QVERIFY(!QFileInfo::exists(record));
+        } else if (before == "record unwritable") {
+            QCOMPARE(ReadAll(held), QByteArray(R"({"logs":{}})"));
+            QVERIFY2(said.contains("demo-1.0.logdata descends from could not be noted: "), qPrintable(said));
+        }
+        if (before != "record unwritable") {
+            QVERIFY2(said.isEmpty(), qPrintable(said));
+        }
     }
 
     void cancelMidFile_data() { AddTransports(); }
