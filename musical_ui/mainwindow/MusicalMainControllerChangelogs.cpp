@@ -8,6 +8,7 @@
 #include "ChangelogManagerController.h"
 #include "EditController.h"
 #include "FatalError.h"
+#include "LineageTexts.h"
 #include "ServerWait.h"
 #include "ShowManager.h"
 
@@ -180,10 +181,11 @@ void MusicalMainController::ChangelogServerSelected_(int index)
             }
             manager->KeepFetched();
             // The file is that server version: a share from it asks about any other.
+            std::string unnoted;
             try {
                 cmn::ZARNVersion fetched;
                 fetched.SetWithString(version);
-                RecordLineage(fileName, fetched);
+                unnoted = RecordLineage(fileName, fetched);
             } catch (const std::exception& e) {
                 std::cerr << "The fetched version " << version << " is not a version: " << e.what() << std::endl;
             }
@@ -203,6 +205,12 @@ void MusicalMainController::ChangelogServerSelected_(int index)
             reporting([&] { manager->PruneOldLogs(std::filesystem::path(showFolder_) / fileName); });
             reporting([&] { manager->RefreshLocalList(); });
             ReleaseChangelogManager();
+            // The loaded log says itself that the fetch succeeded; a descent not noted does not,
+            // and the next share would ask unexplained.
+            if (!unnoted.empty())
+                onInformation("Log version " + version + " has been downloaded and loaded."
+                                  + UnnotedLineageText(unnoted),
+                              "Download successful");
         });
     });
 }

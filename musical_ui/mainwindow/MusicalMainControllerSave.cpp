@@ -13,6 +13,7 @@
 #include "FatalError.h"
 #include "FetchedLog.h"
 #include "Interface.h"
+#include "LineageTexts.h"
 #include "NetworkApiInterface.h"
 #include "PlayerFactory.h"
 #include "ServerWait.h"
@@ -67,17 +68,6 @@ std::string ServerProblemText(int status, const std::string& message)
     default:
         return "The server answered with an error: " + said;
     }
-}
-
-// What the operator reads, after how a save or share ended, when what its log descends from
-// could not be noted (`why`); empty when it was.
-std::string UnnotedLineageText(const std::string& why)
-{
-    if (why.empty())
-        return {};
-    const std::string reason = why.back() == '.' ? why.substr(0, why.size() - 1) : why;
-    return " What this log descends from could not be noted (" + reason
-           + "): the next share will ask before going over any server version other than this log itself.";
 }
 
 } // namespace
@@ -365,8 +355,13 @@ void MusicalMainController::onSaveAndUploadButton()
                               .arg(unseenText, nextText);
                     if (!Ask({QStringLiteral("Newer Log on the Server"), QStringLiteral("Newer Edits on the Server:"),
                               text, QStringLiteral("Share Anyway"), QStringLiteral("Don't Share")},
-                             QStringLiteral("shareOverNewerPrompt")))
+                             QStringLiteral("shareOverNewerPrompt"))) {
+                        // Declined, nothing is said: the operator chose it. A descent the
+                        // comparison found but could not note is said all the same.
+                        if (!unnoted.empty())
+                            onInformation("Nothing was shared." + UnnotedLineageText(unnoted), "Share Not Made");
                         return;
+                    }
                     agreed = unseen;
                 }
                 // What the new version descends from, whether or not its upload succeeds.
@@ -545,25 +540,39 @@ void MusicalMainController::GetLatestLogClicked_()
                 return;
             }
             // Kept: the file is that server version, and a share from it asks about any other.
-            const std::string unnoted = RecordLineage(placed.fileName, {latest->major, latest->minor});
+            const cmn::ZARNVersion fetched(latest->major, latest->minor);
+            const std::string unnoted = RecordLineage(placed.fileName, fetched);
+            // The newest local file, which need not be the one just fetched: the message names
+            // what is loaded, or failed to load, when it is another version.
+            std::optional<cmn::ZARNVersion> loading;
             try {
-                // The newest local file, which need not be the one just fetched: the message
-                // names what is loaded when it is another version.
                 const std::string newest = GetNewestLocalLogFileName().toStdString();
-                const std::optional<cmn::ZARNVersion> loading = CL::ChangeLogName::VersionOf(newest);
+                loading = CL::ChangeLogName::VersionOf(newest);
                 LoadLogFile(newest);
                 // The loaded log is a file's, whole: nothing of it is unsaved.
                 editController_->MarkChangeLogSaved();
                 editController_->UpdateLogVersionText();
                 // Said once it is loaded: a message held for the operator's keys is never
                 // replaced, so a failure to load must not follow a success already said.
-                onInformation(loading && !(*loading == cmn::ZARNVersion(latest->major, latest->minor))
-                                  ? downloaded + " Log version " + VersionText(loading->major, loading->minor)
-                                        + ", the newest in the show folder, is loaded."
-                                  : downloaded + UnnotedLineageText(unnoted),
+                onInformation((loading && *loading != fetched
+                                   ? downloaded + " Log version " + VersionText(loading->major, loading->minor)
+                                         + ", the newest in the show folder, is loaded."
+                                   : downloaded)
+                                  + UnnotedLineageText(unnoted),
                               "Download successful");
             } catch (const std::exception& e) {
-                onError(std::string("Log failed to download. ") + e.what(), "Download Error");
+                // The download itself succeeded: the file stays, only the load failed.
+                std::string reason = e.what();
+                if (!reason.empty() && reason.back() != '.')
+                    reason += '.';
+                const std::string which = loading && *loading != fetched
+                                              ? "log version " + VersionText(loading->major, loading->minor)
+                                                    + ", the newest in the show folder,"
+                                              : "it";
+                onError("Log version " + VersionText(latest->major, latest->minor)
+                            + " has been downloaded and kept among the local logs, but " + which
+                            + " could not be loaded: " + reason + UnnotedLineageText(unnoted),
+                        "Loading Edits Failed");
             }
         });
     });

@@ -366,6 +366,7 @@ private slots:
     void shareFromALogWithoutARecordAsks();
     void shareOverTheServersCopyOfThisLog_data();
     void shareOverTheServersCopyOfThisLog();
+    void unwritableRecordIsSaid_data();
     void unwritableRecordIsSaid();
     void windowStaysLiveWhileTheUploadWaits();
     void closeDuringAShareIsAnsweredAtOnce_data();
@@ -1304,31 +1305,57 @@ void TestMainWindowSaving::shareOverTheServersCopyOfThisLog()
     QCOMPARE(RecordedBase(*f, three), asked.isEmpty() ? QStringLiteral("3.0") : kept);
 }
 
+void TestMainWindowSaving::unwritableRecordIsSaid_data()
+{
+    QTest::addColumn<QString>("flow");
+    QTest::addColumn<QString>("title");     // of the message the flow ends with
+    QTest::addColumn<QString>("textStart"); // what that message says before the sentence about the record
+    QTest::newRow("save, failed share, share")
+        << "save and share" << "Share Complete" << "Your edits are now available in Halvard and Corvane.";
+    QTest::newRow("View Past Logs' fetch") << "past log" << "Download successful"
+                                           << "Log version 2.0 has been downloaded and loaded.";
+    QTest::newRow("Download Latest Log, another version the newest")
+        << "latest log" << "Download successful"
+        << "Log version 2.0 has been downloaded. Log version 2.1, the newest in the show folder, is loaded.";
+    // The installed 1.0 is the server's 1.0 byte for byte: seen so, and not noted.
+    QTest::newRow("Don't Share") << "share declined" << "Share Not Made" << "Nothing was shared.";
+}
+
 // The record cannot be written: it is read through a link to a file whose name leaves no room
-// for the name of the writer's temporary beside it. Saves and shares end as they would, and
-// the message they end with says that what the log descends from was not noted.
+// for the name of the writer's temporary beside it. Saves, shares and fetches end as they
+// would, and the message they end with says that what the log descends from was not noted,
+// even where they would say nothing otherwise.
 void TestMainWindowSaving::unwritableRecordIsSaid()
 {
+    QFETCH(QString, flow);
+    QFETCH(QString, title);
+    QFETCH(QString, textStart);
     // The demo server holds 1.0 and 2.0, and refuses the second share's 4.0.
     const auto server =
         ServeDemoRoot(QStringLiteral("http"), {QStringLiteral("--fail-path"), QStringLiteral("/changelogs/4.0")});
     const quint16 port = server->process->Port();
     PointShowAt(*f, server->base);
-    f->Create();
     const QDir local(f->showFolder);
     const QString shareComplete = QStringLiteral("Your edits are now available in Halvard and Corvane.");
+    if (flow == QLatin1String("latest log"))
+        Write(local.filePath(QStringLiteral("lanterns-2.1.logdata")), ReadAll(local.filePath(kInstalledLog)));
+    f->Create();
 
-    AddMarker(*f, QStringLiteral("Shared"), 1);
-    if (QTest::currentTestFailed())
-        return;
-    f->controller->onSaveAndUploadButton();
-    QCOMPARE(DialogText(f->controller->GetCurrentDialog()), shareComplete);
-    QCOMPARE(RecordedBase(*f, QStringLiteral("lanterns-3.0.logdata")), QStringLiteral("3.0"));
-
+    if (flow == QLatin1String("save and share")) {
+        AddMarker(*f, QStringLiteral("Shared"), 1);
+        if (QTest::currentTestFailed())
+            return;
+        f->controller->onSaveAndUploadButton();
+        QCOMPARE(DialogText(f->controller->GetCurrentDialog()), shareComplete);
+        QCOMPARE(RecordedBase(*f, QStringLiteral("lanterns-3.0.logdata")), QStringLiteral("3.0"));
+    }
     const QString held = local.filePath(QString(255 - 5, QLatin1Char('r')) + QStringLiteral(".json"));
-    QVERIFY(QFile::rename(LineageFile(*f), held));
+    if (QFileInfo::exists(LineageFile(*f)))
+        QVERIFY(QFile::rename(LineageFile(*f), held));
+    else
+        Write(held, "{\"logs\":{}}");
     QVERIFY(QFile::link(held, LineageFile(*f)));
-    QCOMPARE(RecordedBase(*f, QStringLiteral("lanterns-3.0.logdata")), QStringLiteral("3.0"));
+    const QByteArray heldBefore = ReadAll(held);
     const auto saysUnnoted = [](const QString& text) {
         return text.contains(QStringLiteral(" What this log descends from could not be noted (Could not write "))
                && text.contains(QLatin1String(cmn::LogLineage::kFileName))
@@ -1336,42 +1363,73 @@ void TestMainWindowSaving::unwritableRecordIsSaid()
                                                "other than this log itself."));
     };
 
-    AddMarker(*f, QStringLiteral("Saved"), 2);
-    if (QTest::currentTestFailed())
-        return;
-    f->controller->onSaveButton();
-    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save Complete"));
-    QString text = DialogText(f->controller->GetCurrentDialog());
-    QVERIFY2(text.startsWith(QStringLiteral("These changes are only saved locally")) && saysUnnoted(text),
-             qPrintable(text));
-    QVERIFY(ReadAll(local.filePath(QStringLiteral("lanterns-3.1.logdata"))).contains("Saved"));
-    QCOMPARE(FlagsOf(*f), (Flags{false, true}));
+    if (flow == QLatin1String("save and share")) {
+        QCOMPARE(RecordedBase(*f, QStringLiteral("lanterns-3.0.logdata")), QStringLiteral("3.0"));
+        AddMarker(*f, QStringLiteral("Saved"), 2);
+        if (QTest::currentTestFailed())
+            return;
+        f->controller->onSaveButton();
+        QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save Complete"));
+        QString text = DialogText(f->controller->GetCurrentDialog());
+        QVERIFY2(text.startsWith(QStringLiteral("These changes are only saved locally")) && saysUnnoted(text),
+                 qPrintable(text));
+        QVERIFY(ReadAll(local.filePath(QStringLiteral("lanterns-3.1.logdata"))).contains("Saved"));
+        QCOMPARE(FlagsOf(*f), (Flags{false, true}));
 
-    // Its descent unknown, the 3.1 asks about the server's 3.0: Share Anyway.
-    AddMarker(*f, QStringLiteral("Refused"), 3);
-    if (QTest::currentTestFailed())
-        return;
-    f->controller->onSaveAndUploadButton();
-    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save and Share Failed"));
-    text = DialogText(f->controller->GetCurrentDialog());
-    QVERIFY2(text.startsWith(QStringLiteral("The edits failed to upload. ")) && text.contains(QStringLiteral(
-                 " They are saved here as log version 4.0. What this log"))
-                 && saysUnnoted(text),
-             qPrintable(text));
+        // Its descent unknown, the 3.1 asks about the server's 3.0: Share Anyway.
+        AddMarker(*f, QStringLiteral("Refused"), 3);
+        if (QTest::currentTestFailed())
+            return;
+        f->controller->onSaveAndUploadButton();
+        QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save and Share Failed"));
+        text = DialogText(f->controller->GetCurrentDialog());
+        QVERIFY2(text.startsWith(QStringLiteral("The edits failed to upload. ")) && text.contains(QStringLiteral(
+                     " They are saved here as log version 4.0. What this log"))
+                     && saysUnnoted(text),
+                 qPrintable(text));
 
-    RestartServer(*server, port, {});
-    if (QTest::currentTestFailed())
-        return;
-    f->controller->onSaveAndUploadButton();
-    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Share Complete"));
-    text = DialogText(f->controller->GetCurrentDialog());
-    QVERIFY2(text.startsWith(shareComplete + QLatin1Char(' ')) && saysUnnoted(text), qPrintable(text));
-    const QString five = QStringLiteral("lanterns-5.0.logdata");
-    QVERIFY(ReadAll(local.filePath(five)).contains("Refused"));
-    QCOMPARE(ReadAll(QDir(server->LogFolder()).filePath(five)), ReadAll(local.filePath(five)));
-    QCOMPARE(FlagsOf(*f), (Flags{false, false}));
+        RestartServer(*server, port, {});
+        if (QTest::currentTestFailed())
+            return;
+        f->controller->onSaveAndUploadButton();
+    } else if (flow == QLatin1String("past log")) {
+        f->controller->ShowChangelogManager_();
+        zarn::qt::ChangelogManagerController* manager = f->controller->GetChangelogManager();
+        QVERIFY(manager);
+        QCOMPARE(manager->GetServerList()->VersionString(1), QStringLiteral("2.0"));
+        f->controller->ChangelogServerSelected_(1);
+        QCOMPARE(QString::fromStdString(f->controller->GetEditController()->GetShowManager()->GetLogVersion()),
+                 QStringLiteral("2.0"));
+    } else if (flow == QLatin1String("latest log")) {
+        f->controller->GetLatestLogClicked_();
+        QVERIFY(QFileInfo::exists(local.filePath(QStringLiteral("lanterns-2.0.logdata"))));
+    } else {
+        AddMarker(*f, QStringLiteral("Declined"), 1);
+        if (QTest::currentTestFailed())
+            return;
+        shareOverNewer_.reset();
+        const QStringList sharedBefore = LogNames(server->LogFolder());
+        ShareQuestion question(QStringLiteral("Escape"));
+        f->controller->onSaveAndUploadButton();
+        QCOMPARE(question.asked, 1);
+        QVERIFY2(question.text.contains(QStringLiteral("log version 2.0, newer than version 1.0")),
+                 qPrintable(question.text));
+        QCOMPARE(LogNames(server->LogFolder()), sharedBefore);
+        QVERIFY(f->controller->HasUnsavedChanges());
+    }
+    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), title);
+    const QString text = DialogText(f->controller->GetCurrentDialog());
+    QVERIFY2(text.startsWith(textStart + QLatin1Char(' ')) && saysUnnoted(text), qPrintable(text));
     // The record still says what it said before it could not be written.
-    QCOMPARE(RecordedBase(*f, QStringLiteral("lanterns-3.0.logdata")), QStringLiteral("3.0"));
+    QCOMPARE(ReadAll(held), heldBefore);
+
+    if (flow == QLatin1String("save and share")) {
+        const QString five = QStringLiteral("lanterns-5.0.logdata");
+        QVERIFY(ReadAll(local.filePath(five)).contains("Refused"));
+        QCOMPARE(ReadAll(QDir(server->LogFolder()).filePath(five)), ReadAll(local.filePath(five)));
+        QCOMPARE(FlagsOf(*f), (Flags{false, false}));
+        QCOMPARE(RecordedBase(*f, QStringLiteral("lanterns-3.0.logdata")), QStringLiteral("3.0"));
+    }
 }
 
 // The server takes the upload and answers only after a while (the share's 3.0; the demo
@@ -1657,18 +1715,25 @@ void TestMainWindowSaving::latestLogFailures_data()
     QTest::addColumn<QString>("transport");
     QTest::addColumn<QStringList>("serverArguments");
     QTest::addColumn<bool>("noSharedLog");
-    QTest::addColumn<bool>("unreadableLocalLog");
+    QTest::addColumn<QString>("unreadable"); // "", "newest local": a local 9.0, "fetched": the server's 2.0
+    QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("textStart");
     QTest::addColumn<bool>("fetched"); // lanterns-2.0.logdata was written
-    QTest::newRow("nothing shared") << "file" << QStringList{} << true << false
+    QTest::newRow("nothing shared") << "file" << QStringList{} << true << "" << "Download Error"
                                     << "Log failed to download. Get Latest Log Version Failed. " << false;
     QTest::newRow("no link")
-        << "http" << QStringList{QStringLiteral("--fail-path"), QStringLiteral("/changelogs/2.0/link")} << false
-        << false << "Log failed to download. Latest Log Link Request Failed. " << false;
-    // The newest local file is not the fetched one and cannot be read: the failure comes
-    // after "Download successful" and takes its place.
-    QTest::newRow("newest local log unreadable") << "file" << QStringList{} << false << true
-                                                 << "Log failed to download. " << true;
+        << "http" << QStringList{QStringLiteral("--fail-path"), QStringLiteral("/changelogs/2.0/link")} << false << ""
+        << "Download Error" << "Log failed to download. Latest Log Link Request Failed. " << false;
+    // The download succeeded and is kept; only the load failed, after "Download successful",
+    // whose place it takes.
+    QTest::newRow("newest local log unreadable")
+        << "file" << QStringList{} << false << "newest local" << "Loading Edits Failed"
+        << "Log version 2.0 has been downloaded and kept among the local logs, but log version 9.0, the newest in "
+           "the show folder, could not be loaded: "
+        << true;
+    QTest::newRow("fetched log unreadable")
+        << "file" << QStringList{} << false << "fetched" << "Loading Edits Failed"
+        << "Log version 2.0 has been downloaded and kept among the local logs, but it could not be loaded: " << true;
 }
 
 void TestMainWindowSaving::latestLogFailures()
@@ -1676,15 +1741,20 @@ void TestMainWindowSaving::latestLogFailures()
     QFETCH(QString, transport);
     QFETCH(QStringList, serverArguments);
     QFETCH(bool, noSharedLog);
-    QFETCH(bool, unreadableLocalLog);
+    QFETCH(QString, unreadable);
+    QFETCH(QString, title);
     QFETCH(QString, textStart);
     QFETCH(bool, fetched);
     const auto server = ServeDemoRoot(transport, serverArguments);
     if (noSharedLog)
         server->ShareMajors({});
+    if (unreadable == QLatin1String("fetched")) {
+        QVERIFY(QFile::remove(QDir(server->LogFolder()).filePath(QStringLiteral("lanterns-2.0.logdata.enc"))));
+        Write(QDir(server->LogFolder()).filePath(QStringLiteral("lanterns-2.0.logdata")), "not a change log");
+    }
     PointShowAt(*f, server->base);
     f->Create();
-    if (unreadableLocalLog)
+    if (unreadable == QLatin1String("newest local"))
         Write(QDir(f->showFolder).filePath(QStringLiteral("lanterns-9.0.logdata")), "not a change log");
     f->controller->GetEditController()->MarkChangeLogModified();
 
@@ -1695,10 +1765,15 @@ void TestMainWindowSaving::latestLogFailures()
     QCOMPARE(discard.answers, 1);
 
     QCOMPARE(MainWindowFixture::VisibleDialogs().size(), 1);
-    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Download Error"));
+    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), title);
+    QCOMPARE(f->controller->GetCurrentDialog()->GetQmlObject()->property("type").toString(),
+             zarn::qt::DialogController::TypeName(zarn::qt::DialogController::Error));
     const QString text = DialogText(f->controller->GetCurrentDialog());
     QVERIFY2(text.startsWith(textStart) && text.size() > textStart.size(), qPrintable(text));
-    QCOMPARE(QFileInfo::exists(QDir(f->showFolder).filePath(QStringLiteral("lanterns-2.0.logdata"))), fetched);
+    const QString two = QStringLiteral("lanterns-2.0.logdata");
+    QCOMPARE(QFileInfo::exists(QDir(f->showFolder).filePath(two)), fetched);
+    // Kept, the download is that server version, loaded or not.
+    QCOMPARE(RecordedBase(*f, two), fetched ? QStringLiteral("2.0") : QStringLiteral("none"));
     // The loaded log and the edits stay.
     QCOMPARE(QString::fromStdString(f->controller->GetEditController()->GetShowManager()->GetLogVersion()),
              QStringLiteral("1.0"));
