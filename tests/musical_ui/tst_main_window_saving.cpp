@@ -295,7 +295,8 @@ QByteArray SavingControlsText(const QList<bool>& enabled)
     return parts.join(", ");
 }
 
-// The operator's OK on the dialog on screen, then the main window active again.
+// The operator's OK on the dialog on screen, then the main window active again. A message
+// stays until it is answered: a later flow's question and message wait behind it.
 void AnswerDialog(const MainWindowFixture& f)
 {
     QObject* dialog = f.controller->GetCurrentDialog() ? f.controller->GetCurrentDialog()->GetQmlObject() : nullptr;
@@ -798,6 +799,9 @@ void TestMainWindowSaving::shareAfterAFailedShareHoldsTheNewestEdits()
     QVERIFY(ReadAll(local.filePath(QStringLiteral("lanterns-3.0.logdata"))).contains("Edit A"));
     QCOMPARE(QFileInfo::exists(QDir(server->LogFolder()).filePath(QStringLiteral("lanterns-3.0.logdata"))),
              storedByFailedShare);
+    AnswerDialog(*f);
+    if (QTest::currentTestFailed())
+        return;
     kept.ExpectUnchanged("failed share");
     if (failure == QLatin1String("killed")) {
         // Back on its port, without the hold.
@@ -809,6 +813,9 @@ void TestMainWindowSaving::shareAfterAFailedShareHoldsTheNewestEdits()
     f->controller->onSaveButton();
     QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save Complete"));
     kept.ExpectUnchanged("first save");
+    AnswerDialog(*f);
+    if (QTest::currentTestFailed())
+        return;
     AddMarker(*f, QStringLiteral("Edit B"), 2);
     if (QTest::currentTestFailed())
         return;
@@ -817,6 +824,9 @@ void TestMainWindowSaving::shareAfterAFailedShareHoldsTheNewestEdits()
     QCOMPARE(LogNames(f->showFolder), (QStringList{"lanterns-1.0.logdata", "lanterns-3.0.logdata",
                                                    "lanterns-3.1.logdata", "lanterns-3.2.logdata"}));
     kept.ExpectUnchanged("second save");
+    AnswerDialog(*f);
+    if (QTest::currentTestFailed())
+        return;
 
     AddMarker(*f, QStringLiteral("Edit C"), 3);
     if (QTest::currentTestFailed())
@@ -824,6 +834,9 @@ void TestMainWindowSaving::shareAfterAFailedShareHoldsTheNewestEdits()
     f->controller->onSaveAndUploadButton();
     QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Share Complete"));
     QCOMPARE(FlagsOf(*f), (Flags{false, false}));
+    AnswerDialog(*f);
+    if (QTest::currentTestFailed())
+        return;
     kept.ExpectUnchanged("share");
 
     // Above the failed share's 3.0 and the saves after it, here and on the server.
@@ -957,12 +970,18 @@ void TestMainWindowSaving::twoMachinesShareOneServer()
     QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save and Share Failed"));
     const QByteArray mineBytes = ReadAll(local.filePath(mine));
     QVERIFY(mineBytes.contains("Here A"));
+    AnswerDialog(*f);
+    if (QTest::currentTestFailed())
+        return;
     kept.ExpectUnchanged("failed share");
     AddMarker(*f, QStringLiteral("Here B"), 2);
     if (QTest::currentTestFailed())
         return;
     f->controller->onSaveButton();
     QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save Complete"));
+    AnswerDialog(*f);
+    if (QTest::currentTestFailed())
+        return;
     kept.ExpectUnchanged("save");
 
     // The server back on its port without the refusal; the other machine shares its own 3.0.
@@ -990,6 +1009,9 @@ void TestMainWindowSaving::twoMachinesShareOneServer()
     QCOMPARE(ReadAll(local.filePath(theirsHere)), theirs);
     QCOMPARE(ReadAll(local.filePath(mine)), mineBytes);
 
+    AnswerDialog(*f);
+    if (QTest::currentTestFailed())
+        return;
     AddMarker(*f, QStringLiteral("Here C"), 3);
     if (QTest::currentTestFailed())
         return;
@@ -1014,6 +1036,9 @@ void TestMainWindowSaving::twoMachinesShareOneServer()
     QVERIFY(ReadAll(local.filePath(shared)).contains("Here C"));
     QCOMPARE(ReadAll(QDir(server->LogFolder()).filePath(shared)), ReadAll(local.filePath(shared)));
 
+    AnswerDialog(*f);
+    if (QTest::currentTestFailed())
+        return;
     // The server's newest is the share: fetched again, it is the file here already.
     const QStringList beforeFetch = LogNames(f->showFolder);
     f->controller->GetLatestLogClicked_();
@@ -1021,6 +1046,9 @@ void TestMainWindowSaving::twoMachinesShareOneServer()
     QCOMPARE(LogNames(f->showFolder), beforeFetch);
     kept.ExpectUnchanged("fetch of the share");
 
+    AnswerDialog(*f);
+    if (QTest::currentTestFailed())
+        return;
     // The other machine shares once more under a number this machine's failed share took.
     const auto restart = [&](const QStringList& arguments) { RestartServer(*server, port, arguments); };
     const auto theyShare = [&](const QString& name, const QByteArray& bytes, int major) {
@@ -1036,6 +1064,9 @@ void TestMainWindowSaving::twoMachinesShareOneServer()
     QVERIFY2(DialogText(f->controller->GetCurrentDialog()).contains(QStringLiteral("saved here as log version 5.0")),
              qPrintable(DialogText(f->controller->GetCurrentDialog())));
     QVERIFY(!f->controller->HasUnsavedChanges());
+    AnswerDialog(*f);
+    if (QTest::currentTestFailed())
+        return;
     const QString five = QStringLiteral("lanterns-5.0.logdata");
     const QByteArray fiveHere = ReadAll(local.filePath(five));
     restart({});
@@ -1054,6 +1085,9 @@ void TestMainWindowSaving::twoMachinesShareOneServer()
     QCOMPARE(QFileInfo(QString::fromStdString(f->controller->GetEngine()->GetChangelogFilename())).fileName(),
              fiveCopy);
 
+    AnswerDialog(*f);
+    if (QTest::currentTestFailed())
+        return;
     // Saved under the show's own name: the copy's mark stays on the copy.
     AddMarker(*f, QStringLiteral("Here E"), 5);
     if (QTest::currentTestFailed())
@@ -1063,6 +1097,9 @@ void TestMainWindowSaving::twoMachinesShareOneServer()
     QVERIFY(ReadAll(local.filePath(QStringLiteral("lanterns-5.1.logdata"))).contains("Here E"));
     kept.ExpectUnchanged("save over the copy");
 
+    AnswerDialog(*f);
+    if (QTest::currentTestFailed())
+        return;
     // Now the other machine is ahead: a share over its 6.0 says so, names it, and uploads
     // nothing without the answer. Return and Escape keep.
     QByteArray sixTheirs = fiveTheirs;
@@ -1097,6 +1134,9 @@ void TestMainWindowSaving::twoMachinesShareOneServer()
     for (const QString& name : LogNames(f->showFolder))
         QVERIFY2(!name.contains(QLatin1Char('~')) || name == theirsHere || name == fiveCopy, qPrintable(name));
 
+    AnswerDialog(*f);
+    if (QTest::currentTestFailed())
+        return;
     // A restart loads the newest by the rule the program's own choice follows.
     f->Destroy();
     f->Create();
@@ -1118,6 +1158,9 @@ void TestMainWindowSaving::twoMachinesShareOneServer()
         return;
     f->controller->GetLatestLogClicked_();
     QCOMPARE(DialogText(f->controller->GetCurrentDialog()), QStringLiteral("Log version 8.0 has been downloaded."));
+    AnswerDialog(*f);
+    if (QTest::currentTestFailed())
+        return;
     f->controller->ShowChangelogManager_();
     zarn::qt::ChangelogManagerController* manager = f->controller->GetChangelogManager();
     QVERIFY(manager);
@@ -1134,6 +1177,9 @@ void TestMainWindowSaving::twoMachinesShareOneServer()
         return;
     f->controller->onSaveButton();
     QVERIFY(ReadAll(local.filePath(QStringLiteral("lanterns-8.1.logdata"))).contains("Here G"));
+    AnswerDialog(*f);
+    if (QTest::currentTestFailed())
+        return;
     AddMarker(*f, QStringLiteral("Here H"), 8);
     if (QTest::currentTestFailed())
         return;
@@ -1165,8 +1211,9 @@ void TestMainWindowSaving::twoMachinesShareOneServer()
     QCOMPARE(LogNames(server->LogFolder()), Plus(sharedBeforeH, QStringLiteral("lanterns-9.0.logdata")));
     QCOMPARE(LogNames(f->showFolder), hereBeforeH);
     QVERIFY(f->controller->HasUnsavedChanges());
-    // Nothing said of a share that did not happen: the message up is the save's from before.
-    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Save Complete"));
+    // Nothing said of a share that did not happen: the save's message, read before, is not
+    // followed by another.
+    QCOMPARE(MainWindowFixture::VisibleDialogs().size(), 0);
     kept.ExpectUnchanged("the share asked again over 9.0");
 }
 
@@ -1198,6 +1245,9 @@ void TestMainWindowSaving::shareFromALogWithoutARecordAsks()
     const QDir local(f->showFolder);
     const QString three = QStringLiteral("lanterns-3.0.logdata");
     if (savedAfter) {
+        AnswerDialog(*f);
+        if (QTest::currentTestFailed())
+            return;
         AddMarker(*f, QStringLiteral("Here B"), 2);
         if (QTest::currentTestFailed())
             return;
@@ -1218,6 +1268,9 @@ void TestMainWindowSaving::shareFromALogWithoutARecordAsks()
         Write(LineageFile(*f), "{\"logs\":");
 
     AddMarker(*f, QStringLiteral("Here C"), 3);
+    if (QTest::currentTestFailed())
+        return;
+    AnswerDialog(*f);
     if (QTest::currentTestFailed())
         return;
     shareOverNewer_.reset();
@@ -1277,6 +1330,9 @@ void TestMainWindowSaving::shareOverTheServersCopyOfThisLog()
     QVERIFY2(failure.contains(QStringLiteral("it may have stored them all the same")), qPrintable(failure));
     QCOMPARE(ReadAll(QDir(demo->LogFolder()).filePath(three)), ReadAll(local.filePath(three)));
     QCOMPARE(RecordedBase(*f, three), QStringLiteral("2.0"));
+    AnswerDialog(*f);
+    if (QTest::currentTestFailed())
+        return;
     RestartServer(*demo, port, server);
     if (QTest::currentTestFailed())
         return;
@@ -1348,6 +1404,9 @@ void TestMainWindowSaving::unwritableRecordIsSaid()
         f->controller->onSaveAndUploadButton();
         QCOMPARE(DialogText(f->controller->GetCurrentDialog()), shareComplete);
         QCOMPARE(RecordedBase(*f, QStringLiteral("lanterns-3.0.logdata")), QStringLiteral("3.0"));
+        AnswerDialog(*f);
+        if (QTest::currentTestFailed())
+            return;
     }
     const QString held = local.filePath(QString(255 - 5, QLatin1Char('r')) + QStringLiteral(".json"));
     if (QFileInfo::exists(LineageFile(*f)))
@@ -1376,6 +1435,9 @@ void TestMainWindowSaving::unwritableRecordIsSaid()
         QVERIFY(ReadAll(local.filePath(QStringLiteral("lanterns-3.1.logdata"))).contains("Saved"));
         QCOMPARE(FlagsOf(*f), (Flags{false, true}));
 
+        AnswerDialog(*f);
+        if (QTest::currentTestFailed())
+            return;
         // Its descent unknown, the 3.1 asks about the server's 3.0: Share Anyway.
         AddMarker(*f, QStringLiteral("Refused"), 3);
         if (QTest::currentTestFailed())
@@ -1388,6 +1450,9 @@ void TestMainWindowSaving::unwritableRecordIsSaid()
                      && saysUnnoted(text),
                  qPrintable(text));
 
+        AnswerDialog(*f);
+        if (QTest::currentTestFailed())
+            return;
         RestartServer(*server, port, {});
         if (QTest::currentTestFailed())
             return;
@@ -1604,6 +1669,9 @@ void TestMainWindowSaving::uploadRefusedAsTakenSaysWhy()
     QVERIFY(ReadAll(QDir(f->showFolder).filePath(QStringLiteral("lanterns-3.0.logdata"))).contains("Taken marker"));
     QCOMPARE(FlagsOf(*f), (Flags{false, true}));
 
+    AnswerDialog(*f);
+    if (QTest::currentTestFailed())
+        return;
     // The 3.0 here never reached the server: the server's is another's, and the share asks.
     shareOverNewer_.reset();
     ShareDeclined(*f, serverFolder, QStringLiteral("Escape"), QStringLiteral("log version 3.0, newer than version 2.0"));
