@@ -3,8 +3,8 @@
 // playing into a PulseAudio null sink. Once over file:// and once over the reference server
 // on loopback (its last song slowed so the download window can be seen). From the download
 // to the end of the run: playing, the vamp, pause, jump, fade, the song's OSC cue reaching a
-// listener, remote play over OSC, the menu, a marker saved with Ctrl+S and shared, and the
-// close that asks and saves. Each state is saved as a picture next to the test program.
+// listener, remote play over OSC, the menu, a marker saved with Ctrl+S and shared (asked about
+// only when the server holds a newer version), and the close that asks and saves. Each state is saved as a picture next to the test program.
 #include "CorvanePlayerFactory.h"
 #include "FreeOscPort.h"
 #include "AudioInterface.h"
@@ -218,6 +218,10 @@ void TestMainWindowEndToEnd::showOpensAndPlays()
         QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QCOMPARE(log.write(text), text.size());
     }
+    // Over file:// the server holds nothing newer than the log the start fetches, as a new
+    // show's server does; over HTTP it also holds a newer shared version.
+    if (!overHttp)
+        QVERIFY(QFile::remove(serverRoot.filePath(QStringLiteral("changelogs/lanterns-2.0.logdata.enc"))));
     const std::filesystem::path dataFolder = std::filesystem::path(home.path().toStdString()) / "corvane";
     zarn::tools::ShowInstaller::Install(serverRoot.path().toStdString(), dataFolder);
     const int oscPort = UseFreeOscPort(dataFolder);
@@ -445,9 +449,10 @@ void TestMainWindowEndToEnd::showOpensAndPlays()
     QVERIFY(Click(OnlyDialog(window_), FindItem(OnlyDialog(window_), "okButton")));
     QTRY_VERIFY(VisibleDialogs(window_).isEmpty());
 
-    // Share: the server holds 1.0 and 2.0, so the edits go out as 3.0, once the operator chose
-    // to share over the server's 2.0, which is newer than the 1.0 loaded. The question comes
-    // inside the share's click: answered from a timer.
+    // Share. The 1.1 saved descends from the 1.0 the start fetched: over file:// the server
+    // holds nothing newer, so the edits go out as 2.0 without a question. Over HTTP it holds
+    // 1.0 and 2.0, so they go out as 3.0, once the operator chose to share over the server's
+    // 2.0, which is newer. The question comes inside the share's click: answered from a timer.
     const auto shareQuestion = [] {
         for (QWindow* window : QGuiApplication::topLevelWindows()) {
             if (window->isVisible() && window->objectName() == QLatin1String("shareOverNewerPrompt"))
@@ -469,7 +474,7 @@ void TestMainWindowEndToEnd::showOpensAndPlays()
     QVERIFY(Click(window_, FindItem(window_, "shareButton")));
     QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(window_), QStringLiteral("Share Complete"), 10000);
     answer.stop();
-    QCOMPARE(asked, 1);
+    QCOMPARE(asked, overHttp ? 1 : 0);
     {
         const cmn::ShowStore installed(dataFolder);
         const auto shows = installed.Shows();
@@ -478,7 +483,7 @@ void TestMainWindowEndToEnd::showOpensAndPlays()
         api.SetCredential(shows.front().authHash, zarn::qt::CorvanePlayerFactory().productNumber);
         const auto latest = api.GetLatestLog();
         QCOMPARE(latest.status, zarn::networking::NetworkApiInterface::API_SUCCESS);
-        QCOMPARE(int(latest.data->major), 3);
+        QCOMPARE(int(latest.data->major), overHttp ? 3 : 2);
         QCOMPARE(int(latest.data->minor), 0);
     }
     QVERIFY(Click(OnlyDialog(window_), FindItem(OnlyDialog(window_), "okButton")));

@@ -2173,6 +2173,7 @@ void TestServerWaits::MessageUp()
         QVERIFY2(!Until([&] { return Held() == 0 || EditsPrompt(); }, 1000), "the question came over the error");
         QVERIFY2(error && error->isVisible(), "the error was taken away");
         QCOMPARE(DialogTitle(), QStringLiteral("OSC Server Error"));
+        SavePicture(qobject_cast<QQuickWindow*>(error.data()), "server-waits-message-before-question");
         QVERIFY(Until([&] { return HasKeys(error); }, 5000));
         QVERIFY(x_.Key(QStringLiteral("Return")));
         QVERIFY(Until([&] { return !error->isVisible(); }, 2000));
