@@ -144,8 +144,8 @@ void MusicalMainController::ShowClickToolNotice()
 {
     if (profile_->hideClickToolNotice)
         return;
-    // Asked here rather than left to the dialog: a notice that will not show must not take
-    // the place of a dialog on screen.
+    // Asked here rather than left to the dialog: a notice that will not show must not wait in
+    // line behind a message on screen and come to nothing later.
     if (generalSettings_ && !generalSettings_->GetShowDialog(QString::fromLatin1(kClickToolNoticeKey)))
         return;
     const std::string title = "About Click in " + profile_->displayName.toStdString();
