@@ -143,20 +143,23 @@ private:
         }
     }
 
+    // The item named `name` in `window` clicked in its middle; false when it is not there to
+    // click.
+    static bool Click(QQuickWindow* window, const QString& name)
+    {
+        auto* item = window ? window->findChild<QQuickItem*>(name) : nullptr;
+        if (!item || !item->isVisible() || !item->isEnabled())
+            return false;
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        return true;
+    }
+
     static bool Run(const QString& command)
     {
         const QStringList parts = command.split(QLatin1Char('\t'));
-        if (parts.size() == 3 && parts[0] == QLatin1String("click")) {
-            auto* window = qobject_cast<QQuickWindow*>(VisibleWindowTitled(parts[1]));
-            if (!window)
-                return false;
-            auto* item = window->findChild<QQuickItem*>(parts[2]);
-            if (!item || !item->isVisible() || !item->isEnabled())
-                return false;
-            const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-            QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-            return true;
-        }
+        if (parts.size() == 3 && parts[0] == QLatin1String("click"))
+            return Click(qobject_cast<QQuickWindow*>(VisibleWindowTitled(parts[1])), parts[2]);
         if (parts.size() == 3 && parts[0] == QLatin1String("measure")) {
             auto* window = qobject_cast<QQuickWindow*>(VisibleWindowTitled(parts[1]));
             auto* item = window ? window->findChild<QQuickItem*>(parts[2]) : nullptr;
@@ -187,17 +190,9 @@ private:
                 auto* window = qobject_cast<QQuickWindow*>(*it);
                 if (!window || !window->isVisible() || !window->property("okEnabled").isValid())
                     continue;
-                const auto press = [window](const char* name) {
-                    auto* item = window->findChild<QQuickItem*>(QString::fromLatin1(name));
-                    if (!item || !item->isVisible() || !item->isEnabled())
-                        return false;
-                    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-                    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-                    return true;
-                };
                 if (!window->property("okEnabled").toBool())
-                    press("acknowledgeBox");
-                return press("okButton");
+                    Click(window, QStringLiteral("acknowledgeBox"));
+                return Click(window, QStringLiteral("okButton"));
             }
             return false;
         }
