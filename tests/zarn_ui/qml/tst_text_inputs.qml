@@ -40,6 +40,49 @@ Item {
         checkboxTextStr: "Do not show again"
     }
 
+    // A value popup as the sliders open one: the field takes the keys when it has opened.
+    Popup {
+        id: valuePopup
+        x: 300
+        y: 200
+        width: 200
+        height: 50
+        onOpened: popupField.forceActiveFocus()
+
+        RecessedTextInput {
+            id: popupField
+            width: 120
+        }
+    }
+
+    // A window kept and shown again, as the managers' sub-windows are: the opener sets the
+    // text and shows it, and the window gives its field the keys.
+    Window {
+        id: keptWindow
+        width: 300
+        height: 60
+        visible: false
+        onVisibleChanged: {
+            if (visible)
+                keptField.forceActiveFocus();
+        }
+
+        RecessedTextInput {
+            id: keptField
+            x: 10
+            y: 10
+            width: 250
+        }
+    }
+
+    // Another program's window, or a message over this one: it takes the window's activation.
+    Window {
+        id: otherWindow
+        width: 100
+        height: 40
+        visible: false
+    }
+
     SignalSpy {
         id: finishedSpy
         target: field
@@ -77,7 +120,20 @@ Item {
             check.checkboxTextColor = "#a4a4a4";
             finishedSpy.clear();
             editedSpy.clear();
-            stage.forceActiveFocus();
+            valuePopup.close();
+            keptWindow.hide();
+            otherWindow.hide();
+            stageHasTheKeys();
+        }
+
+        // The test's own window the focus window again, its keys in the stage. (A window's
+        // `active` says nothing here: it is true of a window and its transient children alike.)
+        function stageHasTheKeys() {
+            stage.Window.window.requestActivate();
+            tryVerify(() => {
+                stage.forceActiveFocus();
+                return stage.activeFocus;
+            }, 5000, "the stage's window did not get the keys back");
         }
 
         function test_colours() {
@@ -145,6 +201,84 @@ Item {
             keyClick(Qt.Key_Tab);
             verify(field.field.activeFocus);
             compare(field.field.selectedText, "Act One.");
+        }
+
+        function typeText(text) {
+            for (const c of text)
+                keyClick(c);
+        }
+
+        // Every way the keys come into a field, each tried three times over, with what it must
+        // select: an opening selects the whole text, so what is typed replaces it; the window
+        // getting the keys back leaves the caret where it was.
+        function test_what_the_keys_coming_in_select_data() {
+            return [
+                { tag: "the value popup, opened three times", way: "popup" },
+                { tag: "a kept window, shown three times", way: "kept" },
+                { tag: "Tab in, three times", way: "tab" },
+                { tag: "a click in, three times", way: "click" },
+                { tag: "the window deactivated and back, three times", way: "away" },
+                { tag: "a window shown and closed over it, three times", way: "over" },
+            ];
+        }
+
+        function test_what_the_keys_coming_in_select(data) {
+            const shown = ["0.000", "10.000", "20.000"];
+            for (let round = 0; round < 3; ++round) {
+                const what = data.tag + ", round " + (round + 1);
+                if (data.way === "popup") {
+                    popupField.text = shown[round];
+                    valuePopup.open();
+                    tryVerify(() => valuePopup.opened && popupField.field.activeFocus, 5000, what);
+                    compare(popupField.field.selectedText, shown[round], what);
+                    typeText(String(round + 5));
+                    compare(popupField.text, String(round + 5), what);
+                    keyClick(Qt.Key_Escape);
+                    tryVerify(() => !valuePopup.visible, 5000, what);
+                } else if (data.way === "kept") {
+                    keptField.text = "New Network Destination";
+                    keptWindow.show();
+                    // The window's showing is handled as it is exposed.
+                    tryVerify(() => keptField.field.activeFocus, 5000, what);
+                    tryCompare(keptField.field, "selectedText", "New Network Destination", 5000, what);
+                    typeText("Bravo");
+                    compare(keptField.text, "Bravo", what);
+                    keptWindow.hide();
+                    stageHasTheKeys();
+                } else if (data.way === "tab" || data.way === "click") {
+                    before.forceActiveFocus();
+                    if (data.way === "tab")
+                        keyClick(Qt.Key_Tab);
+                    else
+                        mouseClick(field, 50, 10);
+                    verify(field.field.activeFocus, what);
+                    compare(field.field.selectedText, "Act One", what);
+                } else {
+                    // The caret left inside the text, the window's keys gone and back.
+                    if (round === 0) {
+                        before.forceActiveFocus();
+                        keyClick(Qt.Key_Tab);
+                    }
+                    field.field.select(4, 4);
+                    // Another program's window stands alone; a message stands over this one.
+                    otherWindow.transientParent = data.way === "over" ? stage.Window.window : null;
+                    otherWindow.show();
+                    otherWindow.requestActivate();
+                    tryVerify(() => !field.field.activeFocus, 5000, what);
+                    if (data.way === "over")
+                        otherWindow.close();
+                    stage.Window.window.requestActivate();
+                    tryVerify(() => field.field.activeFocus, 5000, what);
+                    compare(field.field.selectedText, "", what);
+                    compare(field.field.cursorPosition, 4, what);
+                    if (data.way === "away")
+                        otherWindow.hide();
+                }
+            }
+            if (data.way === "away" || data.way === "over") {
+                typeText("X");
+                compare(field.text, "Act XOne");
+            }
         }
 
         function test_focus_given_to_the_control_reaches_the_field() {

@@ -67,23 +67,44 @@ Rectangle {
         readOnly: !root.editable
         enabled: root.editable
 
-        // Coming into the field (Tab, a click, the window opening) selects its text; the
-        // window getting the keys back (from another program, from a window closed over it)
-        // leaves text, caret and selection as the operator left them. The window's own
-        // leaving takes the active focus but keeps the field's focus within the window.
+        // Coming into the field (Tab, a click, its window or popup opened or shown again)
+        // selects its text, so what is typed replaces it; only the keys coming back while it
+        // showed all along (its window back from another program or from a window closed over
+        // it, its own context menu closed) leave text, caret and selection as the operator left
+        // them. A popup or a window that closes keeps the field's focus within it, so its
+        // closing ends the keys' being away: the next opening is a coming in.
         property bool keysAway: false
+        function stillShowing() {
+            const window = field.Window.window;
+            return field.visible && window !== null && window.visible;
+        }
         onActiveFocusChanged: {
             if (activeFocus) {
                 if (!keysAway)
                     selectAll();
                 keysAway = false;
             } else {
-                keysAway = focus;
+                keysAway = focus && stillShowing();
             }
         }
         onFocusChanged: {
             if (!focus)
                 keysAway = false;
+        }
+        // A popup closed or opened again, a window hidden or shown again: the next keys in
+        // are a coming in. Shown with the keys still in the field (a kept window the window
+        // system never took them from), it is one already.
+        function openedAgain(shown) {
+            keysAway = false;
+            if (shown && activeFocus)
+                selectAll();
+        }
+        onVisibleChanged: openedAgain(visible)
+        Connections {
+            target: field.Window.window
+            function onVisibleChanged() {
+                field.openedAgain(field.Window.window.visible);
+            }
         }
         onEditingFinished: root.editingFinished()
         onTextEdited: root.textEdited()
