@@ -488,6 +488,17 @@ void MusicalMainController::HoldClose()
         CloseAfterMessage();
 }
 
+void MusicalMainController::DropHeldClose()
+{
+    if (!closeHeld_)
+        return;
+    closeHeld_ = false;
+    QObject::disconnect(closeOnHidden_);
+    QObject::disconnect(closeOnDestroyed_);
+    QObject::disconnect(closeOnLine_);
+    waitWindows_.SetKeysFreed(false);
+}
+
 void MusicalMainController::AskToStopWaiting()
 {
     if (closePrompt_ && closePrompt_->IsUp())
@@ -514,8 +525,12 @@ void MusicalMainController::AskToStopWaiting()
             this,
             [this, stop] {
                 closePrompt_.reset();
-                if (!stop)
+                if (!stop) {
+                    // Kept waiting: the operator goes on working, and a close held from before
+                    // this one goes too.
+                    DropHeldClose();
                     return;
+                }
                 // As at rest once the request has ended: the launcher asks about what is unsaved.
                 if (serverWait_) {
                     closeHeld_ = true;
@@ -644,6 +659,8 @@ void MusicalMainController::HandleEngineEvent(int id, int value, QString text)
         return;
     switch (id) {
     case 0:
+        // Whatever started the show (a MIDI command too), the operator goes on working.
+        DropHeldClose();
         emit PlayStarted();
         SendHeldCuesIfPlaying();
         break;

@@ -369,6 +369,10 @@ private:
     // A close chosen while a flow runs or a message is unread: what is held back comes now,
     // and the close follows once everything has been answered.
     void HoldClose();
+    // The operator went on working after choosing to close (started the show, kept waiting):
+    // the held close is off, and the held windows wait for the keys again. A new close holds
+    // anew.
+    void DropHeldClose();
     std::optional<cmn::ZARNVersion> GetNewestLocalLogVersion() const;
     QString GetNewestLocalLogFileName() const;
 
@@ -458,7 +462,8 @@ private:
     std::unique_ptr<TwoAnswerPrompt> closePrompt_;
     // A close to carry out once RunSaving has ended and every message has been read: the
     // operator chose to stop waiting and close, or closed while a flow ran or a message was
-    // unread.
+    // unread. It lapses when the operator goes on working (DropHeldClose): a run never ends
+    // under a show started after the close was chosen.
     bool closeHeld_ = false;
     QMetaObject::Connection closeOnHidden_;
     QMetaObject::Connection closeOnDestroyed_;

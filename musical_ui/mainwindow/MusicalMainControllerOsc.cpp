@@ -154,6 +154,9 @@ void MusicalMainController::onEnqueueOscCommand(CL::Osc osc, uint32_t delay)
 
 void MusicalMainController::PlayQueuedOscEvents()
 {
+    // Every start made here (the transport, an OSC command) comes through this: a close held
+    // until the messages are read no longer ends the run under the show just started.
+    DropHeldClose();
     FatalError::Guard([&] {
         // A stop just before this start (an OSC play stops first) hands its cues over on the
         // engine's threads: still on their way, they would arrive while the show plays and go

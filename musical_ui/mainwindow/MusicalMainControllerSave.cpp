@@ -138,8 +138,11 @@ bool MusicalMainController::WaitForServer(ServerTask task, const std::function<v
         serverWait_ = nullptr;
         // A close asked meanwhile and not answered lapses: the operator reads how the wait
         // ended and closes again if still minded to. Closing now, unasked, could end a show
-        // started since.
-        closePrompt_.reset();
+        // started since. So does one held from before this wait.
+        if (closePrompt_) {
+            closePrompt_.reset();
+            DropHeldClose();
+        }
     });
     requests();
     return !wait.IsCancelled();
