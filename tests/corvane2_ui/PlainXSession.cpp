@@ -156,7 +156,7 @@ bool PlainXSession::Key(const QString& keys)
            });
 }
 
-bool PlainXSession::Click(QQuickItem* item, QObject* popup)
+bool PlainXSession::Click(QQuickItem* item, QObject* popup, int button)
 {
     const std::optional<QPointF> centre = item ? SettledCentre(item, popup) : std::nullopt;
     if (!centre) {
@@ -166,7 +166,7 @@ bool PlainXSession::Click(QQuickItem* item, QObject* popup)
     const QPoint at = item->window()->mapToGlobal(centre->toPoint());
     const int before = clicks_;
     return Xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
-                QStringLiteral("1")})
+                QString::number(button)})
            && Until([&] { return clicks_ > before; });
 }
 

@@ -38,8 +38,8 @@ public:
     // its release land where no window of the program hears it).
     bool Key(const QString& keys);
     // Clicks the middle of the item once it stands still where it is drawn (in `popup` when
-    // given, once that has opened).
-    bool Click(QQuickItem* item, QObject* popup = nullptr);
+    // given, once that has opened), with X's `button` (1 the left, 3 the right).
+    bool Click(QQuickItem* item, QObject* popup = nullptr, int button = 1);
     // The window manager's close of `window`; waits until the close has been handled. False
     // for a window a modal one blocks: it takes no close.
     bool TitleBarClose(QWindow* window);

@@ -308,6 +308,11 @@ private slots:
     void serverWait_data();
     void serverWait();
 
+    // What is typed into a field that a popup or a kept window opens replaces what it shows, at
+    // every opening: a slider's value popup, the OSC Manager's New Network window.
+    void typedAtEveryOpening_data();
+    void typedAtEveryOpening();
+
 private:
     // The rows' parts, one per kind of thing done meanwhile.
     void Transport(Wait wait, const QString& route);
@@ -328,10 +333,12 @@ private:
     void LateKey();
     void ManagerError();
     void HeldKept();
-    void CloseHeld();
+    // `how`: "keep" closes again during the upload and keeps waiting.
+    void CloseHeld(const QString& how);
     void MessageUp();
     void OwnError();
-    void CloseOver(Wait wait, const QString& how);
+    // `then`: "play" starts the show through the outcome the close brought.
+    void CloseOver(Wait wait, const QString& how, const QString& then);
     // Jump to Bar's field with "12" typed, the keys in it.
     void TypeIntoJump();
     // The Marker tool opened from the edit panel in the first song, its name field with the
@@ -986,6 +993,13 @@ void TestServerWaits::serverWait_data()
     row("latest: Ctrl+Q over the held outcome", Wait::Latest, M::CloseOver, kFile, Act::Serve, "ctrl+q");
     row("latest: the title bar over the held outcome", Wait::Latest, M::CloseOver, kFile, Act::Serve,
         "title bar");
+    // The close lapses once the operator goes on working: the show started through the outcome
+    // the close brought, Keep Waiting on a close during the upload after one over the held
+    // question. The run goes on, the show plays.
+    row("latest: the show started after Ctrl+Q over the held outcome", Wait::Latest, M::CloseOver, kFile,
+        Act::Serve, "ctrl+q", "play");
+    row("share: Keep Waiting after a close over the held question", Wait::Share, M::CloseHeld, kListing, Act::Hold,
+        "keep");
 
     // The server alone decides: a trickle that outlasts every inactivity timeout (only the
     // overall limit ends it; one row per wait, each on its own transport path), an error
@@ -1081,7 +1095,7 @@ void TestServerWaits::serverWait()
         HeldKept();
         break;
     case Meanwhile::CloseHeld:
-        CloseHeld();
+        CloseHeld(how);
         break;
     case Meanwhile::MessageUp:
         MessageUp();
@@ -1090,7 +1104,7 @@ void TestServerWaits::serverWait()
         OwnError();
         break;
     case Meanwhile::CloseOver:
-        CloseOver(wait, how);
+        CloseOver(wait, how, answer);
         break;
     }
     if (QTest::currentTestFailed())
@@ -2108,8 +2122,9 @@ void TestServerWaits::TypeIntoJump()
     TypeKeys({QStringLiteral("1"), QStringLiteral("2")});
 }
 
-void TestServerWaits::CloseHeld()
+void TestServerWaits::CloseHeld(const QString& how)
 {
+    const bool keep = how == QLatin1String("keep");
     server_->On(kListing, Act::Hold, 1);
     server_->On(kUpload, Act::Hold, 1);
     AddMarker(QStringLiteral("Marker closed %1").arg(QTest::currentDataTag()));
@@ -2129,12 +2144,34 @@ void TestServerWaits::CloseHeld()
     });
     cues_.Add(QStringLiteral("the held upload"), [&] { return server_->HeldCount() > 0; }, [&] {
         TypeIntoJump();
+        if (keep) {
+            // Closed again during the upload, and kept waiting: the operator goes on working.
+            QVERIFY(x_.Type(QStringLiteral("ctrl+q")));
+            QQuickWindow* prompt = nullptr;
+            QVERIFY2(Until([&] { return (prompt = ClosePrompt()) && TakesKeys(prompt); }, 5000),
+                     "no close prompt during the upload");
+            QVERIFY(x_.Key(QStringLiteral("Escape")));
+            QVERIFY(Until([&] { return !ClosePrompt(); }, 2000));
+        }
         server_->Release(Act::Serve);
     });
     QVERIFY(Begin(Wait::Share));
     QVERIFY2(Until([&] { return cues_.Pending().isEmpty(); }, 10000), qPrintable(cues_.Pending().join(", ")));
     if (QTest::currentTestFailed())
         return;
+    if (keep) {
+        // The close is off: the outcome waits for the field again, and once read the run goes on.
+        QVERIFY2(!Until([&] { return Held() == 0; }, 1000), "the outcome came over the field after Keep Waiting");
+        QVERIFY(x_.Key(QStringLiteral("Escape")));
+        AnswerRaised(QStringLiteral("Share Complete"));
+        QVERIFY2(!Until(RunEnded, 1500), "the run ended after Keep Waiting");
+        QVERIFY(Until([&] { return HasKeys(window_); }, 5000));
+        QVERIFY(x_.Key(QStringLiteral("space")));
+        QVERIFY2(Until([&] { return Playing(); }, 5000), "the show did not start");
+        QVERIFY(!RunEnded());
+        QVERIFY(!LauncherPrompt());
+        return;
+    }
     // The close still chosen: the outcome comes over the field, and the run waits for it.
     QVERIFY2(Until([&] { return Held() == 0 && !DialogTitle().isEmpty(); }, 5000), "the outcome did not come");
     QVERIFY2(!RunEnded(), "the run ended with the share's outcome unread");
@@ -2231,7 +2268,7 @@ void TestServerWaits::OwnError()
     QVERIFY2(!Until([&] { return !DialogTitle().isEmpty(); }, 500), "a message came twice");
 }
 
-void TestServerWaits::CloseOver(Wait wait, const QString& how)
+void TestServerWaits::CloseOver(Wait wait, const QString& how, const QString& then)
 {
     const bool share = wait == Wait::Share;
     server_->On(share ? kUpload : kFile, Act::Hold, 1);
@@ -2259,9 +2296,94 @@ void TestServerWaits::CloseOver(Wait wait, const QString& how)
     QVERIFY2(!RunEnded(), "the run ended over an outcome not yet read");
     if (share)
         QVERIFY2(DialogText().contains(QStringLiteral("saved here as log version")), qPrintable(DialogText()));
+    if (then == QLatin1String("play")) {
+        // Space starts the show through the outcome: the close chosen before it lapses, and the
+        // outcome read ends nothing.
+        auto* raised = qobject_cast<QWindow*>(controller_->GetCurrentDialog()->GetQmlObject());
+        QVERIFY(Until([&] { return TakesKeys(raised); }, 5000));
+        QVERIFY(x_.Key(QStringLiteral("space")));
+        QVERIFY2(Until([&] { return Playing(); }, 5000), "Space over the outcome did not start the show");
+        AnswerRaised(title);
+        QVERIFY2(!Until(RunEnded, 1500), "the run ended under the show started after the close");
+        QVERIFY(Playing());
+        QVERIFY(!LauncherPrompt());
+        return;
+    }
     AnswerRaised(title);
     QVERIFY2(Until(RunEnded, 5000), "the close did not come once the outcome was read");
     QVERIFY(!LauncherPrompt());
+}
+
+void TestServerWaits::typedAtEveryOpening_data()
+{
+    QTest::addColumn<QString>("opening");
+    QTest::newRow("the Caesura tool's Microshift value popup, three times") << QStringLiteral("popup");
+    QTest::newRow("the OSC Manager's New Network, three times") << QStringLiteral("kept");
+}
+
+void TestServerWaits::typedAtEveryOpening()
+{
+    QFETCH(QString, opening);
+    const auto focusedInput = [] {
+        QObject* focused = QGuiApplication::focusObject();
+        return focused && focused->inherits("QQuickTextInput") ? focused : nullptr;
+    };
+    const auto digitKeys = [](const QString& text) {
+        QStringList keys;
+        for (const QChar c : text)
+            keys << QString(c);
+        return keys;
+    };
+    if (opening == QLatin1String("popup")) {
+        const std::uint32_t tick = controller_->GetEditController()->GetShowManager()->GetSongStartTickIndex("1");
+        QVERIFY(QMetaObject::invokeMethod(window_, "caesuraButtonPressed", Q_ARG(int, static_cast<int>(tick) + 3840)));
+        zarn::qt::EditToolController* caesura = controller_->GetEventTool(codes::Caesura);
+        QPointer<QWindow> tool = caesura ? qobject_cast<QWindow*>(caesura->GetQmlObject()) : nullptr;
+        QVERIFY2(tool && Until([&] { return HasKeys(tool); }, 5000), "the Caesura tool did not take the keys");
+        QQuickItem* slider = FindItem(tool, "inShiftSlider");
+        QVERIFY(slider);
+        auto* popup = slider->property("valuePopup").value<QObject*>();
+        QVERIFY(popup);
+        QVERIFY2(slider->property("to").toDouble() >= 20, "the microshift's range is too small for the row");
+        for (const QString& typed : {QStringLiteral("10"), QStringLiteral("5"), QStringLiteral("20")}) {
+            QVERIFY(x_.Click(slider, nullptr, 3));
+            QPointer<QObject> field;
+            QVERIFY2(Until([&] { return popup->property("opened").toBool() && (field = focusedInput()); }, 5000),
+                     "the value popup's field did not take the keys");
+            const QString shown = field->property("text").toString();
+            QCOMPARE(field->property("selectedText").toString(), shown);
+            TypeKeys(digitKeys(typed));
+            QCOMPARE(field->property("text").toString(), typed);
+            QVERIFY(x_.Key(QStringLiteral("Return")));
+            QVERIFY(Until([&] { return !popup->property("visible").toBool(); }, 5000));
+            QCOMPARE(slider->property("value").toDouble(), typed.toDouble());
+        }
+        QVERIFY(x_.TitleBarClose(tool));
+        QVERIFY(Until([&] { return !tool || !tool->isVisible(); }, 5000));
+        return;
+    }
+    QPointer<QQuickWindow> manager = OpenOscManager();
+    QVERIFY(manager);
+    for (const QString& name : {QStringLiteral("Bravo"), QStringLiteral("Delta"), QStringLiteral("Echo")}) {
+        QVERIFY(x_.Click(FindItem(manager, "newNetworkButton")));
+        QPointer<QQuickWindow> sub;
+        QVERIFY2(Until([&] { return (sub = ShownWindow(QStringLiteral("networkEditWindow"))) && HasKeys(sub); }, 5000),
+                 "the New Network window did not take the keys");
+        QPointer<QObject> field;
+        QVERIFY(Until([&] { return (field = focusedInput()) != nullptr; }, 5000));
+        QCOMPARE(field->property("text").toString(), QStringLiteral("New Network Destination"));
+        // The window's showing is handled as the window system shows it.
+        Until([&] { return field->property("selectedText").toString() == QLatin1String("New Network Destination"); },
+              2000);
+        QCOMPARE(field->property("selectedText").toString(), QStringLiteral("New Network Destination"));
+        TypeKeys(digitKeys(name));
+        QCOMPARE(field->property("text").toString(), name);
+        // Left by its key, the field keeps the window's focus while the window is kept hidden.
+        QVERIFY(x_.Key(QStringLiteral("Escape")));
+        QVERIFY(Until([&] { return !sub->isVisible() && HasKeys(manager); }, 5000));
+    }
+    QVERIFY(x_.Click(FindItem(manager, "managerCancelButton")));
+    QVERIFY(Until([&] { return !manager || !manager->isVisible(); }, 5000));
 }
 
 int main(int argc, char** argv)
