@@ -1,10 +1,10 @@
 #include "ChangelogManagerController.h"
 
-#include "FetchedLog.h"
 #include "NetworkApiInterface.h"
 #include "PrintableAddress.h"
 #include "ZARNDownloader.h"
 #include "zarn_core/ChangeLogName.h"
+#include "zarn_core/FetchedLog.h"
 #include "zarn_core/NewestChangeLog.h"
 #include "zarn_core/ShowStore.h"
 #include "zarn_core/ZARNVersion.h"
@@ -236,7 +236,7 @@ std::string ChangelogManagerController::DownloadLogVersion(std::string versionTe
     const auto download = [&](const std::filesystem::path& file) {
         downloader.DownloadForShow(info.link, file.string(), info.extra, info.keyHex, showFolder_);
     };
-    const PlacedLog placed = PlaceFetchedLog(showFolder_, info.fileName, version, download);
+    const CL::PlacedLog placed = CL::PlaceFetchedLog(showFolder_, info.fileName, version, download);
     if (placed.created)
         fetched_ = showFolder_ / placed.fileName;
     return placed.fileName;
@@ -291,7 +291,7 @@ void ChangelogManagerController::PruneOldLogs(const std::filesystem::path& keep)
         }
         // A file of that version with other bytes holds somebody's edits: it stays.
         for (const Copy& copy : copies) {
-            if (&copy != held && SameFileBytes(copy.path, held->path))
+            if (&copy != held && CL::SameFileBytes(copy.path, held->path))
                 std::filesystem::remove(copy.path);
         }
     }

@@ -11,7 +11,6 @@
 #include "ChangelogManagerController.h"
 #include "EditController.h"
 #include "FatalError.h"
-#include "FetchedLog.h"
 #include "Interface.h"
 #include "LineageTexts.h"
 #include "NetworkApiInterface.h"
@@ -23,6 +22,7 @@
 #include "ZARNDownloader.h"
 #include "zarn_core/ChangeLogName.h"
 #include "zarn_core/FetchTemporary.h"
+#include "zarn_core/FetchedLog.h"
 #include "zarn_core/LogLineage.h"
 #include "zarn_core/ShowStore.h"
 
@@ -254,7 +254,7 @@ bool MusicalMainController::ServerHoldsLoadedLog(const cmn::ZARNVersion& version
         downloader.SetTimeout(shareTimeout_);
         downloader.DownloadForShow(link.data->link, temporary.Path().string(), link.data->extra, link.data->keyHex,
                                    showFolder_);
-        return SameFileBytes(temporary.Path(), loaded);
+        return CL::SameFileBytes(temporary.Path(), loaded);
     } catch (const std::exception& e) {
         std::cerr << "The server's log version " << versionText
                   << " could not be compared with the loaded log: " << e.what() << std::endl;
@@ -489,7 +489,7 @@ void MusicalMainController::GetLatestLogClicked_()
                 return;
             const auto before = LogStamp();
             std::optional<zarn::networking::ChangelogInfo> latest;
-            PlacedLog placed;
+            CL::PlacedLog placed;
             std::string failure;
             const bool completed = WaitForServer(ServerTask::LatestLog, [&] {
                 try {
@@ -505,7 +505,7 @@ void MusicalMainController::GetLatestLogClicked_()
                     // The server names the file; it must stay inside the show folder, and
                     // never replaces a local file of that version.
                     CL::ChangeLogName::RequirePlainName(link.data->fileName);
-                    placed = PlaceFetchedLog(showFolder_, link.data->fileName,
+                    placed = CL::PlaceFetchedLog(showFolder_, link.data->fileName,
                                              {newest.data->major, newest.data->minor},
                                              [&](const std::filesystem::path& file) {
                                                  zarn::networking::ZARNDownloader().DownloadForShow(

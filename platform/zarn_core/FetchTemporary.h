@@ -9,7 +9,7 @@
 namespace CL {
 
 // The hidden file in the show folder that a change log fetched from the show's server is
-// downloaded to before it is moved to its place (zarn::qt::PlaceFetchedLog):
+// downloaded to before it is moved to its place (CL::PlaceFetchedLog, FetchedLog.h):
 // ".<server's name>" + kMarker + eight lower-case hexadecimal digits. The name reads as no
 // log, so no listing takes a half-fetched file for one.
 //

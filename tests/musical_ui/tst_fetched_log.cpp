@@ -11,12 +11,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "FetchedLog.h"
 #include "TestFiles.h"
 #include "TestRegistry.h"
 #include "zarn_core/AtomicFile.h"
 #include "zarn_core/ChangeLogName.h"
 #include "zarn_core/FetchTemporary.h"
+#include "zarn_core/FetchedLog.h"
 #include "zarn_core/NewestChangeLog.h"
 
 #include <filesystem>
@@ -161,10 +161,10 @@ void TestFetchedLog::placement()
 
     if (placed.isEmpty()) {
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 zarn::qt::PlaceFetchedLog(folder, serverName.toStdString(), {3, 0}, fetch));
+                                 CL::PlaceFetchedLog(folder, serverName.toStdString(), {3, 0}, fetch));
         QCOMPARE(FolderState(dir.path()), state);
     } else {
-        const zarn::qt::PlacedLog result = zarn::qt::PlaceFetchedLog(folder, serverName.toStdString(), {3, 0}, fetch);
+        const CL::PlacedLog result = CL::PlaceFetchedLog(folder, serverName.toStdString(), {3, 0}, fetch);
         QCOMPARE(QString::fromStdString(result.fileName), placed);
         QCOMPARE(result.created, created);
         QCOMPARE(CL::ChangeLogName::VersionOf(result.fileName), std::optional(cmn::ZARNVersion(3, 0)));
@@ -202,7 +202,7 @@ void TestFetchedLog::aStartDuringTheFetchTakesNothing()
             swept.push_back(file);
     };
 
-    const zarn::qt::PlacedLog placed = zarn::qt::PlaceFetchedLog(folder, "lanterns-3.0.logdata", {3, 0}, fetch);
+    const CL::PlacedLog placed = CL::PlaceFetchedLog(folder, "lanterns-3.0.logdata", {3, 0}, fetch);
 
     QCOMPARE(swept.size(), std::size_t(0));
     QCOMPARE(placed.fileName, std::string("lanterns-3.0.logdata"));
@@ -228,7 +228,7 @@ void TestFetchedLog::namesRefusedBeforeTheFetch()
     const QMap<QString, QByteArray> state = FolderState(dir.path());
     bool asked = false;
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
-                             zarn::qt::PlaceFetchedLog(dir.path().toStdString(), serverName.toStdString(), {3, 0},
+                             CL::PlaceFetchedLog(dir.path().toStdString(), serverName.toStdString(), {3, 0},
                                                        [&asked](const std::filesystem::path&) { asked = true; }));
     QVERIFY(!asked);
     QCOMPARE(FolderState(dir.path()), state);
@@ -259,9 +259,9 @@ void TestFetchedLog::sameBytes()
     QVERIFY(dir.isValid());
     Write(dir.filePath("a"), a);
     Write(dir.filePath("b"), b);
-    QCOMPARE(zarn::qt::SameFileBytes(dir.filePath("a").toStdString(), dir.filePath("b").toStdString()), same);
-    QVERIFY(!zarn::qt::SameFileBytes(dir.filePath("a").toStdString(), dir.filePath("missing").toStdString()));
-    QVERIFY(!zarn::qt::SameFileBytes(dir.path().toStdString(), dir.path().toStdString()));
+    QCOMPARE(CL::SameFileBytes(dir.filePath("a").toStdString(), dir.filePath("b").toStdString()), same);
+    QVERIFY(!CL::SameFileBytes(dir.filePath("a").toStdString(), dir.filePath("missing").toStdString()));
+    QVERIFY(!CL::SameFileBytes(dir.path().toStdString(), dir.path().toStdString()));
 }
 
 CORVANE_TEST_CLASS(TestFetchedLog)

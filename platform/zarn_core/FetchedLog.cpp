@@ -1,8 +1,8 @@
 #include "FetchedLog.h"
 
-#include "zarn_core/ChangeLogName.h"
-#include "zarn_core/FetchTemporary.h"
-#include "zarn_core/NewestChangeLog.h"
+#include "ChangeLogName.h"
+#include "FetchTemporary.h"
+#include "NewestChangeLog.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,7 +24,7 @@
 #include <unistd.h>
 #endif
 
-namespace zarn::qt {
+namespace CL {
 
 namespace {
 
@@ -72,7 +72,7 @@ Moved MoveWithoutReplacing(const fs::path& from, const fs::path& to)
 }
 
 // The new name is durable only once its folder is on the disk; the file already is.
-void SyncFolder([[maybe_unused]] const fs::path& folder)
+void SyncFetchFolder([[maybe_unused]] const fs::path& folder)
 {
 #ifndef _WIN32
     const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -88,15 +88,15 @@ void SyncFolder([[maybe_unused]] const fs::path& folder)
 std::optional<std::string> SameLogIn(const fs::path& folder, const std::string& serverName,
                                      const cmn::ZARNVersion& version, const fs::path& fetched)
 {
-    std::vector<CL::LogFileEntry> same;
-    for (CL::LogFileEntry& entry : CL::LogFilesIn(folder)) {
+    std::vector<LogFileEntry> same;
+    for (LogFileEntry& entry : LogFilesIn(folder)) {
         if (entry.version != version || !SameFileBytes(fetched, folder / entry.name))
             continue;
         if (entry.name == serverName)
             return entry.name;
         same.push_back(std::move(entry));
     }
-    if (const CL::LogFileEntry* newest = CL::NewestLog(same))
+    if (const LogFileEntry* newest = NewestLog(same))
         return newest->name;
     return std::nullopt;
 }
@@ -133,14 +133,14 @@ bool SameFileBytes(const fs::path& a, const fs::path& b)
 PlacedLog PlaceFetchedLog(const fs::path& showFolder, const std::string& serverName, const cmn::ZARNVersion& version,
                           const std::function<void(const fs::path&)>& download)
 {
-    CL::ChangeLogName::RequirePlainName(serverName);
-    const std::optional<cmn::ZARNVersion> named = CL::ChangeLogName::VersionOf(serverName);
+    ChangeLogName::RequirePlainName(serverName);
+    const std::optional<cmn::ZARNVersion> named = ChangeLogName::VersionOf(serverName);
     if (!named || *named != version)
         throw std::invalid_argument("The server names version " + version.GetAsString() + " \"" + serverName
                                     + "\", which is not a change-log name of that version; nothing was fetched.");
 
     // Whatever fails from here leaves the folder as it was: the temporary goes with the object.
-    CL::FetchTemporary temporaryFile(showFolder, serverName);
+    FetchTemporary temporaryFile(showFolder, serverName);
     const fs::path& temporary = temporaryFile.Path();
 
     download(temporary);
@@ -148,12 +148,12 @@ PlacedLog PlaceFetchedLog(const fs::path& showFolder, const std::string& serverN
     if (const std::optional<std::string> same = SameLogIn(showFolder, serverName, version, temporary))
         return {*same, false};
     for (unsigned number = 1; number <= kMaxCopyNumber; ++number) {
-        const std::string name = number == 1 ? serverName : CL::ChangeLogName::WithCopyNumber(serverName, number);
+        const std::string name = number == 1 ? serverName : ChangeLogName::WithCopyNumber(serverName, number);
         if (name == serverName && number != 1)
             continue; // the server's own name already carries this number
         if (MoveWithoutReplacing(temporary, showFolder / name) == Moved::Done) {
             temporaryFile.Placed();
-            SyncFolder(showFolder);
+            SyncFetchFolder(showFolder);
             return {name, true};
         }
     }
@@ -161,4 +161,4 @@ PlacedLog PlaceFetchedLog(const fs::path& showFolder, const std::string& serverN
                              "that version: every name for it is taken. Nothing was written.");
 }
 
-} // namespace zarn::qt
+} // namespace CL
