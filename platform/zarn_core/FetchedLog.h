@@ -23,9 +23,9 @@ struct PlacedLog
 // Fetches a shared version into `showFolder`. `serverName` is the server's name for it and
 // must be a plain file name that reads as `version` (std::invalid_argument otherwise, before
 // anything is fetched). `download` writes the whole file at the path it is given (Download
-// Latest Log's and the Event Log Manager's ZARNDownloader call); it gets a hidden temporary in
-// the folder that no listing takes for a log (FetchTemporary: the show's start takes such a
-// file away only when no fetch runs). Then:
+// Latest Log's and the Event Log Manager's ZARNDownloader call, the start-up show download's
+// stream); it gets a hidden temporary in the folder that no listing takes for a log
+// (FetchTemporary: the show's start takes such a file away only when no fetch runs). Then:
 // - a file of that version (any stem) that holds exactly these bytes is the result, and the
 //   temporary goes: nothing new is written;
 // - otherwise the temporary is moved to `serverName` without replacing anything, and when

@@ -80,8 +80,9 @@ std::unique_ptr<DownloadPlan> ValidateDownloadPlan(std::unique_ptr<DownloadPlan>
             throw std::invalid_argument("Refused file name from the server: \"" + entry.path
                                         + "\" would leave the show folder");
         }
-        const bool needed = entry.kind == "LOG" ? !HasLocalLog(folder, entry.major, entry.minor)
-                                                : !FileMatches(destination, entry);
+        const bool needed = entry.kind == "LOG"
+            ? IsMisnamedLog(entry) || !HasLocalLog(folder, entry.major, entry.minor)
+            : !FileMatches(destination, entry);
         if (needed) {
             entry.destination = destination.string();
             kept.push_back(std::move(entry));
@@ -91,6 +92,15 @@ std::unique_ptr<DownloadPlan> ValidateDownloadPlan(std::unique_ptr<DownloadPlan>
     plan->showFolder = folder.string();
     plan->record.folder = folder.filename().string();
     return plan;
+}
+
+bool IsMisnamedLog(const DownloadPlanEntry& entry)
+{
+    if (entry.kind != "LOG") {
+        return false;
+    }
+    const auto version = CL::ChangeLogName::VersionOf(entry.path);
+    return !version || version->major != entry.major || version->minor != entry.minor;
 }
 
 } // namespace zarn::networking

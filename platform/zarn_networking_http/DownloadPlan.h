@@ -40,9 +40,16 @@ struct DownloadPlan {
 std::unique_ptr<DownloadPlan> GetDownloadPlan(const ShowFileList& files);
 
 // Keeps the entries the show folder lacks: a file that is missing or differs in size or
-// SHA-256, and a "LOG" whose version has no local change-log file. Fills in absolute
-// destinations inside showFolder. Throws std::invalid_argument, before looking at any
-// file, when an entry's path would leave the show folder.
+// SHA-256, and a "LOG" whose version has no local change-log file. A misnamed "LOG"
+// (IsMisnamedLog) is kept whatever the folder holds, so that the download refuses it and the
+// operator reads why. Fills in absolute destinations inside showFolder. Throws
+// std::invalid_argument, before looking at any file, when an entry's path would leave the
+// show folder.
 std::unique_ptr<DownloadPlan> ValidateDownloadPlan(std::unique_ptr<DownloadPlan> plan, const std::string& showFolder);
+
+// True for a "LOG" entry whose path is not a change-log name of the version the list gives it
+// (CL::ChangeLogName::VersionOf): "lanterns-3.0.logdata" listed as 2.0, or a name that reads
+// as no version. Placed, it would pass for a version it is not.
+bool IsMisnamedLog(const DownloadPlanEntry& entry);
 
 } // namespace zarn::networking

@@ -10,6 +10,7 @@
 #include "TestFiles.h"
 
 #include "zarn_core/AtomicFile.h"
+#include "zarn_core/FetchTemporary.h"
 #include "zarn_core/LogLineage.h"
 
 #include <QDir>
@@ -73,7 +74,8 @@ struct Recorder {
     }
 };
 
-// Temporary files a download left beside its destinations, of any naming it ever used.
+// Temporary files a download left beside its destinations, of any naming it ever used: the
+// file writer's, a change log's fetch temporary, the old ".part".
 QStringList LeftoverParts(const QString& folder)
 {
     const QString marker = QString::fromLatin1(zarn::AtomicFile::kTemporaryMarker.data(),
@@ -82,9 +84,48 @@ QStringList LeftoverParts(const QString& folder)
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (path.endsWith(QLatin1String(".part")) || it.fileName().contains(marker)) parts << path;
+        if (path.endsWith(QLatin1String(".part")) || it.fileName().contains(marker)
+            || CL::FetchTemporary::IsName(it.fileName().toStdString())) {
+            parts << path;
+        }
     }
     return parts;
+}
+
+// Every entry directly in the show folder but the lineage record: a file's bytes,
+// "(folder)", or "(link to x)".
+QMap<QString, QByteArray> ShowFolderEntries(const QString& folder)
+{
+    QMap<QString, QByteArray> entries;
+    for (const QFileInfo& entry :
+         QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (entry.fileName() == QLatin1String(cmn::LogLineage::kFileName)) continue;
+        if (entry.isSymLink()) {
+            entries[entry.fileName()] = "(link to " + entry.symLinkTarget().toUtf8() + ")";
+        } else if (entry.isDir()) {
+            entries[entry.fileName()] = "(folder)";
+        } else {
+            entries[entry.fileName()] = ReadAll(entry.filePath());
+        }
+    }
+    return entries;
+}
+
+// The server root's file list as a server might send it: show.json, then a "LOG" named `name`
+// and listed as `version` whose bytes are the root's change log 1.0.
+ShowFileList ListWithLog(const ServerRootFixture& root, const QString& name, const QString& version)
+{
+    ShowFileList list;
+    list.baseUrl = root.FileBase().toStdString();
+    list.record.id = "demo";
+    const QString show = root.ShowFile("show.json");
+    list.files.push_back({"SHOW", "show.json", uint64_t(QFileInfo(show).size()), Sha256::OfFile(show).toStdString(),
+                          0, 0, "/files/show.json"});
+    const QString log = QDir(root.LogFolder()).filePath("demo-1.0.logdata");
+    list.files.push_back({"LOG", name.toStdString(), uint64_t(QFileInfo(log).size()), Sha256::OfFile(log).toStdString(),
+                          version.section('.', 0, 0).toInt(), version.section('.', 1, 1).toInt(),
+                          "/changelogs/1.0/file"});
+    return list;
 }
 
 // What the record beside the logs says `name` descends from; "none" when unknown.
@@ -130,6 +171,193 @@ private slots:
         evil->entries.push_back({"SHOW", 0, 0, "fine.json", 1, std::string(64, 'a'), "", ""});
         evil->entries.push_back({"SHOW", 0, 0, "../escape.json", 1, std::string(64, 'a'), "", ""});
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ValidateDownloadPlan(std::move(evil), show.path().toStdString()));
+    }
+
+    // What a "LOG" name reads as and what the list gives it must agree, or the entry passes for
+    // a version it is not.
+    void misnamedLog_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("major");
+        QTest::addColumn<int>("minor");
+        QTest::addColumn<bool>("misnamed");
+        QTest::newRow("its own version") << "LOG" << "lanterns-3.0.logdata" << 3 << 0 << false;
+        QTest::newRow("a copy mark, its own version") << "LOG" << "lanterns~2-3.1.logdata" << 3 << 1 << false;
+        QTest::newRow("another major") << "LOG" << "lanterns-3.0.logdata" << 2 << 0 << true;
+        QTest::newRow("another minor") << "LOG" << "lanterns-3.0.logdata" << 3 << 1 << true;
+        QTest::newRow("no version in the name") << "LOG" << "notes.txt" << 1 << 0 << true;
+        QTest::newRow("the extension in capitals") << "LOG" << "lanterns-3.0.LOGDATA" << 3 << 0 << true;
+        QTest::newRow("not a log") << "SHOW" << "lanterns-3.0.logdata" << 2 << 0 << false;
+    }
+    void misnamedLog()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, path);
+        QFETCH(int, major);
+        QFETCH(int, minor);
+        QFETCH(bool, misnamed);
+        DownloadPlanEntry entry;
+        entry.kind = kind.toStdString();
+        entry.path = path.toStdString();
+        entry.major = major;
+        entry.minor = minor;
+        QCOMPARE(IsMisnamedLog(entry), misnamed);
+    }
+
+    // The start-up download never replaces a local change-log file, and a "LOG" entry whose name
+    // is not one of the version the list gives it is refused before anything is written, with
+    // the name and both versions said. A file the download places is recorded as its server
+    // version; a file already here gets no record from it.
+    void logEntryNeverReplacesALocalFile_data()
+    {
+        QTest::addColumn<QString>("listedName");    // the LOG entry's name in the list
+        QTest::addColumn<QString>("listedVersion"); // and the version the list gives it
+        QTest::addColumn<QString>("local");         // what the folder holds: "name=bytes" ("server": the
+                                                    // server's bytes), "name/" a folder, "name->target" a link
+        QTest::addColumn<bool>("afterPlan");        // made after the plan (as by another program meanwhile)
+        QTest::addColumn<QString>("refusal");       // what the refusal says after the name; empty: none
+        QTest::addColumn<QString>("placedAs");      // where the server's bytes land; empty: nowhere new
+
+        QTest::newRow("misnamed, over a local log of its name")
+            << "lanterns-3.0.logdata" << "2.0" << "lanterns-3.0.logdata=local edits" << false
+            << "change log version 2.0 but its name says version 3.0" << "";
+        QTest::newRow("misnamed, nothing here")
+            << "lanterns-3.0.logdata" << "2.0" << "" << false
+            << "change log version 2.0 but its name says version 3.0" << "";
+        QTest::newRow("misnamed, a log of the listed version here")
+            << "lanterns-3.0.logdata" << "2.0" << "demo-2.0.logdata=local edits" << false
+            << "change log version 2.0 but its name says version 3.0" << "";
+        QTest::newRow("a name of no version")
+            << "notes.txt" << "1.0" << "" << false << "change log version 1.0 but its name is not a change-log name"
+            << "";
+        QTest::newRow("named, nothing here") << "demo-1.0.logdata" << "1.0" << "" << false << "" << "demo-1.0.logdata";
+        QTest::newRow("named, its version here under another name")
+            << "demo-1.0.logdata" << "1.0" << "edited-1.0.logdata=local edits" << false << "" << "";
+        QTest::newRow("named, its name here with other bytes")
+            << "demo-1.0.logdata" << "1.0" << "demo-1.0.logdata=local edits" << true << "" << "demo~2-1.0.logdata";
+        QTest::newRow("named, its name here with the same bytes")
+            << "demo-1.0.logdata" << "1.0" << "demo-1.0.logdata=server" << true << "" << "";
+        QTest::newRow("named, its name and the first copy's taken")
+            << "demo-1.0.logdata" << "1.0" << "demo-1.0.logdata=local edits,demo~2-1.0.logdata=more edits" << true
+            << "" << "demo~3-1.0.logdata";
+        QTest::newRow("named, a folder of its name")
+            << "demo-1.0.logdata" << "1.0" << "demo-1.0.logdata/" << false << "" << "demo~2-1.0.logdata";
+        QTest::newRow("named, a dangling link of its name")
+            << "demo-1.0.logdata" << "1.0" << "demo-1.0.logdata->nowhere-1.0.logdata" << false << ""
+            << "demo~2-1.0.logdata";
+    }
+    void logEntryNeverReplacesALocalFile()
+    {
+        QFETCH(QString, listedName);
+        QFETCH(QString, listedVersion);
+        QFETCH(QString, local);
+        QFETCH(bool, afterPlan);
+        QFETCH(QString, refusal);
+        QFETCH(QString, placedAs);
+        ServerRootFixture root;
+        const QByteArray server = ReadAll(QDir(root.LogFolder()).filePath("demo-1.0.logdata"));
+        QVERIFY(!server.isEmpty());
+        QTemporaryDir show;
+        const QDir folder(show.path());
+        const auto makeLocal = [&] {
+            for (const QString& item : local.split(',', Qt::SkipEmptyParts)) {
+                if (item.endsWith('/')) {
+                    QVERIFY(folder.mkpath(item.chopped(1)));
+                } else if (item.contains("->")) {
+                    QVERIFY(QFile::link(item.section("->", 1), folder.filePath(item.section("->", 0, 0))));
+                } else {
+                    const QString bytes = item.section('=', 1);
+                    Write(folder.filePath(item.section('=', 0, 0)), bytes == "server" ? server : bytes.toUtf8());
+                }
+            }
+        };
+        if (!afterPlan) makeLocal();
+        auto plan = ValidateDownloadPlan(GetDownloadPlan(ListWithLog(root, listedName, listedVersion)),
+                                         show.path().toStdString());
+        if (afterPlan) makeLocal();
+        const QMap<QString, QByteArray> before = ShowFolderEntries(show.path());
+
+        Recorder recorder;
+        std::atomic<bool> cancel{false};
+        std::optional<QString> refused;
+        try {
+            PerformShowDownload(ServerRootFixture::kAuth, recorder.Callbacks(), &cancel, "", 1, plan.get());
+        } catch (const DownloadException& error) {
+            refused = QString::fromUtf8(error.what());
+            QCOMPARE(error.GetKind(), DownloadException::Kind::Other);
+        }
+
+        if (!refusal.isEmpty()) {
+            QVERIFY2(refused, "the download reported success");
+            QCOMPARE(*refused, "Download of " + listedName + " failed: refused, the server lists it as " + refusal
+                                   + "; nothing was downloaded");
+            // Refused before anything was written: show.json, listed first, too.
+            QCOMPARE(ShowFolderEntries(show.path()), before);
+            QVERIFY(recorder.expectedTotals.empty());
+            QVERIFY(!QFileInfo::exists(folder.filePath(QLatin1String(cmn::LogLineage::kFileName))));
+        } else {
+            QVERIFY2(!refused, qPrintable(refused.value_or(QString())));
+            QMap<QString, QByteArray> expected = before;
+            expected["show.json"] = ReadAll(root.ShowFile("show.json"));
+            if (!placedAs.isEmpty()) expected[placedAs] = server;
+            // Every local file stays byte for byte; the server's bytes land only where said.
+            QCOMPARE(ShowFolderEntries(show.path()), expected);
+            QCOMPARE(RecordedBase(show.path(), placedAs.toUtf8().constData()),
+                     placedAs.isEmpty() ? QStringLiteral("none") : listedVersion);
+            for (auto it = before.cbegin(); it != before.cend(); ++it) {
+                QCOMPARE(RecordedBase(show.path(), it.key().toUtf8().constData()), QStringLiteral("none"));
+            }
+        }
+        QVERIFY(LeftoverParts(show.path()).isEmpty());
+    }
+
+    // A change log's fetch that ends early leaves neither the log nor its temporary, nor a record;
+    // a failure keeps its own kind and words, a callback's exception goes on as it is.
+    void logFetchThatEndsEarlyLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("ending"); // "cancel", "damaged", "callback throws"
+        QTest::newRow("cancelled") << "cancel";
+        QTest::newRow("damaged") << "damaged";
+        QTest::newRow("a callback throws") << "callback throws";
+    }
+    void logFetchThatEndsEarlyLeavesNothing()
+    {
+        QFETCH(QString, ending);
+        ServerRootFixture root;
+        QTemporaryDir show;
+        auto plan = ValidateDownloadPlan(GetDownloadPlan(ListWithLog(root, "demo-1.0.logdata", "1.0")),
+                                         show.path().toStdString());
+        for (auto& entry : *plan) {
+            if (entry.kind == "LOG" && ending == "damaged") entry.sha256[0] = entry.sha256[0] == 'a' ? 'b' : 'a';
+        }
+        Recorder recorder;
+        std::atomic<bool> cancel{false};
+        recorder.onProgress = [&](const std::string& name, uint64_t) {
+            if (name != "demo-1.0.logdata") return;
+            if (ending == "cancel") cancel = true;
+            if (ending == "callback throws") throw std::logic_error("window gone");
+        };
+        if (ending == "cancel") {
+            PerformShowDownload(ServerRootFixture::kAuth, recorder.Callbacks(), &cancel, "", 1, plan.get());
+            QCOMPARE(recorder.statuses.back(), std::string("Download cancelled"));
+        } else if (ending == "damaged") {
+            try {
+                PerformShowDownload(ServerRootFixture::kAuth, recorder.Callbacks(), &cancel, "", 1, plan.get());
+                QFAIL("the download reported success");
+            } catch (const DownloadException& error) {
+                QVERIFY2(QString::fromUtf8(error.what()).startsWith("Download of demo-1.0.logdata failed: the file is damaged"),
+                         error.what());
+                QCOMPARE(error.GetKind(), DownloadException::Kind::Damaged);
+            }
+        } else {
+            QVERIFY_THROWS_EXCEPTION(std::logic_error, PerformShowDownload(ServerRootFixture::kAuth, recorder.Callbacks(),
+                                                                           &cancel, "", 1, plan.get()));
+        }
+        QVERIFY(recorder.lastProgress.count("demo-1.0.logdata")); // the log's fetch had begun
+        QCOMPARE(ShowFolderEntries(show.path()).keys(), QStringList{"show.json"});
+        QVERIFY(LeftoverParts(show.path()).isEmpty());
+        QCOMPARE(RecordedBase(show.path(), "demo-1.0.logdata"), QStringLiteral("none"));
     }
 
     void fullDownload_data() { AddTransports(); }
