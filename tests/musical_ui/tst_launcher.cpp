@@ -1,9 +1,9 @@
 // The launcher from the start-up check to the one main window: a server that refuses, the
 // download window over the reference server and every way a first download can fail (each
 // with Retry against a working server and Quit), an update that fails over a complete
-// installed show, a complete fetch over file:// with its notice, a second completion, a
-// change log too new to read, directly and after a download, and a first run's save and share
-// from the log its download placed.
+// installed show, a file list whose change log is named for another version, a complete fetch
+// over file:// with its notice, a second completion, a change log too new to read, directly and
+// after a download, and a first run's save and share from the log its download placed.
 #include "DialogController.h"
 #include "EditController.h"
 #include "FatalError.h"
@@ -25,7 +25,11 @@
 #include "zarn_core/Marker.h"
 #include "zarn_core/ShowStore.h"
 
+#include <QCryptographicHash>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -514,6 +518,58 @@ private slots:
         QCOMPARE(exitCode, 1);
         QVERIFY2(CapturedAbandon().startsWith("Quit after a failed show download."), "");
         QVERIFY(!run.launcher->GetMainController());
+    }
+
+    // A file list naming its change log for another version than it lists ("lanterns-3.0" as
+    // 2.0), over an installed show holding a 3.0 of its own (a failed share's): the download is
+    // refused before anything is written, "Show Download Failed" names the file and both
+    // versions, the local 3.0 stays byte for byte and gets no record, and the installed show
+    // opens.
+    void misnamedLogOnTheListIsRefusedAndSaid()
+    {
+        LauncherRun run;
+        run.CopyServedShow();
+        const QByteArray local = R"({"format":"1.0","from":"a failed share of 3.0"})";
+        Write(QString::fromStdString((run.ShowFolder() / "lanterns-3.0.logdata").string()), local);
+        // The server's list, canned: the bytes of its 1.0, named as 3.0 and listed as 2.0.
+        const QByteArray served = FileBytes(run.RootPath() / "changelogs" / "lanterns-1.0.logdata");
+        QVERIFY(!served.isEmpty());
+        const QJsonObject list{
+            {"record", QJsonObject{{"id", "lanterns"}, {"showName", "Lanterns"}, {"customerName", "Hall Theatre"}}},
+            {"files", QJsonArray{QJsonObject{
+                          {"kind", "LOG"},
+                          {"path", "lanterns-3.0.logdata"},
+                          {"size", served.size()},
+                          {"sha256", QString::fromLatin1(QCryptographicHash::hash(served, QCryptographicHash::Sha256).toHex())},
+                          {"major", 2},
+                          {"minor", 0},
+                          {"source", "/changelogs/1.0/file"}}}}};
+        QTemporaryDir canned;
+        const QString listFile = canned.filePath(QStringLiteral("files.json"));
+        Write(listFile, QJsonDocument(list).toJson());
+        QString problem;
+        QVERIFY2(run.InstallOverHttp({"--canned", "/show/files=" + listFile}, &problem), qPrintable(problem));
+
+        CerrCapture cerr;
+        run.Start();
+        QTRY_VERIFY_WITH_TIMEOUT(run.FailurePrompt(), 20000);
+        QQuickWindow* prompt = run.FailurePrompt();
+        QVERIFY(QTest::qWaitForWindowExposed(prompt));
+        QCOMPARE(Property(prompt, "title"), QStringLiteral("Show Download Failed"));
+        QCOMPARE(Property(prompt, "text"),
+                 QStringLiteral("The show could not be downloaded: the download failed.\n\nDownload of "
+                                "lanterns-3.0.logdata failed: refused, the server lists it as change log version "
+                                "2.0 but its name says version 3.0; nothing was downloaded\n\n")
+                     + QLatin1String(Launcher::kEarlierVersionText));
+        QCOMPARE(FileBytes(run.ShowFolder() / "lanterns-3.0.logdata"), local);
+        QVERIFY(!cmn::LogLineage(run.ShowFolder()).BaseOf("lanterns-3.0.logdata"));
+
+        QVERIFY(ClickIfShown(prompt, prompt->findChild<QQuickItem*>(QStringLiteral("cancelButton"))));
+        QTRY_VERIFY(run.launcher->GetMainController());
+        QCOMPARE(Property(run.MainDialog(), "title"), QString::fromLatin1(Launcher::kIncompleteTitle));
+        QCOMPARE(FileBytes(run.ShowFolder() / "lanterns-3.0.logdata"), local);
+        QCoreApplication::processEvents();
+        QCOMPARE(MainWindows(), 1);
     }
 
     // Every file fetched: "Files Were Updated" with what changed. A second completion, late
