@@ -65,6 +65,8 @@ private slots:
     void aNewDialogWaitsForTheOneOnScreen();
     void connectingTwiceAddsNothing();
     void theWindowsCloseIsRelayedAndRefused();
+    void aCloseHeldForMessagesLapsesOnceTheShowStarts_data();
+    void aCloseHeldForMessagesLapsesOnceTheShowStarts();
     void showLoadThatThrowsLeavesNothingBehind_data();
     void showLoadThatThrowsLeavesNothingBehind();
     void unsavedChangesFollowTheEditModel();
@@ -342,6 +344,59 @@ void TestMusicalMainController::theWindowsCloseIsRelayedAndRefused()
     window->close();
     QCOMPARE(closing.count(), 1);
     QVERIFY(window->isVisible());
+}
+
+// A close chosen while a message waits in line is held until every message has been read; a show
+// started meanwhile, by whatever GO, means the operator went on working: reading the messages
+// then ends nothing.
+void TestMusicalMainController::aCloseHeldForMessagesLapsesOnceTheShowStarts_data()
+{
+    QTest::addColumn<QString>("go");
+    QTest::addColumn<int>("closings");
+    QTest::newRow("nothing started: the close follows the messages") << QString() << 1;
+    QTest::newRow("the transport's play") << QStringLiteral("play") << 0;
+    QTest::newRow("an OSC play") << QStringLiteral("osc") << 0;
+    QTest::newRow("the engine's start notice (a MIDI command)") << QStringLiteral("engine") << 0;
+}
+
+void TestMusicalMainController::aCloseHeldForMessagesLapsesOnceTheShowStarts()
+{
+    QFETCH(QString, go);
+    QFETCH(int, closings);
+    f->UseFakeEngine();
+    f->Create();
+    f->controller->ConnectSignals();
+    auto* window = qobject_cast<QWindow*>(f->Window());
+    QSignalSpy closing(f->controller.get(), &MusicalMainController::Closing);
+    f->controller->onError("first", "First");
+    f->controller->onError("second", "Second");
+    QCOMPARE(f->controller->GetWaitingDialogCount(), std::size_t(1));
+    window->close();
+    QCOMPARE(closing.count(), 0);
+
+    if (go == QLatin1String("play")) {
+        QMetaObject::invokeMethod(window, "play");
+    } else if (go == QLatin1String("osc")) {
+        f->controller->PlayQueuedOscEvents();
+    } else if (go == QLatin1String("engine")) {
+        QSignalSpy started(f->controller.get(), &MusicalMainController::PlayStarted);
+        f->controller->OnEngineEvent(0, 0, "");
+        QTRY_COMPARE(started.count(), 1);
+    }
+
+    CloseDialog(f->controller->GetCurrentDialog());
+    QTRY_COMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Second"));
+    QCOMPARE(closing.count(), 0);
+    CloseDialog(f->controller->GetCurrentDialog());
+    if (closings > 0) {
+        QTRY_COMPARE(closing.count(), closings);
+        return;
+    }
+    QVERIFY2(!QTest::qWaitFor([&] { return closing.count() > 0; }, 1000),
+             "the close chosen before the show started ended the run");
+    // A new close, with nothing left to read, follows at once.
+    window->close();
+    QTRY_COMPARE(closing.count(), 1);
 }
 
 void TestMusicalMainController::showLoadThatThrowsLeavesNothingBehind_data()
