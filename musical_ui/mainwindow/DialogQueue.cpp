@@ -10,6 +10,23 @@
 
 namespace zarn::qt {
 
+namespace {
+
+// The kind a message was raised with, kept on its controller.
+const char* const kKindProperty = "messageKind";
+
+// `text` with `more` as a paragraph of its own, unless it holds that paragraph already (the
+// same song failing again before the message was read).
+QString WithParagraph(const QString& text, const QString& more)
+{
+    const QString between = QStringLiteral("\n\n");
+    if (text.split(between).contains(more))
+        return text;
+    return text + between + more;
+}
+
+} // namespace
+
 DialogQueue::DialogQueue() = default;
 
 DialogQueue::~DialogQueue()
@@ -34,12 +51,44 @@ void DialogQueue::SetBeforeNext(std::function<void()> beforeNext)
     beforeNext_ = std::move(beforeNext);
 }
 
-void DialogQueue::Show(Maker make, const QString& title, const QString& text)
+void DialogQueue::Show(Maker make, const QString& title, const QString& text, const QString& kind)
 {
     if (Repeats(title, text))
         return;
-    waiting_.push_back({std::move(make), title, text});
+    if (!kind.isEmpty() && Join(kind, text))
+        return;
+    waiting_.push_back({std::move(make), title, text, kind});
     Step();
+}
+
+bool DialogQueue::Join(const QString& kind, const QString& text)
+{
+    const auto ofKind = [&](const DialogController* dialog) {
+        return dialog && dialog->GetQmlObject() && dialog->property(kKindProperty).toString() == kind;
+    };
+    // A message already made shows the joined text at once, also while on screen: the operator
+    // reads it there.
+    const auto joinMade = [&](const std::unique_ptr<DialogController>& dialog) {
+        QObject* window = dialog->GetQmlObject();
+        window->setProperty("text", WithParagraph(window->property("text").toString(), text));
+        return true;
+    };
+    for (const std::unique_ptr<DialogController>& dialog : up_) {
+        if (IsUp(dialog.get()) && ofKind(dialog.get()))
+            return joinMade(dialog);
+    }
+    for (const std::unique_ptr<DialogController>& dialog : aside_) {
+        if (ofKind(dialog.get()))
+            return joinMade(dialog);
+    }
+    for (Raised& raised : waiting_) {
+        if (raised.kind != kind)
+            continue;
+        raised.text = WithParagraph(raised.text, text);
+        raised.joined = true;
+        return true;
+    }
+    return false;
 }
 
 void DialogQueue::ShowNow(Maker make)
@@ -192,6 +241,9 @@ void DialogQueue::Step()
         std::unique_ptr<DialogController> dialog = next.make ? next.make() : nullptr;
         if (!dialog)
             continue;
+        dialog->setProperty(kKindProperty, next.kind);
+        if (next.joined && dialog->GetQmlObject())
+            dialog->GetQmlObject()->setProperty("text", next.text);
         if (dialog->Unshown())
             SetAside(std::move(dialog));
         else

@@ -38,8 +38,10 @@ public:
     void SetBeforeNext(std::function<void()> beforeNext);
 
     // Shown now when nothing is on screen, else in line. The same message as one on screen or
-    // in line is not raised twice.
-    void Show(Maker make, const QString& title = {}, const QString& text = {});
+    // in line is not raised twice. Messages of one `kind` (a failure that repeats song after
+    // song) come as one: while one of that kind is on screen, set aside or in line, a further
+    // one's text is added to its text, a paragraph of its own, and nothing more is raised.
+    void Show(Maker make, const QString& title = {}, const QString& text = {}, const QString& kind = {});
     // Takes the place of the message on screen at once (the edition's notices at start).
     void ShowNow(Maker make);
     // Until Release, every message raised waits in line.
@@ -70,6 +72,9 @@ private:
         // The title and text it was raised with, when known, so that it is not raised twice.
         QString title;
         QString text;
+        QString kind;
+        // Others of its kind joined it while it waited: the text its message shows.
+        bool joined = false;
     };
 
     void Step();
@@ -82,6 +87,8 @@ private:
     void Watch(DialogController* dialog);
     bool Blocked() const;
     bool Repeats(const QString& title, const QString& text) const;
+    // Adds `text` to the message of `kind` on screen, set aside or in line; false when there is none.
+    bool Join(const QString& kind, const QString& text);
     static bool IsUp(const DialogController* dialog);
 
     // Shown, in the order they came; closed ones go at the next step.

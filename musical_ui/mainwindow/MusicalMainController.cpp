@@ -257,7 +257,10 @@ void MusicalMainController::LoadShow_()
                                                                editModel_, profile_->showAudioFadeRegion,
                                                                profile_->enableOsc);
     // A song whose bars cannot be shown is reported here; the previous song's timeline stays.
-    connect(timelineController_.get(), &QmlController::error, this, &MusicalMainController::onError);
+    // A show played through such songs says so in one message, not one per song.
+    connect(timelineController_.get(), &QmlController::error, this, [this](std::string message, std::string title) {
+        ShowDialog(std::move(message), std::move(title), DialogController::Error, QStringLiteral("timeline"));
+    });
     // A click seeks: the cues held for the old position are no longer due.
     connect(timelineController_.get(), &TimelineController::timelineClicked, this,
             &MusicalMainController::onClearOscQueue);
@@ -265,7 +268,9 @@ void MusicalMainController::LoadShow_()
     editController_ = std::make_unique<EditController>(engine_, showManager_, editModel_, player_, editPanel,
                                                        *timelineController_, profile_->enableOsc);
     connect(editController_.get(), &QmlController::information, this, &MusicalMainController::onInformation);
-    connect(editController_.get(), &QmlController::error, this, &MusicalMainController::onError);
+    connect(editController_.get(), &QmlController::error, this, [this](std::string message, std::string title) {
+        ShowDialog(std::move(message), std::move(title), DialogController::Error, QStringLiteral("edit panel"));
+    });
     ConnectEditRelays();
 
     // A score that cannot be read is reported and the show still loads.
@@ -597,7 +602,7 @@ void MusicalMainController::CloseAfterMessage()
 
 // --- dialogs ---
 
-void MusicalMainController::ShowDialog(std::string message, std::string title, int type)
+void MusicalMainController::ShowDialog(std::string message, std::string title, int type, const QString& source)
 {
     // How a wait on the server ended comes unasked, maybe over a playing show, maybe while the
     // operator types into another window: it waits for the keys to be free, and the
@@ -607,6 +612,7 @@ void MusicalMainController::ShowDialog(std::string message, std::string title, i
     const bool fromWait = waitedInFlow_ && flowLoops_ == 0;
     const QString said = QString::fromStdString(message);
     const QString heading = QString::fromStdString(title);
+    const QString kind = source.isEmpty() ? QString() : source + QLatin1Char('\n') + heading;
     dialogs_.Show([this, message = std::move(message), title = std::move(title), type, fromWait] {
         auto dialog = std::make_unique<DialogController>(
             message, title, type, qmlObject_.data(), engine_,
@@ -614,7 +620,7 @@ void MusicalMainController::ShowDialog(std::string message, std::string title, i
         if (fromWait)
             waitWindows_.Show(dialog->GetQmlObject(), WaitWindows::Came::Unasked);
         return dialog;
-    }, heading, said);
+    }, heading, said, kind);
 }
 
 void MusicalMainController::onError(std::string message, std::string title)

@@ -99,8 +99,10 @@ public:
     void CheckChangeLogReadOnly();
     // True when the show's edit model has edits that were not saved.
     bool HasUnsavedChanges() const;
-    // Types: 0 error, 1 warning, 2 information.
-    void ShowDialog(std::string message, std::string title, int type);
+    // Types: 0 error, 1 warning, 2 information. `source` names the part of the window that
+    // reports it: messages of one source and title come as one (DialogQueue::Show's kind), so a
+    // failure repeated song after song is one message naming each song.
+    void ShowDialog(std::string message, std::string title, int type, const QString& source = {});
     void ConnectSignals();
     void ReloadCurrentSong();
     QString GetGeneralSettingsPath() const;

@@ -186,6 +186,13 @@ Interface::SongNameMap TransportFakeEngine::GetSongNamesBySongNumber()
     return songs;
 }
 
+TL::TimelineSequence<TL::BarsBeats> TransportFakeEngine::GetBarsBeats(const std::string& song)
+{
+    if (songsWithoutBars.count(song) > 0)
+        throw std::runtime_error("no bars for song " + song);
+    return {};
+}
+
 std::string TransportFakeEngine::GetCurrentSongNumber()
 {
     return currentSong;

@@ -56,6 +56,8 @@ public:
     bool throwOnUpdateNetworks = false;
     // The song list is the first thing a show manager asks for.
     bool throwOnSongList = false;
+    // Songs whose bars cannot be read: GetBarsBeats throws for them, as for a damaged song.
+    std::set<std::string> songsWithoutBars;
 
     std::shared_ptr<Log> log = std::make_shared<Log>();
     // An empty change log: the show manager and the edit model need one.
@@ -90,6 +92,8 @@ public:
     void FadeTo(std::function<void()> completion, float seconds, float target) override;
     void CancelFade() override;
     SongNameMap GetSongNamesBySongNumber() override;
+    using InertEngine::GetBarsBeats;
+    TL::TimelineSequence<TL::BarsBeats> GetBarsBeats(const std::string& song) override;
     std::string GetCurrentSongNumber() override;
     CL::Editor* GetChangeLogEditor() override;
     void SetOutputDeviceUid(const std::string& uid) override;

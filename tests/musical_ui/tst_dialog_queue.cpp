@@ -28,6 +28,8 @@ private slots:
     void aSetAsideMessageKeepsItsTurn();
     void theLineWaitsForWhatIsOnScreen();
     void aNoticeTakesThePlaceOfAnother();
+    void failuresOfOneKindComeAsOne_data();
+    void failuresOfOneKindComeAsOne();
 
 private:
     DialogQueue::Maker Message(const char* title, DialogController::Shown shown = DialogController::Shown::Now)
@@ -35,6 +37,18 @@ private:
         return [this, title, shown] {
             return std::make_unique<DialogController>("text", title, DialogController::Information, nullptr,
                                                       engine_.get(), shown);
+        };
+    }
+    // A message saying `text`; `made` points at its window once it is made.
+    DialogQueue::Maker Saying(const QString& text, DialogController::Shown shown = DialogController::Shown::Now,
+                              QPointer<QWindow>* made = nullptr)
+    {
+        return [this, text, shown, made] {
+            auto dialog = std::make_unique<DialogController>(text.toStdString(), "Display Error",
+                                                             DialogController::Error, nullptr, engine_.get(), shown);
+            if (made)
+                *made = qobject_cast<QWindow*>(dialog->GetQmlObject());
+            return dialog;
         };
     }
     QString Title(const DialogQueue& queue) const
@@ -180,6 +194,68 @@ void TestDialogQueue::aNoticeTakesThePlaceOfAnother()
     QCOMPARE(queue.Waiting(), std::size_t(1));
     Window(queue)->hide();
     QTRY_COMPARE(Title(queue), QStringLiteral("From the show load"));
+}
+
+void TestDialogQueue::failuresOfOneKindComeAsOne_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QStringList>("read"); // the texts the operator reads, in order
+    const auto song = [](int number) {
+        return QStringLiteral("The timeline could not be drawn for song %1: no bars.").arg(number);
+    };
+    const QString joined = song(2) + QStringLiteral("\n\n") + song(3) + QStringLiteral("\n\n") + song(4);
+    const QString other = QStringLiteral("The edit panel could not show song 3: no bars.");
+    // The first of its kind already up: its text grows where the operator reads it.
+    QTest::newRow("on screen") << QStringLiteral("on screen") << QStringList{joined, other};
+    // Behind another message: it shows the joined text once its turn comes.
+    QTest::newRow("in line") << QStringLiteral("in line") << QStringList{QStringLiteral("text"), joined, other};
+    // Held for its holder (a flow's outcome): it holds nobody back, and comes joined.
+    QTest::newRow("set aside") << QStringLiteral("set aside") << QStringList{other, joined};
+}
+
+// A failure repeated song after song is one message naming each song once; the same title from
+// another source is a message of its own, and one raised after the first was answered is new.
+void TestDialogQueue::failuresOfOneKindComeAsOne()
+{
+    QFETCH(QString, where);
+    QFETCH(QStringList, read);
+    DialogQueue queue;
+    QPointer<QWindow> held;
+    bool holderMayShow = false;
+    queue.SetBeforeNext([&] {
+        if (holderMayShow && held)
+            held->show();
+    });
+    const QString timeline = QStringLiteral("timeline\nDisplay Error");
+    const QString title = QStringLiteral("Display Error");
+    const auto song = [](int number) {
+        return QStringLiteral("The timeline could not be drawn for song %1: no bars.").arg(number);
+    };
+    const auto shown = where == QLatin1String("set aside") ? DialogController::Shown::ByHolder
+                                                            : DialogController::Shown::Now;
+    if (where == QLatin1String("in line"))
+        queue.Show(Message("Before"), QStringLiteral("Before"), QStringLiteral("text"));
+    for (int number : {2, 3, 2, 4})
+        queue.Show(Saying(song(number), shown, &held), title, song(number), timeline);
+    const QString other = QStringLiteral("The edit panel could not show song 3: no bars.");
+    queue.Show(Saying(other), title, other, QStringLiteral("edit panel\nDisplay Error"));
+
+    QStringList texts;
+    for (int answered = 0; answered < 5 && queue.Unread(); ++answered) {
+        holderMayShow = true;
+        queue.Poke();
+        QTRY_VERIFY(queue.OnScreen());
+        QWindow* window = Window(queue);
+        texts << window->property("text").toString();
+        window->hide();
+        QTRY_VERIFY(Window(queue) != window || !queue.OnScreen());
+    }
+    QCOMPARE(texts, read);
+    QTRY_VERIFY(!queue.Unread());
+
+    queue.Show(Saying(song(3)), title, song(3), timeline);
+    QVERIFY(queue.OnScreen());
+    QCOMPARE(Window(queue)->property("text").toString(), song(3));
 }
 
 CORVANE_TEST_CLASS(TestDialogQueue)

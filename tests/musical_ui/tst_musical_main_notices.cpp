@@ -72,6 +72,7 @@ private slots:
     void songLoadedReachesTheTimelineThenTheEditPanel();
     void markerPassedReachesTheMarkerList();
     void aFailingChildIsShownOncePerText();
+    void aSongFailureRepeatedSongAfterSongIsOneMessage();
     void mixerIsMadeOnSongLoadsWhenTheEditionHasOne();
 
     void notificationsWhileTheControllerIsDestroyed();
@@ -396,6 +397,36 @@ void TestMusicalMainNotices::aFailingChildIsShownOncePerText()
     // Playback notifications go on being shown.
     MainWindowFixture::PostFromThread(EngineEvent::Key, 0, "F major");
     QTRY_COMPARE(f->WindowProperty("key").toString(), QStringLiteral("F major"));
+}
+
+// A show played through songs whose timelines cannot be drawn: one message, naming each song
+// once, that grows while it is on screen; once answered, the next failure is a message again.
+void TestMusicalMainNotices::aSongFailureRepeatedSongAfterSongIsOneMessage()
+{
+    TransportFakeEngine* fake = f->UseFakeEngine();
+    fake->songsWithoutBars = {"2", "3", "4"};
+    f->Create();
+    const auto failed = [](const char* song) {
+        return QStringLiteral("The timeline could not be drawn for song %1: no bars for song %1").arg(song);
+    };
+
+    MainWindowFixture::PostFromThread(EngineEvent::SongLoaded, 0, "2");
+    QTRY_COMPARE(DialogText(f->controller->GetCurrentDialog()), failed("2"));
+    zarn::qt::DialogController* message = f->controller->GetCurrentDialog();
+    QCOMPARE(DialogTitle(message), QStringLiteral("Display Error"));
+    for (const char* song : {"3", "2", "4"})
+        MainWindowFixture::PostFromThread(EngineEvent::SongLoaded, 0, song);
+    const QString joined = failed("2") + QStringLiteral("\n\n") + failed("3") + QStringLiteral("\n\n") + failed("4");
+    QTRY_COMPARE(DialogText(message), joined);
+    QCOMPARE(f->controller->GetCurrentDialog(), message);
+    QCOMPARE(f->controller->GetWaitingDialogCount(), std::size_t(0));
+    QCOMPARE(MainWindowFixture::VisibleDialogs().size(), 1);
+
+    message->GetQmlObject()->setProperty("visible", false);
+    QTRY_VERIFY(MainWindowFixture::VisibleDialogs().isEmpty());
+    MainWindowFixture::PostFromThread(EngineEvent::SongLoaded, 0, "3");
+    QTRY_COMPARE(MainWindowFixture::VisibleDialogs().size(), 1);
+    QCOMPARE(DialogText(f->controller->GetCurrentDialog()), failed("3"));
 }
 
 void TestMusicalMainNotices::mixerIsMadeOnSongLoadsWhenTheEditionHasOne()
