@@ -610,15 +610,18 @@ void MusicalMainController::ShowDialog(std::string message, std::string title, i
     // Only the flow's own outcome: what comes while it waits or asks is the operator's own act
     // (a manager's error) or the engine's, and shows as at rest.
     const bool fromWait = waitedInFlow_ && flowLoops_ == 0;
+    // The window the flow started from, as it is now: an outcome that waits in line is made
+    // after its flow has ended, and must still come once the keys are back there.
+    const QPointer<QWindow> origin = fromWait ? waitWindows_.Origin() : nullptr;
     const QString said = QString::fromStdString(message);
     const QString heading = QString::fromStdString(title);
     const QString kind = source.isEmpty() ? QString() : source + QLatin1Char('\n') + heading;
-    dialogs_.Show([this, message = std::move(message), title = std::move(title), type, fromWait] {
+    dialogs_.Show([this, message = std::move(message), title = std::move(title), type, fromWait, origin] {
         auto dialog = std::make_unique<DialogController>(
             message, title, type, qmlObject_.data(), engine_,
             fromWait ? DialogController::Shown::ByHolder : DialogController::Shown::Now);
         if (fromWait)
-            waitWindows_.Show(dialog->GetQmlObject(), WaitWindows::Came::Unasked);
+            waitWindows_.Show(dialog->GetQmlObject(), WaitWindows::Came::Unasked, origin);
         return dialog;
     }, heading, said, kind);
 }

@@ -144,6 +144,14 @@ void WaitWindows::Show(QObject* window, Came came)
     ShowHeld();
 }
 
+void WaitWindows::Show(QObject* window, Came came, QWindow* origin)
+{
+    Add(window);
+    if (Watched* entry = Find(qobject_cast<QWindow*>(window)))
+        entry->origin = origin;
+    Show(window, came);
+}
+
 void WaitWindows::ShowHeld()
 {
     if (Held() == 0) {

@@ -58,6 +58,7 @@ public:
     // The window a flow was started from (the Event Log Manager for its download), whose keys
     // a window of that flow may take as well; null when the flow ends.
     void SetOrigin(QWindow* origin);
+    QWindow* Origin() const { return origin_; }
     // Whether a message of the window's line is on screen: what is held back comes after it.
     void SetMessageUp(std::function<bool()> messageUp);
     // The operator has turned to the program (a close chosen): what is held back comes as soon
@@ -73,6 +74,9 @@ public:
     // (see the class), and it has the dynamic property "keysGuarded" true until its first half
     // second with the keys is over.
     void Show(QObject* window, Came came);
+    // The same for a window of a flow that may have ended meanwhile: `origin` is the window
+    // that flow started from, taken when the window was raised.
+    void Show(QObject* window, Came came, QWindow* origin);
 
     bool AnyUp() const;
     // Whether one of these windows has the keys, with no modal tool or manager open.

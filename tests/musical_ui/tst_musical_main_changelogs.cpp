@@ -102,6 +102,7 @@ private slots:
     void aLocalRowLoadsItsOwnFile();
     void aServerVersionIsFetchedLoadedAndPruned();
     void failuresAreShownAndTheRunGoesOn();
+    void aFailureInLineComesBackToTheManager();
     void unreadableLocalLogKeepsTheLoadedOne();
     void serverVersionWithoutLinkKeepsTheManager();
     void loadingOverUnsavedEdits_data();
@@ -337,6 +338,35 @@ void TestMusicalMainChangelogs::failuresAreShownAndTheRunGoesOn()
     f->controller->Play_();
     QTRY_VERIFY(f->controller->GetEngine()->GetIsPlaying());
     f->controller->Stop_();
+}
+
+// A download's failure that waits in line behind another message is made after its flow has
+// ended: it still comes over the manager it was started from, once the keys are back there,
+// not only once the manager has closed.
+void TestMusicalMainChangelogs::aFailureInLineComesBackToTheManager()
+{
+    f->Create();
+    ChangelogManagerController* manager = OpenFromMenu();
+    QVERIFY(manager);
+    auto* managerWindow = qobject_cast<QWindow*>(manager->GetQmlObject());
+    QVERIFY(managerWindow);
+    managerWindow->requestActivate();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), managerWindow);
+    Write(QDir(serverRoot_->path()).filePath(QStringLiteral("changelogs/lanterns-2.0.logdata")), "not a change log");
+
+    f->controller->onError("Something else went wrong.", "Earlier Message");
+    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Earlier Message"));
+    Select("loadSelectedServer", 1);
+    QCOMPARE(f->controller->GetWaitingDialogCount(), std::size_t(1));
+    QCOMPARE(f->controller->GetChangelogManager(), manager);
+
+    Answer();
+    managerWindow->requestActivate();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), managerWindow);
+    QTRY_COMPARE(MainWindowFixture::VisibleDialogs().size(), 1);
+    QCOMPARE(DialogTitle(f->controller->GetCurrentDialog()), QStringLiteral("Download Error"));
+    QCOMPARE(f->controller->GetWaitWindows().Held(), 0);
+    QVERIFY(managerWindow->isVisible());
 }
 
 void TestMusicalMainChangelogs::unreadableLocalLogKeepsTheLoadedOne()

@@ -139,12 +139,17 @@ void TestWaitWindows::heldWhileAnotherWindowHasTheKeys_data()
 {
     QTest::addColumn<Came>("came");
     QTest::addColumn<bool>("toolIsOrigin");
+    // The tool is the origin it was raised with, its flow over since (SetOrigin(nullptr)).
+    QTest::addColumn<bool>("toolWasOrigin");
     QTest::addColumn<bool>("toolIsMessage");
     QTest::addColumn<bool>("held");
-    QTest::newRow("unasked, over a tool: held") << Came::Unasked << false << false << true;
-    QTest::newRow("unasked, over the window the flow started from: shown") << Came::Unasked << true << false << false;
-    QTest::newRow("unasked, over a message: shown") << Came::Unasked << false << true << false;
-    QTest::newRow("asked (the operator's own close): shown") << Came::Asked << false << false << false;
+    QTest::newRow("unasked, over a tool: held") << Came::Unasked << false << false << false << true;
+    QTest::newRow("unasked, over the window the flow started from: shown")
+        << Came::Unasked << true << false << false << false;
+    QTest::newRow("unasked, over the window its ended flow started from: shown")
+        << Came::Unasked << false << true << false << false;
+    QTest::newRow("unasked, over a message: shown") << Came::Unasked << false << false << true << false;
+    QTest::newRow("asked (the operator's own close): shown") << Came::Asked << false << false << false << false;
 }
 
 // A tool opened meanwhile has the keys: the window waits, unshown, until the tool has gone and
@@ -153,6 +158,7 @@ void TestWaitWindows::heldWhileAnotherWindowHasTheKeys()
 {
     QFETCH(Came, came);
     QFETCH(bool, toolIsOrigin);
+    QFETCH(bool, toolWasOrigin);
     QFETCH(bool, toolIsMessage);
     QFETCH(bool, held);
     WaitWindows windows;
@@ -168,7 +174,10 @@ void TestWaitWindows::heldWhileAnotherWindowHasTheKeys()
     if (toolIsMessage)
         tool.setProperty("takesNoTyping", true);
 
-    windows.Show(&message, came);
+    if (toolWasOrigin)
+        windows.Show(&message, came, &tool);
+    else
+        windows.Show(&message, came);
     QCoreApplication::processEvents();
     QCOMPARE(message.isVisible(), !held);
     QCOMPARE(windows.Held(), held ? 1 : 0);
