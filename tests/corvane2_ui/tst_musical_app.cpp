@@ -184,7 +184,7 @@ public:
         QStringList windows;
         for (const QString& line : lines_) {
             if (!line.startsWith(QLatin1String("done\t")) && !line.startsWith(QLatin1String("failed\t")) &&
-                !line.startsWith(QLatin1String("measure\t")))
+                !line.startsWith(QLatin1String("none\t")) && !line.startsWith(QLatin1String("measure\t")))
                 windows << line;
         }
         return windows;
@@ -193,30 +193,43 @@ public:
     void Send(const QString& command) { process_.write((command + QLatin1Char('\n')).toUtf8()); }
 
     // Sends a command and waits for its answer: true when the probe did it.
-    bool Do(const QString& command, int ms = 30000)
+    bool Do(const QString& command, int ms = 30000) { return Ask(command, ms) == QLatin1String("done"); }
+
+    // Sends a command and waits for its answer: "done", "failed", "none" (nothing to act on), or
+    // empty when none came within `ms`.
+    QString Ask(const QString& command, int ms = 30000)
     {
         const qsizetype answered = lines_.size();
         Send(command);
         const auto answer = [&]() -> QString {
             for (qsizetype i = answered; i < lines_.size(); ++i) {
-                if (lines_[i] == QLatin1String("done\t") + command || lines_[i] == QLatin1String("failed\t") + command)
-                    return lines_[i];
+                for (const char* outcome : {"done", "failed", "none"}) {
+                    if (lines_[i] == QLatin1String(outcome) + QLatin1Char('\t') + command)
+                        return QString::fromLatin1(outcome);
+                }
             }
             return QString();
         };
         QTest::qWaitFor([&] { return !answer().isEmpty(); }, ms);
-        return answer().startsWith(QLatin1String("done\t"));
+        return answer();
     }
 
     bool IsRunning() const { return process_.state() == QProcess::Running; }
 
     // Every message on screen or in line answered, one after another, as the operator reads
-    // them before closing: a close chosen over an unread message waits for it.
+    // them before closing: a close chosen over an unread message waits for it. False, with the
+    // transcript, when a message stays up however it is answered.
     bool AnswerMessages()
     {
         for (int answered = 0; answered < 20; ++answered) {
-            if (!Do(QStringLiteral("answer")))
+            const QString outcome = Ask(QStringLiteral("answer"));
+            if (outcome == QLatin1String("none"))
                 return true;
+            if (outcome != QLatin1String("done")) {
+                const QString why = outcome.isEmpty() ? QStringLiteral("no reply") : outcome;
+                qWarning("a message could not be answered (%s):\n%s", qPrintable(why), qPrintable(Transcript()));
+                return false;
+            }
         }
         return false;
     }

@@ -21,9 +21,12 @@
 //                                         as a menu entry does) of the object in that window
 //   answer                                answers the newest message dialog on screen as the
 //                                         operator would read it: its acknowledgement ticked
-//                                         where it asks for one, then OK; fails when none is up
+//                                         where it asks for one, then OK; fails when the
+//                                         message stays up, and is answered "probe none answer"
+//                                         when no message is up
 // where the main window is called "main".
-// Each is answered with "probe done <command>" or "probe failed <command>".
+// Each is answered with "probe done <command>" or "probe failed <command>" (or, for answer,
+// "probe none answer").
 #include <QGenericPlugin>
 #include <QGuiApplication>
 #include <QHash>
@@ -139,7 +142,15 @@ private:
             const QString command = QString::fromUtf8(pending_.left(end));
             pending_.remove(0, end + 1);
             // Commands act from the event loop, as the operator's input would.
-            QTimer::singleShot(0, this, [command] { Print((Run(command) ? "done\t" : "failed\t") + command); });
+            QTimer::singleShot(0, this, [command] {
+                const char* outcome = "failed\t";
+                switch (Run(command)) {
+                case Outcome::Done: outcome = "done\t"; break;
+                case Outcome::Failed: break;
+                case Outcome::Nothing: outcome = "none\t"; break;
+                }
+                Print(outcome + command);
+            });
         }
     }
 
@@ -155,7 +166,39 @@ private:
         return true;
     }
 
-    static bool Run(const QString& command)
+    enum class Outcome
+    {
+        Done,
+        Failed,
+        // Nothing to act on (answer: no message up).
+        Nothing,
+    };
+
+    // A message answered: OK pressed, and the window gone with it.
+    static Outcome Answer()
+    {
+        const QList<QWindow*> windows = QGuiApplication::topLevelWindows();
+        for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+            auto* window = qobject_cast<QQuickWindow*>(*it);
+            if (!window || !window->isVisible() || !window->property("okEnabled").isValid())
+                continue;
+            if (!window->property("okEnabled").toBool())
+                Click(window, QStringLiteral("acknowledgeBox"));
+            // A click the window did not take (OK off, another window over it) leaves it up.
+            const bool clicked = Click(window, QStringLiteral("okButton"));
+            return clicked && !window->isVisible() ? Outcome::Done : Outcome::Failed;
+        }
+        return Outcome::Nothing;
+    }
+
+    static Outcome Run(const QString& command)
+    {
+        if (command == QLatin1String("answer"))
+            return Answer();
+        return Act(command) ? Outcome::Done : Outcome::Failed;
+    }
+
+    static bool Act(const QString& command)
     {
         const QStringList parts = command.split(QLatin1Char('\t'));
         if (parts.size() == 3 && parts[0] == QLatin1String("click"))
@@ -183,18 +226,6 @@ private:
             QWindow* window = VisibleWindowTitled(parts[1]);
             QObject* object = window ? window->findChild<QObject*>(parts[2]) : nullptr;
             return object && QMetaObject::invokeMethod(object, parts[3].toUtf8().constData());
-        }
-        if (parts.size() == 1 && parts[0] == QLatin1String("answer")) {
-            const QList<QWindow*> windows = QGuiApplication::topLevelWindows();
-            for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
-                auto* window = qobject_cast<QQuickWindow*>(*it);
-                if (!window || !window->isVisible() || !window->property("okEnabled").isValid())
-                    continue;
-                if (!window->property("okEnabled").toBool())
-                    Click(window, QStringLiteral("acknowledgeBox"));
-                return Click(window, QStringLiteral("okButton"));
-            }
-            return false;
         }
         if (parts.size() == 2 && parts[0] == QLatin1String("close")) {
             QWindow* window = VisibleWindowTitled(parts[1]);
