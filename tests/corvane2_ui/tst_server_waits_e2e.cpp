@@ -111,6 +111,7 @@ enum class Meanwhile
     MessageUp,    // a message of the operator's own act is on screen as the question and outcome come
     OwnError,     // an act of the OSC Manager's own fails while the outcome is held behind it
     CloseOver,    // closes (Ctrl+Q, the title bar) while the outcome is held behind a field
+    CloseUnsaved, // closes (Ctrl+Q) with an edit in no file while the outcome is held behind a field
 };
 
 // The requests of the waits, as ScriptedShowServer matches them.
@@ -339,6 +340,7 @@ private:
     void OwnError();
     // `then`: "play" starts the show through the outcome the close brought.
     void CloseOver(Wait wait, const QString& how, const QString& then);
+    void CloseUnsaved();
     // Jump to Bar's field with "12" typed, the keys in it.
     void TypeIntoJump();
     // The Marker tool opened from the edit panel in the first song, its name field with the
@@ -1000,6 +1002,10 @@ void TestServerWaits::serverWait_data()
         Act::Serve, "ctrl+q", "play");
     row("share: Keep Waiting after a close over the held question", Wait::Share, M::CloseHeld, kListing, Act::Hold,
         "keep");
+    // With an edit made while the upload waited (in neither file) and a message in line behind
+    // the outcome: each message comes once, then the question about the unsaved edit, once.
+    row("share fails: Ctrl+Q with an unsaved edit over the held outcome", Wait::Share, M::CloseUnsaved, kUpload,
+        Act::Fail);
 
     // The server alone decides: a trickle that outlasts every inactivity timeout (only the
     // overall limit ends it; one row per wait, each on its own transport path), an error
@@ -1105,6 +1111,9 @@ void TestServerWaits::serverWait()
         break;
     case Meanwhile::CloseOver:
         CloseOver(wait, how, answer);
+        break;
+    case Meanwhile::CloseUnsaved:
+        CloseUnsaved();
         break;
     }
     if (QTest::currentTestFailed())
@@ -2384,6 +2393,69 @@ void TestServerWaits::typedAtEveryOpening()
     }
     QVERIFY(x_.Click(FindItem(manager, "managerCancelButton")));
     QVERIFY(Until([&] { return !manager || !manager->isVisible(); }, 5000));
+}
+
+void TestServerWaits::CloseUnsaved()
+{
+    server_->On(kUpload, Act::Hold, 1);
+    AddMarker(QStringLiteral("Marker shared %1").arg(QTest::currentDataTag()));
+    if (QTest::currentTestFailed())
+        return;
+    cues_.Add(QStringLiteral("the held request"), [&] { return server_->HeldCount() > 0; }, [&] {
+        // Made while the upload waits: the share's save came before it, so it is in no file.
+        AddMarker(QStringLiteral("Marker unsaved %1").arg(QTest::currentDataTag()));
+        TypeIntoJump();
+        server_->Release(Act::Fail);
+    });
+    QVERIFY(Begin(Wait::Share));
+    QVERIFY2(Until([&] { return cues_.Pending().isEmpty() && Held() > 0; }, 10000), "the outcome was not held back");
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(controller_->HasUnsavedChanges());
+    // Every window that comes over the main one from here on, as it comes.
+    QStringList came;
+    QList<QQuickWindow*> up;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QList<QQuickWindow*> now = VisibleDialogs(window_);
+        for (QQuickWindow* window : now) {
+            if (!up.contains(window))
+                came << window->property("title").toString();
+        }
+        up = now;
+    });
+    watch.start(5);
+
+    QVERIFY(x_.Type(QStringLiteral("ctrl+q")));
+    const QString outcome = QStringLiteral("Save and Share Failed");
+    QVERIFY2(Until([&] { return Held() == 0 && DialogTitle() == outcome; }, 5000),
+             "the close did not bring the held outcome");
+    // Raised while the outcome is on screen: it waits in line behind it.
+    controller_->onError("A later message.", "Later Message");
+    QCOMPARE(controller_->GetWaitingDialogCount(), std::size_t(1));
+    AnswerRaised(outcome);
+    QVERIFY2(Until([&] { return DialogTitle() == QLatin1String("Later Message"); }, 5000),
+             "the message in line did not come");
+    QVERIFY2(!LauncherPrompt(), "the question about unsaved edits came over an unread message");
+    auto* later = qobject_cast<QWindow*>(controller_->GetCurrentDialog()->GetQmlObject());
+    QVERIFY(Until([&] { return TakesKeys(later); }, 5000));
+    QVERIFY(x_.Key(QStringLiteral("Return")));
+    QQuickWindow* prompt = nullptr;
+    QVERIFY2(Until([&] { return (prompt = LauncherPrompt()) != nullptr; }, 5000),
+             "no question about the unsaved edit once every message was read");
+    QCOMPARE(prompt->property("title").toString(), QStringLiteral("Unsaved Changes"));
+    QCOMPARE(prompt->property("cancelButtonText").toString(), QStringLiteral("Close Without Saving"));
+    QCOMPARE(prompt->property("negateButtonText").toString(), QStringLiteral("Cancel"));
+    QVERIFY2(!RunEnded(), "the run ended before the question was answered");
+    // Cancel: the run goes on, the edit still unsaved, and nothing comes again.
+    QVERIFY(x_.Click(FindItem(prompt, "negateButton")));
+    QVERIFY(x_.ParkPointer());
+    QVERIFY(Until([&] { return !LauncherPrompt(); }, 5000));
+    QVERIFY2(!Until([&] { return !VisibleDialogs(window_).isEmpty(); }, 1000),
+             qPrintable("a window came again: " + came.join(", ")));
+    QCOMPARE(came, (QStringList{outcome, QStringLiteral("Later Message"), QStringLiteral("Unsaved Changes")}));
+    QVERIFY2(!RunEnded(), "Cancel ended the run");
+    QVERIFY(controller_->HasUnsavedChanges());
 }
 
 int main(int argc, char** argv)
