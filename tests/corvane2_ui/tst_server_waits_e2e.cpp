@@ -10,7 +10,8 @@
 // and runs from a polling timer inside the flow's loop, once its condition holds (a request
 // held at the server, a prompt on screen); the checks of how the wait ended come once the
 // click has returned. One program start serves every row: each starts on a stopped show with
-// nothing unsaved and a new newest version on the server.
+// nothing unsaved and a new newest version on the server. The same start then plays through
+// songs whose timelines cannot be drawn, for the message line's one message per failing part.
 #include "AppSettings.h"
 #include "CorvanePlayerFactory.h"
 #include "DialogController.h"
@@ -308,6 +309,7 @@ private slots:
 
     void serverWait_data();
     void serverWait();
+    void songFailuresComeAsOne();
 
     // What is typed into a field that a popup or a kept window opens replaces what it shows, at
     // every opening: a slider's value popup, the OSC Manager's New Network window.
@@ -2456,6 +2458,77 @@ void TestServerWaits::CloseUnsaved()
     QCOMPARE(came, (QStringList{outcome, QStringLiteral("Later Message"), QStringLiteral("Unsaved Changes")}));
     QVERIFY2(!RunEnded(), "Cancel ended the run");
     QVERIFY(controller_->HasUnsavedChanges());
+}
+
+// Songs whose timelines cannot be drawn, played through by remote control while the operator's
+// keys are away: each part's failure is one message naming every song, not a window per song.
+void TestServerWaits::songFailuresComeAsOne()
+{
+    // The timeline reads a song's bars through the edit model's show manager: one without an
+    // engine leaves every song's bars unreadable, as a damaged show would. Put back at the end.
+    zarn::qt::EditModel& model = *controller_->GetEditController()->GetEditModel();
+    const std::shared_ptr<zarn::ShowManager> kept = model.showManager;
+    auto unreadable = std::make_shared<zarn::ShowManager>(engine_);
+    unreadable->ReleasePlayer();
+    model.showManager = unreadable;
+    const auto putBack = qScopeGuard([&] {
+        model.showManager = kept;
+        engine_->Stop();
+        engine_->LoadSong("1");
+    });
+    QStringList came;
+    QList<QQuickWindow*> up;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QList<QQuickWindow*> now = VisibleDialogs(window_);
+        for (QQuickWindow* window : now) {
+            if (!up.contains(window))
+                came << window->property("title").toString();
+        }
+        up = now;
+    });
+    watch.start(5);
+    const auto drawn = [](const char* song) {
+        return QStringLiteral("The timeline could not be drawn for song %1: ").arg(QLatin1String(song));
+    };
+
+    QVERIFY(x_.Click(FindItem(window_, "nextButton")));
+    QVERIFY(x_.ParkPointer());
+    QVERIFY2(Until([&] { return DialogText().startsWith(drawn("2")); }, 5000),
+             qPrintable("song 2's failure did not come: " + DialogText()));
+    // The message stands over the main window: the show goes on from the lighting desk's cues.
+    for (const char* song : {"3", "4"}) {
+        QVERIFY(Osc(QByteArray("/zarn/song/" + QByteArray(song) + "/play").constData()));
+        QVERIFY2(Until([&] { return DialogText().contains(drawn(song)); }, 5000),
+                 qPrintable(QStringLiteral("song %1's failure did not join the message: ").arg(song) + DialogText()));
+    }
+    QVERIFY(Osc("/zarn/stop"));
+    QVERIFY2(Until([&] { return Stopped(); }, 5000), "the show did not stop");
+
+    // Read one after another: each names songs 2, 3 and 4, in turn, once each (a busy machine
+    // may have let the show run on into the next song before it stopped).
+    QStringList texts;
+    for (int left = 6; left > 0 && !DialogTitle().isEmpty(); --left) {
+        QCOMPARE(DialogTitle(), QStringLiteral("Display Error"));
+        texts << DialogText();
+        auto* message = qobject_cast<QWindow*>(controller_->GetCurrentDialog()->GetQmlObject());
+        QVERIFY(Until([&] { return TakesKeys(message); }, 5000));
+        QVERIFY(x_.Key(QStringLiteral("Return")));
+        QVERIFY(Until([&] { return !message->isVisible(); }, 2000));
+        Until([&] { return !DialogTitle().isEmpty(); }, 500);
+    }
+    qInfo("the messages read: %s", qPrintable(texts.join(QStringLiteral("\n---\n"))));
+    QVERIFY(!texts.isEmpty());
+    QVERIFY2(texts.first().startsWith(drawn("2")), qPrintable(texts.first()));
+    for (const QString& text : texts) {
+        QStringList paragraphs = text.split(QStringLiteral("\n\n"));
+        QVERIFY2(paragraphs.size() >= 3 && paragraphs.removeDuplicates() == 0, qPrintable(text));
+        for (int at = 0; at < 3; ++at) {
+            const QString song = QString::number(at + 2);
+            QVERIFY2(paragraphs[at].contains(QStringLiteral(" song ") + song + QLatin1Char(':')), qPrintable(text));
+        }
+    }
+    QCOMPARE(came.size(), texts.size());
 }
 
 int main(int argc, char** argv)
