@@ -230,6 +230,31 @@ QQuickWindow* LauncherPrompt()
     return nullptr;
 }
 
+// The titles of the windows that come over `main` from now on, in the order they come, each
+// time it comes.
+class WindowsComing
+{
+public:
+    explicit WindowsComing(QQuickWindow* main)
+    {
+        QObject::connect(&watch_, &QTimer::timeout, [this, main] {
+            const QList<QQuickWindow*> now = VisibleDialogs(main);
+            for (QQuickWindow* window : now) {
+                if (!up_.contains(window))
+                    titles_ << window->property("title").toString();
+            }
+            up_ = now;
+        });
+        watch_.start(5);
+    }
+    const QStringList& Titles() const { return titles_; }
+
+private:
+    QTimer watch_;
+    QList<QQuickWindow*> up_;
+    QStringList titles_;
+};
+
 // Watches the show while a wait ends under it: whether it ever stopped playing, and how far
 // back its playhead ever stood (relative to the song's top).
 class PlayWatch
@@ -2415,18 +2440,7 @@ void TestServerWaits::CloseUnsaved()
         return;
     QVERIFY(controller_->HasUnsavedChanges());
     // Every window that comes over the main one from here on, as it comes.
-    QStringList came;
-    QList<QQuickWindow*> up;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        const QList<QQuickWindow*> now = VisibleDialogs(window_);
-        for (QQuickWindow* window : now) {
-            if (!up.contains(window))
-                came << window->property("title").toString();
-        }
-        up = now;
-    });
-    watch.start(5);
+    const WindowsComing came(window_);
 
     QVERIFY(x_.Type(QStringLiteral("ctrl+q")));
     const QString outcome = QStringLiteral("Save and Share Failed");
@@ -2454,8 +2468,8 @@ void TestServerWaits::CloseUnsaved()
     QVERIFY(x_.ParkPointer());
     QVERIFY(Until([&] { return !LauncherPrompt(); }, 5000));
     QVERIFY2(!Until([&] { return !VisibleDialogs(window_).isEmpty(); }, 1000),
-             qPrintable("a window came again: " + came.join(", ")));
-    QCOMPARE(came, (QStringList{outcome, QStringLiteral("Later Message"), QStringLiteral("Unsaved Changes")}));
+             qPrintable("a window came again: " + came.Titles().join(", ")));
+    QCOMPARE(came.Titles(), (QStringList{outcome, QStringLiteral("Later Message"), QStringLiteral("Unsaved Changes")}));
     QVERIFY2(!RunEnded(), "Cancel ended the run");
     QVERIFY(controller_->HasUnsavedChanges());
 }
@@ -2476,18 +2490,7 @@ void TestServerWaits::songFailuresComeAsOne()
         engine_->Stop();
         engine_->LoadSong("1");
     });
-    QStringList came;
-    QList<QQuickWindow*> up;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        const QList<QQuickWindow*> now = VisibleDialogs(window_);
-        for (QQuickWindow* window : now) {
-            if (!up.contains(window))
-                came << window->property("title").toString();
-        }
-        up = now;
-    });
-    watch.start(5);
+    const WindowsComing came(window_);
     const auto drawn = [](const char* song) {
         return QStringLiteral("The timeline could not be drawn for song %1: ").arg(QLatin1String(song));
     };
@@ -2528,7 +2531,7 @@ void TestServerWaits::songFailuresComeAsOne()
             QVERIFY2(paragraphs[at].contains(QStringLiteral(" song ") + song + QLatin1Char(':')), qPrintable(text));
         }
     }
-    QCOMPARE(came.size(), texts.size());
+    QCOMPARE(came.Titles().size(), texts.size());
 }
 
 int main(int argc, char** argv)
