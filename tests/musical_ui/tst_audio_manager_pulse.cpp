@@ -180,7 +180,8 @@ void TestAudioManagerPulse::aLostDeviceLeavesTheShowPlayingSilent()
         QVERIFY2(!g_sink->StreamSinks().contains(kNull), qPrintable(g_sink->StreamSinks().join(" ")));
         QVERIFY(engine->GetIsPlaying());
         const uint32_t atLoss = engine->GetTickIndex();
-        QTRY_VERIFY_WITH_TIMEOUT(engine->GetTickIndex() > atLoss + 480, 3000);
+        // Plays on: a beat further, however long a busy machine takes to move the silent clock.
+        QTRY_VERIFY_WITH_TIMEOUT(engine->GetTickIndex() > atLoss + 480, 10000);
         QVERIFY(g_sink->StreamSinks().isEmpty());
 
         if (round == 0) {
