@@ -17,6 +17,26 @@
 using zarn::qt::DialogController;
 using zarn::qt::DialogQueue;
 
+namespace {
+
+// What holds a message set aside for the operator's keys: it shows the message once it may,
+// when the line looks for what comes next.
+struct Holder
+{
+    QPointer<QWindow> held;
+    bool mayShow = false;
+
+    void Serve(DialogQueue& queue)
+    {
+        queue.SetBeforeNext([this] {
+            if (mayShow && held)
+                held->show();
+        });
+    }
+};
+
+} // namespace
+
 class TestDialogQueue : public QObject
 {
     Q_OBJECT
@@ -110,12 +130,9 @@ void TestDialogQueue::aShownMessageStaysUntilAnswered()
 void TestDialogQueue::aSetAsideMessageKeepsItsTurn()
 {
     DialogQueue queue;
-    QPointer<QWindow> outcome;
-    bool holderMayShow = false;
-    queue.SetBeforeNext([&] {
-        if (holderMayShow && outcome)
-            outcome->show();
-    });
+    Holder holder;
+    holder.Serve(queue);
+    QPointer<QWindow>& outcome = holder.held;
     queue.Show([&] {
         auto dialog = Message("Outcome", DialogController::Shown::ByHolder)();
         outcome = qobject_cast<QWindow*>(dialog->GetQmlObject());
@@ -133,7 +150,7 @@ void TestDialogQueue::aSetAsideMessageKeepsItsTurn()
     queue.Show(Message("Later"));
     QCOMPARE(queue.Waiting(), std::size_t(1));
 
-    holderMayShow = true;
+    holder.mayShow = true;
     own->hide();
     QTRY_VERIFY(outcome->isVisible());
     QCOMPARE(Title(queue), QStringLiteral("Outcome"));
@@ -220,12 +237,8 @@ void TestDialogQueue::failuresOfOneKindComeAsOne()
     QFETCH(QString, where);
     QFETCH(QStringList, read);
     DialogQueue queue;
-    QPointer<QWindow> held;
-    bool holderMayShow = false;
-    queue.SetBeforeNext([&] {
-        if (holderMayShow && held)
-            held->show();
-    });
+    Holder holder;
+    holder.Serve(queue);
     const QString timeline = QStringLiteral("timeline\nDisplay Error");
     const QString title = QStringLiteral("Display Error");
     const auto song = [](int number) {
@@ -236,13 +249,13 @@ void TestDialogQueue::failuresOfOneKindComeAsOne()
     if (where == QLatin1String("in line"))
         queue.Show(Message("Before"), QStringLiteral("Before"), QStringLiteral("text"));
     for (int number : {2, 3, 2, 4})
-        queue.Show(Saying(song(number), shown, &held), title, song(number), timeline);
+        queue.Show(Saying(song(number), shown, &holder.held), title, song(number), timeline);
     const QString other = QStringLiteral("The edit panel could not show song 3: no bars.");
     queue.Show(Saying(other), title, other, QStringLiteral("edit panel\nDisplay Error"));
 
     QStringList texts;
     for (int answered = 0; answered < 5 && queue.Unread(); ++answered) {
-        holderMayShow = true;
+        holder.mayShow = true;
         queue.Poke();
         QTRY_VERIFY(queue.OnScreen());
         QWindow* window = Window(queue);
