@@ -5,6 +5,7 @@
 #include "OutputPathsModel.h"
 #include "QmlController.h"
 #include "zarn_core/OutputPath.h"
+#include "zarn_core/OwnShowFiles.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,7 +35,7 @@ class OutputPathsManagerController : public QmlController
     Q_OBJECT
 
 public:
-    static constexpr const char* kDeviceFileName = "outputpathdevices.json";
+    static constexpr const char* kDeviceFileName = cmn::OwnShowFiles::kOutputPathDevices;
     static constexpr const char* kErrorTitle = "Output Paths Error";
 
     // `paths` are the engine's, by id; only read here. The saved devices of the show folder's

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OwnShowFiles.h"
 #include "ZARNVersion.h"
 
 #include <filesystem>
@@ -25,7 +26,7 @@ namespace cmn {
 class LogLineage
 {
 public:
-    static constexpr const char* kFileName = "loglineage.json";
+    static constexpr const char* kFileName = OwnShowFiles::kLogLineage;
 
     explicit LogLineage(std::filesystem::path showFolder);
 

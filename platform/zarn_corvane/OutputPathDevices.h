@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zarn_core/OwnShowFiles.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -14,7 +16,7 @@ namespace zarn::player {
 // what it can use of a file, the window only a file it can read whole.
 struct OutputPathDevices
 {
-    static constexpr const char* kFileName = "outputpathdevices.json";
+    static constexpr const char* kFileName = cmn::OwnShowFiles::kOutputPathDevices;
     // A few hundred bytes per path: a larger file is not one of ours.
     static constexpr std::uintmax_t kMaxFileBytes = 1024u * 1024u;
 
