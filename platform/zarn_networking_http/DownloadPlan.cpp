@@ -3,10 +3,12 @@
 #include "SafePath.h"
 #include "Sha256.h"
 #include "zarn_core/ChangeLogName.h"
+#include "zarn_core/OwnShowFiles.h"
 
 #include <QString>
 
 #include <filesystem>
+#include <iostream>
 #include <stdexcept>
 
 namespace zarn::networking {
@@ -80,6 +82,10 @@ std::unique_ptr<DownloadPlan> ValidateDownloadPlan(std::unique_ptr<DownloadPlan>
             throw std::invalid_argument("Refused file name from the server: \"" + entry.path
                                         + "\" would leave the show folder");
         }
+        if (IsOwnFileEntry(entry)) {
+            SayOwnFileLeftOut(entry);
+            continue;
+        }
         const bool needed = entry.kind == "LOG"
             ? IsMisnamedLog(entry) || !HasLocalLog(folder, entry.major, entry.minor)
             : !FileMatches(destination, entry);
@@ -92,6 +98,17 @@ std::unique_ptr<DownloadPlan> ValidateDownloadPlan(std::unique_ptr<DownloadPlan>
     plan->showFolder = folder.string();
     plan->record.folder = folder.filename().string();
     return plan;
+}
+
+bool IsOwnFileEntry(const DownloadPlanEntry& entry)
+{
+    return entry.kind != "LOG" && cmn::OwnShowFiles::IsOwn(entry.path);
+}
+
+void SayOwnFileLeftOut(const DownloadPlanEntry& entry)
+{
+    std::cerr << "Not downloaded: " << entry.path << ", listed by the show's server as " << entry.kind << ", is "
+              << cmn::OwnShowFiles::Why(entry.path) << std::endl;
 }
 
 bool IsMisnamedLog(const DownloadPlanEntry& entry)

@@ -23,6 +23,7 @@
 #include <limits>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 namespace zarn_download {
 
@@ -115,6 +116,9 @@ ShowRecord PerformShowDownload(const std::string& authHash, std::shared_ptr<Down
         throw DownloadException("Download failed: the plan has no show folder (it was not validated)");
     }
     const std::filesystem::path folder = std::filesystem::path(plan->showFolder).lexically_normal();
+    // What the program keeps for itself is never written from the server, even through a plan
+    // that did not come by ValidateDownloadPlan, which leaves such entries out already.
+    std::vector<const DownloadPlanEntry*> fetched;
     uint64_t expected = 0;
     for (const DownloadPlanEntry& entry : plan->entries) {
         if (!IsSafeRelativePath(entry.path) || entry.destination.empty()
@@ -124,6 +128,13 @@ ShowRecord PerformShowDownload(const std::string& authHash, std::shared_ptr<Down
         if (const std::string refusal = LogNameRefusal(entry); !refusal.empty()) {
             throw DownloadException("Download of " + entry.path + " failed: " + refusal);
         }
+    }
+    for (const DownloadPlanEntry& entry : plan->entries) {
+        if (IsOwnFileEntry(entry)) {
+            SayOwnFileLeftOut(entry);
+            continue;
+        }
+        fetched.push_back(&entry);
         expected += entry.size;
     }
     if (callbacks && callbacks->expectedTotal) {
@@ -136,7 +147,7 @@ ShowRecord PerformShowDownload(const std::string& authHash, std::shared_ptr<Down
     if (record.apiBaseUrl.empty()) {
         record.apiBaseUrl = plan->baseUrl;
     }
-    if (plan->entries.empty()) {
+    if (fetched.empty()) {
         return record;
     }
 
@@ -144,13 +155,13 @@ ShowRecord PerformShowDownload(const std::string& authHash, std::shared_ptr<Down
     const HeaderList headers{{"Authorization", "Bearer " + QByteArray::fromStdString(authHash)},
                              {"X-Zarn-Product", QByteArray::number(productNumber)}};
 
-    const std::size_t count = plan->entries.size();
+    const std::size_t count = fetched.size();
     for (std::size_t index = 0; index < count; ++index) {
         if (cancelled()) {
             status("Download cancelled");
             return record;
         }
-        const DownloadPlanEntry& entry = plan->entries[index];
+        const DownloadPlanEntry& entry = *fetched[index];
         const auto fail = [&](const std::string& reason,
                               DownloadException::Kind kind = DownloadException::Kind::Other) -> DownloadException {
             return DownloadException("Download of " + entry.path + " failed: " + reason, kind);
