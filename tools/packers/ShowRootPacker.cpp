@@ -3,6 +3,7 @@
 #include "HexText.h"
 #include "ScorePacker.h"
 #include "TwoFishCipher.h"
+#include "zarn_core/OwnShowFiles.h"
 #include "zarn_core/ShowCredential.h"
 
 #include "zarn_core/AtomicFile.h"
@@ -88,6 +89,13 @@ void Build(const ShowRootOptions& options, const fs::path& root)
             }
             continue;
         }
+        // The folder may be an operator's own: what the program wrote there for that machine
+        // alone (its descent record, its device map, their set-aside copies, temporaries) would
+        // become every downloading machine's, and a change log outside changelogs/ would be
+        // served as a plain file.
+        if (cmn::OwnShowFiles::IsOwn(name)) {
+            continue;
+        }
         fs::create_directories((show / relative).parent_path());
         fs::copy_file(item.path(), show / relative);
     }
@@ -100,6 +108,9 @@ void Build(const ShowRootOptions& options, const fs::path& root)
         if (!fs::is_regular_file(extra)) {
             throw std::runtime_error("No file " + extra.string());
         }
+        if (const std::string why = cmn::OwnShowFiles::Why(extra.filename().string()); !why.empty()) {
+            throw std::runtime_error("Not put in a server root: " + extra.string() + " is " + why);
+        }
         fs::copy_file(extra, show / extra.filename(), fs::copy_options::overwrite_existing);
     }
     if (!options.sfxFolder.empty()) {
@@ -109,7 +120,7 @@ void Build(const ShowRootOptions& options, const fs::path& root)
         fs::create_directories(sfx);
         for (const auto& item : fs::recursive_directory_iterator(options.sfxFolder)) {
             const std::string name = item.path().filename().string();
-            if (!item.is_regular_file() || name.front() == '.') {
+            if (!item.is_regular_file() || name.front() == '.' || cmn::OwnShowFiles::IsOwn(name)) {
                 continue;
             }
             const fs::path relative = item.path().lexically_relative(options.sfxFolder);

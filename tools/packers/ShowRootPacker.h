@@ -25,7 +25,10 @@ struct ShowRootOptions {
 // Makes a show server root from a show folder: server.json with the credential and the
 // show's record, show/ with the show's files, its sound effects under sfx/, its
 // credential.json and the packed score,
-// changelogs/ with the show's change logs. Built beside the target, in a work folder made
+// changelogs/ with the show's change logs. What the program keeps for itself in a show folder
+// (cmn::OwnShowFiles: its descent record, its device map, their set-aside copies, temporaries,
+// change logs but those of the top folder) stays out of the root, so an operator's own show
+// folder can be packed; an extra file of such a name is refused. Built beside the target, in a work folder made
 // for the run, and renamed into place, so a failure leaves no half-made root and the old
 // root as it was; nothing else beside the target is touched. Throws std::runtime_error with
 // the reason.
