@@ -13,6 +13,7 @@
 #include "zarn_core/FetchTemporary.h"
 #include "zarn_core/LogLineage.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -310,6 +311,111 @@ private slots:
             }
         }
         QVERIFY(LeftoverParts(show.path()).isEmpty());
+    }
+
+    // What the program keeps for itself in a show folder, and a change log under another kind
+    // of entry, is never written by the start-up download: such an entry is left out, named on
+    // the console, and the rest of the show downloads. A root packed from an operator's own
+    // folder before the packer left them out lists them as plain show files. Both ways in are
+    // tried: the plan as ValidateDownloadPlan leaves it, and a plan that still holds the entry.
+    void ownFilesAreNeverWritten_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("localFile"); // the show folder has a file of that name
+        const struct {
+            const char* kind;
+            const char* name;
+        } entries[] = {
+            {"SHOW", "loglineage.json"},
+            {"SHOW", "LogLineage.JSON"},
+            {"SHOW", "outputpathdevices.json"},
+            {"ART", "outputpathdevices.json.broken-20261214-101010"},
+            {"SHOW", "x-3.0.logdata"},
+            {"AUDIO", "x-3.0.logdata"},
+            {"SHOW", "X-3.0.LOGDATA"},
+            {"SHOW", "notes.logdata"},
+            {"SHOW", "audio/y-1.0.logdata"},
+            {"SHOW", "show.json.tmp-12"},
+            {"SHOW", ".x-3.0.logdata.fetch-0123abcd"},
+        };
+        for (const auto& entry : entries) {
+            for (const bool local : {true, false}) {
+                QTest::addRow("%s %s, %s", entry.kind, entry.name, local ? "a local file" : "none here")
+                    << entry.kind << entry.name << local;
+            }
+        }
+    }
+    void ownFilesAreNeverWritten()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, name);
+        QFETCH(bool, localFile);
+        ServerRootFixture root;
+        // Served for real, so that an entry taken in would be written, not fail.
+        const QByteArray served = R"({"from":"the server root"})";
+        ServerRootFixture::WriteFile(root.ShowFile(name), served);
+        const QString show = root.ShowFile("show.json");
+        ShowFileList list;
+        list.baseUrl = root.FileBase().toStdString();
+        list.record.id = "demo";
+        list.files.push_back({"SHOW", "show.json", uint64_t(QFileInfo(show).size()), Sha256::OfFile(show).toStdString(),
+                              0, 0, ""});
+        list.files.push_back({kind.toStdString(), name.toStdString(), uint64_t(served.size()),
+                              QCryptographicHash::hash(served, QCryptographicHash::Sha256).toHex().toStdString(), 0,
+                              0, ""});
+
+        for (const bool byHand : {false, true}) {
+            QTemporaryDir folder;
+            const QString local = QDir(folder.path()).filePath(name);
+            const QByteArray mine = R"({"from":"this machine"})";
+            if (localFile) {
+                QVERIFY(QDir().mkpath(QFileInfo(local).absolutePath()));
+                Write(local, mine);
+            }
+            std::unique_ptr<DownloadPlan> plan;
+            QString saidByPlan;
+            {
+                CapturedStderr console;
+                plan = ValidateDownloadPlan(GetDownloadPlan(list), folder.path().toStdString());
+                saidByPlan = QString::fromStdString(console.Text());
+            }
+            const std::size_t planned = plan->size();
+            if (byHand && planned == 1) {
+                DownloadPlanEntry own = GetDownloadPlan(list)->entries.back();
+                own.destination = QDir::cleanPath(local).toStdString();
+                plan->entries.push_back(own);
+            }
+            Recorder recorder;
+            std::atomic<bool> cancel{false};
+            QString saidByDownload;
+            {
+                CapturedStderr console;
+                PerformShowDownload(ServerRootFixture::kAuth, recorder.Callbacks(), &cancel, "", 1, plan.get());
+                saidByDownload = QString::fromStdString(console.Text());
+            }
+
+            if (localFile) {
+                QCOMPARE(ReadAll(local), mine);
+            } else {
+                QVERIFY2(!QFileInfo::exists(local), qPrintable(local));
+            }
+            // Left out of the plan, and said once at each step that met it.
+            QCOMPARE(planned, std::size_t(1));
+            QCOMPARE(plan->entries.front().path, std::string("show.json"));
+            const QString line = "Not downloaded: " + name + ", listed by the show's server as " + kind + ", is ";
+            QVERIFY2(saidByPlan.startsWith(line) && saidByPlan.count('\n') == 1, qPrintable(saidByPlan));
+            QVERIFY2(byHand ? saidByDownload.startsWith(line) && saidByDownload.count('\n') == 1
+                            : saidByDownload.isEmpty(),
+                     qPrintable(saidByDownload));
+            // The rest of the show came, and only it was counted.
+            QCOMPARE(ReadAll(QDir(folder.path()).filePath("show.json")), ReadAll(show));
+            QCOMPARE(recorder.expectedTotals, std::vector<int32_t>{int32_t(QFileInfo(show).size())});
+            QCOMPARE(recorder.statuses.back(), std::string("Downloaded 1 file"));
+            QStringList leftovers = LeftoverParts(folder.path());
+            leftovers.removeAll(QDir::cleanPath(local));
+            QVERIFY2(leftovers.isEmpty(), qPrintable(leftovers.join(", ")));
+        }
     }
 
     // A change log's fetch that ends early leaves neither the log nor its temporary, nor a record;
