@@ -210,6 +210,58 @@ private slots:
         QCOMPARE(ReadAll(target), QByteArray("{\"modified\": 200}"));
         QCOMPARE(api.GetAvailableLogs().data->at(1).date, 200);
     }
+
+    // An operator's own show folder packs into a root without what the program wrote there for
+    // that machine alone: served, every machine's next start would take it for its own.
+    void ownFilesStayOutOfTheRoot()
+    {
+        QTemporaryDir dir;
+        const QDir source(dir.filePath("source"));
+        const QDir sfx(dir.filePath("sfx"));
+        const QByteArray mine = "this machine's";
+        for (const char* name : {"loglineage.json", "outputpathdevices.json",
+                                 "outputpathdevices.json.broken-20261214-101010", "loglineage.json.broken-20261214-1",
+                                 "show.json.tmp-7", ".lanterns-2.0.logdata.fetch-0123abcd", "LANTERNS-4.0.LOGDATA",
+                                 "Notes.LogData", "audio/old-1.0.logdata", "audio/loglineage.json"}) {
+            ServerRootFixture::WriteFile(source.filePath(name), mine);
+        }
+        ServerRootFixture::WriteFile(source.filePath("show.json"), "{\"songs\": []}");
+        ServerRootFixture::WriteFile(source.filePath("audio/one.wav"), ServerRootFixture::Pattern(1000, 1));
+        ServerRootFixture::WriteFile(source.filePath("lanterns-1.0.logdata"), "{\"modified\": 100}");
+        ServerRootFixture::WriteFile(source.filePath("lanterns-3.0.logdata"), "{\"modified\": 300}");
+        ServerRootFixture::WriteFile(sfx.filePath("bell.wav"), ServerRootFixture::Pattern(100, 3));
+        ServerRootFixture::WriteFile(sfx.filePath("outputpathdevices.json"), mine);
+
+        ShowRootOptions options;
+        options.showFolder = source.path().toStdString();
+        options.sfxFolder = sfx.path().toStdString();
+        options.outputRoot = dir.filePath("root").toStdString();
+        options.authHash = "c0ffee";
+        options.showId = "lanterns";
+        ShowRootPacker::Pack(options);
+
+        QStringList packed;
+        QDirIterator it(dir.filePath("root"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) packed << QDir(dir.filePath("root")).relativeFilePath(it.next());
+        packed.sort();
+        QCOMPARE(packed, (QStringList{"changelogs/lanterns-1.0.logdata", "changelogs/lanterns-3.0.logdata",
+                                      "server.json", "show/audio/one.wav", "show/credential.json", "show/sfx/bell.wav",
+                                      "show/show.json"}));
+
+        // Asked for by name, such a file is refused, and no root is made.
+        ServerRootFixture::WriteFile(dir.filePath("extra/LogLineage.json"), mine);
+        options.outputRoot = dir.filePath("second").toStdString();
+        options.extraFiles = {dir.filePath("extra/LogLineage.json").toStdString()};
+        try {
+            ShowRootPacker::Pack(options);
+            QFAIL("an extra file of the program's own was packed");
+        } catch (const std::runtime_error& error) {
+            QCOMPARE(QString::fromUtf8(error.what()),
+                     "Not put in a server root: " + dir.filePath("extra/LogLineage.json")
+                         + " is this machine's own record of what its change logs descend from");
+        }
+        QVERIFY(!QFileInfo::exists(dir.filePath("second")));
+    }
 };
 
 CORVANE_GUILESS_TEST_CLASS(ScorePackerTest)
