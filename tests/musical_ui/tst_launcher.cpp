@@ -44,6 +44,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -617,6 +618,70 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(run.launcher->GetMainController(), main);
         QCOMPARE(run.MainDialog(), notice);
+        QCOMPARE(MainWindows(), 1);
+    }
+
+    // A root packed from an operator's own show folder before the packer left the program's own
+    // files out serves that machine's descent record, device map and a failed share's 3.0 as
+    // plain show files. Another machine still installs the show and starts on it, taking none
+    // of them: a new machine has none afterwards, one with files of those names keeps its own.
+    void aRootCarryingAnotherMachinesOwnFilesStillStarts_data()
+    {
+        QTest::addColumn<bool>("ownFilesHere");
+        QTest::newRow("a new machine") << false;
+        QTest::newRow("a machine with its own record, map and 3.0") << true;
+    }
+    void aRootCarryingAnotherMachinesOwnFilesStillStarts()
+    {
+        QFETCH(bool, ownFilesHere);
+        LauncherRun run;
+        const QByteArray log = FileBytes(run.RootPath() / "changelogs" / "lanterns-1.0.logdata");
+        QVERIFY(!log.isEmpty());
+        const std::map<std::string, QByteArray> theirs{
+            {"loglineage.json", R"({"logs":{"lanterns-3.0.logdata":"3.0"}})"},
+            {"outputpathdevices.json", R"({"outputpaths":[{"id":"click","hwid":"their-desk"}]})"},
+            // The reference server lists no plain ".logdata" among the show's files; this one, in
+            // capitals, is the failed share's 3.0 on a disk that ignores letter case.
+            {"LANTERNS-3.0.LOGDATA", log + "\n"},
+        };
+        for (const auto& [name, bytes] : theirs)
+            Write(QString::fromStdString((run.RootPath() / "show" / name).string()), bytes);
+        const std::map<std::string, QByteArray> mine{
+            {"loglineage.json", R"({"logs":{"lanterns-3.0.logdata":"1.0"}})"},
+            {"outputpathdevices.json", R"({"outputpaths":[{"id":"click","hwid":"my-desk"}]})"},
+            {"LANTERNS-3.0.LOGDATA", log + "\n\n"},
+        };
+        if (ownFilesHere) {
+            run.CopyServedShow();
+            std::filesystem::remove(run.ShowFolder() / "credential.json");
+            for (const auto& [name, bytes] : mine)
+                Write(QString::fromStdString((run.ShowFolder() / name).string()), bytes);
+            Write(QString::fromStdString((run.ShowFolder() / "lanterns-3.0.logdata").string()), log);
+        }
+        run.InstallOverFile();
+
+        CerrCapture cerr;
+        run.Start();
+        QTRY_VERIFY_WITH_TIMEOUT(run.launcher->GetMainController(), 20000);
+        QVERIFY(!run.FailurePrompt());
+        QCOMPARE(Property(run.MainDialog(), "title"), QStringLiteral("Files Were Updated"));
+        // The rest of the show came: the credential, of which the score's key is a part, among it.
+        QCOMPARE(FileBytes(run.ShowFolder() / "credential.json"), FileBytes(run.RootPath() / "show" / "credential.json"));
+        QCOMPARE(FileBytes(run.ShowFolder() / "show.json"), FileBytes(run.RootPath() / "show" / "show.json"));
+        for (const auto& [name, bytes] : theirs) {
+            if (ownFilesHere) {
+                QCOMPARE(FileBytes(run.ShowFolder() / name), mine.at(name));
+            } else if (name != "loglineage.json") {
+                QVERIFY2(!std::filesystem::exists(run.ShowFolder() / name), name.c_str());
+            }
+            QVERIFY2(cerr.Text().find("Not downloaded: " + name + ", listed by the show's server as SHOW")
+                         != std::string::npos,
+                     cerr.Text().c_str());
+        }
+        // What this machine's 3.0 descends from is its own record's word, or unknown; never theirs.
+        const std::optional<cmn::ZARNVersion> base = cmn::LogLineage(run.ShowFolder()).BaseOf("lanterns-3.0.logdata");
+        QCOMPARE(base ? QString::fromStdString(base->GetAsString()) : QStringLiteral("none"),
+                 ownFilesHere ? QStringLiteral("1.0") : QStringLiteral("none"));
         QCOMPARE(MainWindows(), 1);
     }
 
