@@ -40,38 +40,57 @@ Item {
         checkboxTextStr: "Do not show again"
     }
 
-    // A value popup as the sliders open one: the field takes the keys when it has opened.
+    // A value popup as the sliders open one: the field takes the keys when it has opened, and
+    // Return on its content takes the text and closes it.
     Popup {
         id: valuePopup
         x: 300
         y: 200
         width: 200
         height: 50
+        property string accepted: ""
         onOpened: popupField.forceActiveFocus()
 
-        RecessedTextInput {
-            id: popupField
-            width: 120
+        contentItem: Item {
+            Keys.onReturnPressed: {
+                valuePopup.accepted = popupField.text;
+                valuePopup.close();
+            }
+
+            RecessedTextInput {
+                id: popupField
+                width: 120
+            }
         }
     }
 
     // A window kept and shown again, as the managers' sub-windows are: the opener sets the
-    // text and shows it, and the window gives its field the keys.
+    // text and shows it, and the window gives its field the keys. Return on its form takes the
+    // text and closes it, as the tool windows do. Tall enough for the field's menu.
     Window {
         id: keptWindow
         width: 300
-        height: 60
+        height: 200
         visible: false
+        property string accepted: ""
         onVisibleChanged: {
             if (visible)
                 keptField.forceActiveFocus();
         }
 
-        RecessedTextInput {
-            id: keptField
-            x: 10
-            y: 10
-            width: 250
+        Item {
+            anchors.fill: parent
+            Keys.onReturnPressed: {
+                keptWindow.accepted = keptField.text;
+                keptWindow.hide();
+            }
+
+            RecessedTextInput {
+                id: keptField
+                x: 10
+                y: 10
+                width: 250
+            }
         }
     }
 
@@ -115,7 +134,10 @@ Item {
 
         function init() {
             field.text = "Act One";
-            field.contextMenu.close();
+            for (const menuOf of [field, popupField, keptField])
+                menuOf.contextMenu.close();
+            valuePopup.accepted = "";
+            keptWindow.accepted = "";
             check.checked = false;
             check.checkboxTextColor = "#a4a4a4";
             finishedSpy.clear();
@@ -352,6 +374,76 @@ Item {
             SettledClick.click(testCase, menu, menuEntry(menu, "Cut"));
             tryVerify(() => !menu.visible);
             compare(field.text, "OneAct");
+        }
+
+        // The field's own menu closed, by Escape or by one of its entries, in a window and in a
+        // popup: the keys are the field's again with caret and selection as the menu left them
+        // (nothing selected anew, so typing goes on in the text), and Return reaches the host.
+        function test_keys_back_from_the_menu_data() {
+            const ways = [
+                { way: "Escape, the caret in the text", entry: "", select: [4, 4],
+                  left: "Act Two", selected: "", caret: 4, typed: "One ", result: "Act One Two", end: 8 },
+                { way: "Escape, a word selected", entry: "", select: [4, 7],
+                  left: "Act Two", selected: "Two", caret: 7, typed: "One", result: "Act One", end: 7 },
+                { way: "Copy", entry: "Copy", select: [0, 3],
+                  left: "Act Two", selected: "Act", caret: 3, typed: "Scene", result: "Scene Two", end: 5 },
+                { way: "Cut", entry: "Cut", select: [3, 7],
+                  left: "Act", selected: "", caret: 3, typed: " One", result: "Act One", end: 7 },
+                { way: "Paste", entry: "Paste", select: [4, 4], clipboard: "One ",
+                  left: "Act One Two", selected: "", caret: 8, typed: "and ", result: "Act One and Two", end: 12 },
+            ];
+            const rows = [];
+            for (const host of ["window", "popup"]) {
+                for (const w of ways)
+                    rows.push(Object.assign({ tag: "in a " + host + ", the menu closed by " + w.way, host: host }, w));
+            }
+            return rows;
+        }
+
+        function test_keys_back_from_the_menu(data) {
+            if (data.clipboard !== undefined) {
+                field.text = data.clipboard;
+                field.field.selectAll();
+                field.field.copy();
+            }
+            let host, input;
+            if (data.host === "window") {
+                host = keptWindow;
+                input = keptField;
+                input.text = "New Marker";
+                keptWindow.show();
+            } else {
+                host = valuePopup;
+                input = popupField;
+                input.text = "0.000";
+                valuePopup.open();
+            }
+            tryVerify(() => input.field.activeFocus, 5000, "the host gave its field the keys");
+            tryVerify(() => input.field.selectedText === input.text, 5000, "the opening selected all");
+            typeText("Act Two");
+            compare(input.text, "Act Two");
+            input.field.select(data.select[0], data.select[1]);
+
+            mouseClick(input, 50, 10, Qt.RightButton);
+            const menu = input.contextMenu;
+            tryVerify(() => menu.opened, 5000, "the field's menu opened");
+            if (data.entry === "")
+                keyClick(Qt.Key_Escape);
+            else
+                SettledClick.click(testCase, menu, menuEntry(menu, data.entry));
+            tryVerify(() => !menu.visible, 5000, "the field's menu closed");
+            verify(host.visible, "the menu's closing left its host open");
+
+            tryVerify(() => input.field.activeFocus, 5000, "the keys came back to the field");
+            compare(input.text, data.left);
+            compare(input.field.selectedText, data.selected);
+            compare(input.field.cursorPosition, data.caret);
+            typeText(data.typed);
+            compare(input.text, data.result);
+            compare(input.field.cursorPosition, data.end);
+            keyClick(Qt.Key_Return);
+            tryCompare(host, "accepted", data.result, 5000, "Return accepted the text");
+            tryVerify(() => !host.visible, 5000, "Return closed the host");
         }
 
         function test_read_only_has_no_menu() {

@@ -100,6 +100,22 @@ Rectangle {
                 selectAll();
         }
         onVisibleChanged: openedAgain(visible)
+        // Its own menu closed (an entry chosen, or Escape): Qt hands the keys to the window's
+        // content or to a popup, not to the field they were taken from, so the next key would
+        // go nowhere the operator sees. Left there, with no one else having taken them since,
+        // they come back to the field as keys coming back: caret and selection stay as the
+        // entry or Escape left them, and typing goes on in the text.
+        function menuClosed() {
+            const holder = field.Window.activeFocusItem;
+            if (holder === field || !stillShowing())
+                return;
+            for (let up = field.parent; holder !== null && up !== holder; up = up.parent) {
+                if (up === null)
+                    return;
+            }
+            keysAway = true;
+            forceActiveFocus();
+        }
         Connections {
             target: field.Window.window
             function onVisibleChanged() {
@@ -119,6 +135,7 @@ Rectangle {
 
     ZarnCustomMenu {
         id: contextMenu
+        onClosed: field.menuClosed()
 
         Action {
             text: qsTr("Copy")
