@@ -2354,6 +2354,8 @@ void TestServerWaits::typedAtEveryOpening_data()
 {
     QTest::addColumn<QString>("opening");
     QTest::newRow("the Caesura tool's Microshift value popup, three times") << QStringLiteral("popup");
+    QTest::newRow("the Caesura tool's Microshift value popup, its field's menu closed by Escape between two keys")
+        << QStringLiteral("popup menu");
     QTest::newRow("the OSC Manager's New Network, three times") << QStringLiteral("kept");
 }
 
@@ -2370,7 +2372,7 @@ void TestServerWaits::typedAtEveryOpening()
             keys << QString(c);
         return keys;
     };
-    if (opening == QLatin1String("popup")) {
+    if (opening.startsWith(QLatin1String("popup"))) {
         const std::uint32_t tick = controller_->GetEditController()->GetShowManager()->GetSongStartTickIndex("1");
         QVERIFY(QMetaObject::invokeMethod(window_, "caesuraButtonPressed", Q_ARG(int, static_cast<int>(tick) + 3840)));
         zarn::qt::EditToolController* caesura = controller_->GetEventTool(codes::Caesura);
@@ -2381,14 +2383,35 @@ void TestServerWaits::typedAtEveryOpening()
         auto* popup = slider->property("valuePopup").value<QObject*>();
         QVERIFY(popup);
         QVERIFY2(slider->property("to").toDouble() >= 20, "the microshift's range is too small for the row");
-        for (const QString& typed : {QStringLiteral("10"), QStringLiteral("5"), QStringLiteral("20")}) {
+        // The keys typed at each opening; where one is empty, the field's menu is opened on it
+        // by the right button and left by Escape, and the keys go on in the field.
+        const QList<QStringList> openings = opening == QLatin1String("popup menu")
+            ? QList<QStringList>{{QStringLiteral("1"), QString(), QStringLiteral("2")}}
+            : QList<QStringList>{digitKeys(QStringLiteral("10")), digitKeys(QStringLiteral("5")),
+                                 digitKeys(QStringLiteral("20"))};
+        for (const QStringList& keys : openings) {
+            const QString typed = keys.join(QString());
             QVERIFY(x_.Click(slider, nullptr, 3));
             QPointer<QObject> field;
             QVERIFY2(Until([&] { return popup->property("opened").toBool() && (field = focusedInput()); }, 5000),
                      "the value popup's field did not take the keys");
             const QString shown = field->property("text").toString();
             QCOMPARE(field->property("selectedText").toString(), shown);
-            TypeKeys(digitKeys(typed));
+            for (const QString& key : keys) {
+                if (!key.isEmpty()) {
+                    QVERIFY(x_.Key(key));
+                    continue;
+                }
+                auto* input = qobject_cast<QQuickItem*>(field.data());
+                auto* menu = input && input->parentItem()
+                                 ? input->parentItem()->property("contextMenu").value<QObject*>() : nullptr;
+                QVERIFY(menu);
+                QVERIFY(x_.Click(input, popup, 3));
+                QVERIFY2(Until([&] { return menu->property("opened").toBool(); }, 5000), "the field's menu did not open");
+                QVERIFY(x_.Key(QStringLiteral("Escape")));
+                QVERIFY2(Until([&] { return !menu->property("visible").toBool(); }, 5000), "Escape left the menu open");
+                QVERIFY2(popup->property("visible").toBool(), "Escape on the field's menu closed the value popup");
+            }
             QCOMPARE(field->property("text").toString(), typed);
             QVERIFY(x_.Key(QStringLiteral("Return")));
             QVERIFY(Until([&] { return !popup->property("visible").toBool(); }, 5000));
