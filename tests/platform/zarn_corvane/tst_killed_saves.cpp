@@ -91,11 +91,16 @@ QString BrokenLog(const QString& folder)
 class Helper
 {
 public:
-    explicit Helper(const QStringList& arguments)
+    // With `outputFile`, what the helper prints goes there, to be read once it has ended: the
+    // last lines of a helper that ends by itself can be lost from its pipe when its end is
+    // noticed first.
+    explicit Helper(const QStringList& arguments, const QString& outputFile = {})
     {
         process_.setProgram(QStringLiteral(CORVANE_SAVE_HELPER));
         process_.setArguments(arguments);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (!outputFile.isEmpty())
+            process_.setStandardOutputFile(outputFile);
         process_.start();
     }
     ~Helper()
@@ -255,14 +260,20 @@ private slots:
         WriteAll(QDir(source).filePath(QStringLiteral("mon-backup.logdata")), "the operator's own copy");
         const QStringList before = Listing(source);
 
-        Helper helper({QStringLiteral("confined"), confinement, work.path()});
-        const QString confined = helper.NextLine();
-        if (confined.isEmpty() && helper.Finish() == 77)
+        QTemporaryDir output;
+        QVERIFY(output.isValid());
+        const QString saidFile = output.filePath(QStringLiteral("said.txt"));
+        Helper helper({QStringLiteral("confined"), confinement, work.path()}, saidFile);
+        const int ended = helper.Finish();
+        const QStringList said = QString::fromUtf8(ReadAll(saidFile)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (said.isEmpty() && ended == 77)
             QSKIP("The disk cannot be taken away here: no private mounts, and this user writes anyway.");
-        QVERIFY2(confined.startsWith(QStringLiteral("confined ")), qPrintable(confined + helper.Rest()));
-        qInfo("%s", qPrintable(confined));
-        for (const char* file : {"fixture-1.1.logdata", "fixture-1.0.logdata"}) {
-            const QString line = helper.NextLine();
+        QVERIFY2(said.size() == 3 && said.front().startsWith(QStringLiteral("confined ")),
+                 qPrintable(said.join(QLatin1Char('\n'))));
+        qInfo("%s", qPrintable(said.front()));
+        for (int index : {1, 2}) {
+            const QString& line = said[index];
+            const char* file = index == 1 ? "fixture-1.1.logdata" : "fixture-1.0.logdata";
             QVERIFY2(line.startsWith(QStringLiteral("failed ")) && line.contains(QLatin1String(file)),
                      qPrintable(line));
             bool named = false;
@@ -270,7 +281,7 @@ private slots:
                 named = named || line.contains(reason);
             QVERIFY2(named, qPrintable(line));
         }
-        QCOMPARE(helper.Finish(), 0);
+        QCOMPARE(ended, 0);
 
         QCOMPARE(Listing(QDir(work.path()).filePath(QStringLiteral("after"))), before);
     }
