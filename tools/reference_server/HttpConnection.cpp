@@ -212,10 +212,12 @@ void HttpConnection::PumpFile()
         const qint64 sent = file_->size() - fileRemaining_;
         if (cutAfter_ >= 0 && sent + want >= cutAfter_) {
             want = cutAfter_ - sent;
-            socket_->write(file_->read(want));
+            // Taken first: the flush below may emit bytesWritten, which calls this again, and
+            // a second pass would send more than the half it promised, from the wrong place.
+            const std::unique_ptr<QFile> file = std::move(file_);
+            socket_->write(file->read(want));
             socket_->flush();
             socket_->abort();
-            file_.reset();
             deleteLater();
             return;
         }
