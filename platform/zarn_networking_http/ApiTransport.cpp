@@ -377,6 +377,8 @@ ApiResponse ApiTransport::SendHttp(const QByteArray& method, const QString& targ
     QTimer stopPoll;
     stopPoll.setInterval(20);
     bool sinkFailed = false;
+    // Bytes of a 200 answer handed to the sink, against its announced length at the end.
+    qint64 delivered = 0;
     std::exception_ptr sinkError;
     QList<QSslError> sslErrors;
 
@@ -450,6 +452,7 @@ ApiResponse ApiTransport::SendHttp(const QByteArray& method, const QString& targ
                 if (got <= 0) {
                     break;
                 }
+                delivered += got;
                 bool accepted = false;
                 try {
                     accepted = (*sink)(chunk.constData(), got);
@@ -531,6 +534,7 @@ ApiResponse ApiTransport::SendHttp(const QByteArray& method, const QString& targ
                 if (got <= 0) {
                     break;
                 }
+                delivered += got;
                 if (!(*sink)(chunk.constData(), got)) {
                     result.stopped = true;
                     return result;
@@ -541,6 +545,19 @@ ApiResponse ApiTransport::SendHttp(const QByteArray& method, const QString& targ
         if (reply->error() != QNetworkReply::NoError && result.httpStatus == 200) {
             result.httpStatus = 0;
             result.transportError = ErrorText(*reply);
+            return result;
+        }
+        // Qt sometimes ends a reply whose connection was reset mid-body without an error, as
+        // if the server had announced no length: fewer bytes than announced are a cut too.
+        bool announced = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
+        const qint64 received = sink && result.httpStatus == 200 ? delivered : result.body.size();
+        if (result.httpStatus == 200 && announced && received < length) {
+            result.httpStatus = 0;
+            result.body.clear();
+            result.transportError = QStringLiteral("The connection closed after %1 of the %2 bytes the server announced")
+                                        .arg(received)
+                                        .arg(length);
         }
         return result;
     }
