@@ -657,7 +657,7 @@ private slots:
             limit.reset();
             QVERIFY2(QString::fromUtf8(error.what()).contains(expected), error.what());
             QVERIFY2(QString::fromUtf8(error.what()).startsWith("Download of "), error.what());
-            QCOMPARE(error.GetKind(), kind);
+            QVERIFY2(error.GetKind() == kind, error.what());
         }
         limit.reset();
         QVERIFY(!QFileInfo::exists(QDir(show.path()).filePath("audio/song 1.wav")));
