@@ -75,6 +75,16 @@ struct Recorder {
     }
 };
 
+// Downloads `plan` as the launcher's worker does, and returns what the download said on
+// standard error meanwhile.
+QString DownloadSaying(DownloadPlan& plan, Recorder& recorder)
+{
+    std::atomic<bool> cancel{false};
+    CapturedStderr console;
+    PerformShowDownload(ServerRootFixture::kAuth, recorder.Callbacks(), &cancel, "", 1, &plan);
+    return QString::fromStdString(console.Text());
+}
+
 // Temporary files a download left beside its destinations, of any naming it ever used: the
 // file writer's, a change log's fetch temporary, the old ".part".
 QStringList LeftoverParts(const QString& folder)
@@ -387,13 +397,7 @@ private slots:
                 plan->entries.push_back(own);
             }
             Recorder recorder;
-            std::atomic<bool> cancel{false};
-            QString saidByDownload;
-            {
-                CapturedStderr console;
-                PerformShowDownload(ServerRootFixture::kAuth, recorder.Callbacks(), &cancel, "", 1, plan.get());
-                saidByDownload = QString::fromStdString(console.Text());
-            }
+            const QString saidByDownload = DownloadSaying(*plan, recorder);
 
             if (localFile) {
                 QCOMPARE(ReadAll(local), mine);
@@ -542,13 +546,7 @@ private slots:
         QVERIFY(plan);
 
         Recorder recorder;
-        std::atomic<bool> cancel{false};
-        QString said;
-        {
-            CapturedStderr cerr;
-            PerformShowDownload(ServerRootFixture::kAuth, recorder.Callbacks(), &cancel, "", 1, plan.get());
-            said = QString::fromStdString(cerr.Text());
-        }
+        const QString said = DownloadSaying(*plan, recorder);
 
         QVERIFY(recorder.errors.empty());
         QCOMPARE(QFileInfo::exists(folder.filePath("demo-1.0.logdata")), before != "log here");
