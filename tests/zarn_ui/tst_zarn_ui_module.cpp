@@ -29,6 +29,7 @@ const QStringList kTypeOrder = {
     QStringLiteral("FileDisplay"), QStringLiteral("FileInputControl"), QStringLiteral("PackageControl"),
     QStringLiteral("RecessedTextArea"), QStringLiteral("TextInputControl"), QStringLiteral("SfxPropertyTool"),
     QStringLiteral("PackagerWindow"), QStringLiteral("BoxShadow"), QStringLiteral("TintedImage"),
+    QStringLiteral("KeysBack"),
 };
 
 QStringList readLines(const QString& path)

@@ -31,6 +31,33 @@ Item {
         }
     }
 
+    // A tool's form as the edit tools have it: its own Return and Escape, a slider in it, and
+    // another control beside it.
+    Component {
+        id: formComponent
+        Item {
+            property int returns: 0
+            property int escapes: 0
+            readonly property alias slider: formSlider
+            readonly property alias other: formOther
+            anchors.fill: parent
+            Keys.onReturnPressed: ++returns
+            Keys.onEscapePressed: ++escapes
+
+            ZarnCustomSlider {
+                id: formSlider
+                x: 20
+                y: 100
+                width: 300
+            }
+            Item {
+                id: formOther
+                width: 10
+                height: 10
+            }
+        }
+    }
+
     TestCase {
         id: testCase
         name: "ZarnCustomSlider"
@@ -203,6 +230,55 @@ Item {
             mouseClick(stage, 450, 280);
             tryCompare(slider.valuePopup, "opened", false);
             compare(slider.value, 0.3);
+        }
+
+        // However the value popup closes, the keys are back with the item that held them when it
+        // opened (the form, or the slider in it), so the form's own Return and Escape work as
+        // before the popup; an item that took them while it was up keeps them.
+        function test_valuePopupGivesTheKeysBack_data() {
+            const rows = [];
+            for (const holder of ["form", "slider"]) {
+                for (const way of ["Return", "Escape", "a click outside", "OK"])
+                    rows.push({ tag: "held by the " + holder + ", closed by " + way, holder: holder, way: way });
+            }
+            rows.push({ tag: "taken by another item while it was up", holder: "form", way: "taken" });
+            return rows;
+        }
+        function test_valuePopupGivesTheKeysBack(data) {
+            const form = createTemporaryObject(formComponent, stage);
+            verify(form);
+            const slider = form.slider;
+            const holder = data.holder === "form" ? form : slider;
+            holder.forceActiveFocus();
+            const field = openPopup(slider);
+            verify(field.field.activeFocus, "the popup's field took the keys");
+            keyClick("0");
+            keyClick(".");
+            keyClick("7");
+            if (data.way === "Return")
+                keyClick(Qt.Key_Return);
+            else if (data.way === "Escape")
+                keyClick(Qt.Key_Escape);
+            else if (data.way === "a click outside")
+                mouseClick(stage, 450, 280);
+            else if (data.way === "OK")
+                SettledClick.click(testCase, slider.valuePopup, findChild(slider.valuePopup.contentItem, "valueOkButton"));
+            else {
+                form.other.forceActiveFocus();
+                slider.valuePopup.close();
+            }
+            tryCompare(slider.valuePopup, "visible", false);
+            compare(form.returns, 0, "the popup's own keys reached the form");
+            compare(form.escapes, 0, "the popup's own keys reached the form");
+            if (data.way === "taken") {
+                verify(form.other.activeFocus, "the keys stayed with the item that took them");
+                return;
+            }
+            verify(holder.activeFocus, "the keys are back with the " + data.holder);
+            keyClick(Qt.Key_Return);
+            compare(form.returns, 1, "the form's Return");
+            keyClick(Qt.Key_Escape);
+            compare(form.escapes, 1, "the form's Escape");
         }
 
         function test_valuePopupRefusesNonNumbers_data() {

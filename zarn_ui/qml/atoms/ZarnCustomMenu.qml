@@ -11,6 +11,9 @@ Menu {
     // A property, not a child: every item declared inside a menu becomes one of its entries.
     readonly property ZarnTheme theme: ZarnTheme {
     }
+    readonly property KeysBack keysBack: KeysBack {
+        popup: menu
+    }
     property string backgroundColor: theme.lighter_bg_color_popup
     readonly property int shortcutGap: 24
 

@@ -166,6 +166,11 @@ Slider {
 
         onOpened: valueField.forceActiveFocus()
 
+        // Back to the tool's form or the slider, whose Return and Escape are the window's.
+        KeysBack {
+            popup: valuePopup
+        }
+
         background: Rectangle {
             color: Qt.darker(theme.default_bg_color, 1.4)
             border.width: 0

@@ -7,6 +7,11 @@ import QtQuick.Controls
 Menu {
     id: menu
 
+    // A property, not a child: every item declared inside a menu becomes one of its entries.
+    readonly property KeysBack keysBack: KeysBack {
+        popup: menu
+    }
+
     width: {
         let widestContent = 0;
         let widestPadding = 0;

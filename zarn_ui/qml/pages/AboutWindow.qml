@@ -47,6 +47,10 @@ Item {
 
         onOpened: forceActiveFocus()
 
+        KeysBack {
+            popup: about
+        }
+
         Overlay.modal: Rectangle {
             color: "#88000000"
         }

@@ -275,6 +275,10 @@ ApplicationWindow {
         padding: 15
         closePolicy: Popup.NoAutoClose
 
+        KeysBack {
+            popup: resultPopup
+        }
+
         Overlay.modal: Rectangle {
             color: "#88000000"
         }
