@@ -91,6 +91,55 @@ Item {
                 y: 10
                 width: 250
             }
+            Item {
+                id: keptOther
+                width: 10
+                height: 10
+            }
+        }
+    }
+
+    // A range tool's window: a count whose check on the end of its edit clamps what was typed
+    // into its range (as Scale Tempo's percent does), and Return on the form that takes it.
+    Window {
+        id: toolWindow
+        width: 300
+        height: 200
+        visible: false
+        property string accepted: ""
+        property int checks: 0
+        onVisibleChanged: {
+            if (visible)
+                percent.input.forceActiveFocus();
+        }
+
+        Item {
+            anchors.fill: parent
+            Keys.onReturnPressed: {
+                toolWindow.accepted = percent.value;
+                toolWindow.hide();
+            }
+
+            RecessedSpinBox {
+                id: percent
+                x: 10
+                y: 10
+                width: 120
+                from: 50
+                to: 200
+                defaultValue: 100
+                onEditingFinished: {
+                    ++toolWindow.checks;
+                    const typed = Number(value);
+                    value = String(isNaN(typed) ? intValue : Math.min(Math.max(typed, from), to));
+                }
+            }
+            // Takes the keys from the count, as a click on another control of the tool would.
+            Item {
+                id: toolOther
+                width: 10
+                height: 10
+            }
         }
     }
 
@@ -134,16 +183,20 @@ Item {
 
         function init() {
             field.text = "Act One";
-            for (const menuOf of [field, popupField, keptField])
+            for (const menuOf of [field, popupField, keptField, percent.input])
                 menuOf.contextMenu.close();
             valuePopup.accepted = "";
             keptWindow.accepted = "";
+            toolWindow.accepted = "";
+            toolWindow.checks = 0;
+            percent.value = "100";
             check.checked = false;
             check.checkboxTextColor = "#a4a4a4";
             finishedSpy.clear();
             editedSpy.clear();
             valuePopup.close();
             keptWindow.hide();
+            toolWindow.hide();
             otherWindow.hide();
             stageHasTheKeys();
         }
@@ -444,6 +497,99 @@ Item {
             keyClick(Qt.Key_Return);
             tryCompare(host, "accepted", data.result, 5000, "Return accepted the text");
             tryVerify(() => !host.visible, 5000, "Return closed the host");
+        }
+
+        // A count whose holder checks it at the end of its edit, edited through its own menu:
+        // the menu is not the end of the edit, so no check runs while it is up and nothing
+        // rewrites what is typed ("8" is not clamped to the floor 50 before the "4" comes);
+        // typing goes on, and Return ends the edit once. Where another control took the keys
+        // while the menu was up, the edit ended there: the check runs once as the menu closes.
+        function test_count_edit_goes_on_through_its_menu_data() {
+            return [
+                { tag: "Escape between two keys", steps: ["8", "menu:", "4"], left: "84" },
+                { tag: "Copy, the count cleared, Paste", steps: ["8", "4", "select:0,2", "menu:Copy", "Backspace", "menu:Paste"],
+                  left: "84" },
+                { tag: "Cut of a third key", steps: ["8", "4", "5", "select:2,3", "menu:Cut"], left: "84" },
+                { tag: "Paste after a key", clipboard: "4", steps: ["8", "menu:Paste"], left: "84" },
+                { tag: "another control took the keys while the menu was up", steps: ["8", "4", "menu:away"],
+                  left: "84", endedBy: "menu" },
+            ];
+        }
+
+        function test_count_edit_goes_on_through_its_menu(data) {
+            if (data.clipboard !== undefined) {
+                field.text = data.clipboard;
+                field.field.selectAll();
+                field.field.copy();
+            }
+            const input = percent.input;
+            const menu = input.contextMenu;
+            toolWindow.show();
+            tryVerify(() => input.field.activeFocus, 5000, "the tool gave its count the keys");
+            tryCompare(input.field, "selectedText", "100", 5000, "the opening selected the count");
+            // The last row's window, hidden with the keys in its count, ended an edit of its own.
+            toolWindow.checks = 0;
+            for (const step of data.steps) {
+                if (step.startsWith("select:")) {
+                    const at = step.slice(7).split(",");
+                    input.field.select(Number(at[0]), Number(at[1]));
+                } else if (step === "Backspace") {
+                    keyClick(Qt.Key_Backspace);
+                } else if (step.startsWith("menu:")) {
+                    const entry = step.slice(5);
+                    mouseClick(input, 20, 10, Qt.RightButton);
+                    tryVerify(() => menu.opened, 5000, "the count's menu opened");
+                    compare(toolWindow.checks, 0, "the menu's opening ran the check");
+                    if (entry === "")
+                        keyClick(Qt.Key_Escape);
+                    else if (entry === "away") {
+                        toolOther.forceActiveFocus();
+                        menu.close();
+                    } else
+                        SettledClick.click(testCase, menu, menuEntry(menu, entry));
+                    tryVerify(() => !menu.visible, 5000, "the count's menu closed");
+                } else {
+                    keyClick(step);
+                }
+                if (data.endedBy === undefined)
+                    compare(toolWindow.checks, 0, "a check ran after " + step);
+            }
+            compare(percent.value, data.left);
+            if (data.endedBy === "menu") {
+                verify(toolOther.activeFocus, "the keys stayed with the control that took them");
+                verify(!input.field.activeFocus);
+                compare(toolWindow.checks, 1, "the edit ended once, where the keys went");
+                return;
+            }
+            verify(input.field.activeFocus, "the keys are the count's");
+            keyClick(Qt.Key_Return);
+            tryCompare(toolWindow, "accepted", data.left, 5000, "Return took the count as typed");
+            compare(toolWindow.checks, 1, "Return ended the edit once");
+        }
+
+        // The keys taken by another item while the field's menu is up stay with it when the
+        // menu closes, in a window and in a popup.
+        function test_keys_taken_meanwhile_stay_data() {
+            return [{ tag: "in a window", host: "window" }, { tag: "in a popup", host: "popup" }];
+        }
+
+        function test_keys_taken_meanwhile_stay(data) {
+            const input = data.host === "window" ? keptField : popupField;
+            const taker = data.host === "window" ? keptOther : before;
+            input.text = "Act Two";
+            if (data.host === "window")
+                keptWindow.show();
+            else
+                valuePopup.open();
+            tryVerify(() => input.field.activeFocus, 5000, "the host gave its field the keys");
+            mouseClick(input, 50, 10, Qt.RightButton);
+            tryVerify(() => input.contextMenu.opened, 5000, "the field's menu opened");
+            taker.forceActiveFocus();
+            verify(taker.activeFocus);
+            input.contextMenu.close();
+            tryVerify(() => !input.contextMenu.visible, 5000, "the field's menu closed");
+            verify(taker.activeFocus, "the keys stayed with the item that took them");
+            verify(!input.field.activeFocus);
         }
 
         function test_read_only_has_no_menu() {

@@ -100,21 +100,31 @@ Rectangle {
                 selectAll();
         }
         onVisibleChanged: openedAgain(visible)
-        // Its own menu closed (an entry chosen, or Escape): Qt hands the keys to the window's
-        // content or to a popup, not to the field they were taken from, so the next key would
-        // go nowhere the operator sees. Left there, with no one else having taken them since,
-        // they come back to the field as keys coming back: caret and selection stay as the
-        // entry or Escape left them, and typing goes on in the text.
-        function menuClosed() {
-            const holder = field.Window.activeFocusItem;
-            if (holder === field || !stillShowing())
-                return;
-            for (let up = field.parent; holder !== null && up !== holder; up = up.parent) {
-                if (up === null)
-                    return;
-            }
+        // Keys given back (by the popup they went to, its closing handled by KeysBack) are
+        // keys coming back: caret and selection stay as the menu's entry or Escape left them,
+        // and typing goes on in the text.
+        function keysComingBack() {
             keysAway = true;
-            forceActiveFocus();
+            forceActiveFocus(Qt.PopupFocusReason);
+        }
+        // The edit goes on while the field's own menu is up: Qt ends it when the menu takes the
+        // keys, and a holder's check on its end (a range's floor for "8" of "84", "\u221E" for
+        // an empty count) would rewrite what is being typed. The end held back is the edit's
+        // only if the keys do not come back to the field when the menu closes (a click on
+        // another item took them, or the window went).
+        property bool endHeld: false
+        function finish() {
+            if (contextMenu.visible) {
+                endHeld = true;
+                return;
+            }
+            root.editingFinished();
+        }
+        function menuSettled() {
+            const held = endHeld;
+            endHeld = false;
+            if (held && !activeFocus)
+                root.editingFinished();
         }
         Connections {
             target: field.Window.window
@@ -122,8 +132,15 @@ Rectangle {
                 field.openedAgain(field.Window.window.visible);
             }
         }
-        onEditingFinished: root.editingFinished()
+        onEditingFinished: finish()
         onTextEdited: root.textEdited()
+    }
+
+    Connections {
+        target: contextMenu.keysBack
+        function onSettled() {
+            field.menuSettled();
+        }
     }
 
     MouseArea {
@@ -135,7 +152,7 @@ Rectangle {
 
     ZarnCustomMenu {
         id: contextMenu
-        onClosed: field.menuClosed()
+        keysBack.returnTo: field
 
         Action {
             text: qsTr("Copy")
