@@ -8,19 +8,41 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace cmn {
 namespace {
 
-// The last component of `path`, either separator, in lower case (ASCII: the program's own
-// names are ASCII, and a file system that folds case folds these the same).
-std::string LowerName(const std::string& path)
+// `name` in lower case (ASCII: the program's own names are ASCII, and a file system that folds
+// case folds these the same).
+std::string LowerAscii(std::string name)
 {
-    const std::size_t slash = path.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
     return name;
+}
+
+// The components of `path`, either separator, as written; empty ones (doubled or trailing
+// separators) are no names.
+std::vector<std::string> PathComponents(const std::string& path)
+{
+    std::vector<std::string> components;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find_first_of("/\\", start), path.size());
+        if (end > start) {
+            components.push_back(path.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return components;
+}
+
+// The last component of `path`, in lower case.
+std::string LowerName(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    return LowerAscii(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
 bool EndsWith(std::string_view text, std::string_view suffix)
@@ -39,24 +61,38 @@ bool IsOrSetAside(const std::string& name, const char* own)
     return name.size() > setAside.size() && name.compare(0, setAside.size(), setAside) == 0;
 }
 
-} // namespace
-
-std::string OwnShowFiles::Why(const std::string& path)
+// What the program's own file of this one name (in lower case) is, or empty.
+std::string WhatNameIs(const std::string& name)
 {
-    const std::string name = LowerName(path);
-    if (IsOrSetAside(name, kLogLineage)) {
+    if (IsOrSetAside(name, OwnShowFiles::kLogLineage)) {
         return "this machine's own record of what its change logs descend from";
     }
-    if (IsOrSetAside(name, kOutputPathDevices)) {
+    if (IsOrSetAside(name, OwnShowFiles::kOutputPathDevices)) {
         return "this machine's own output-path device map";
     }
     if (zarn::AtomicFile::IsTemporaryName(name) || CL::FetchTemporary::IsName(name)) {
         return "a temporary file of the program's own";
     }
-    if (ReadsAsChangeLog(name)) {
+    if (EndsWith(name, CL::ChangeLogName::kExtension)) {
         return "a change log, which only a change-log entry may bring";
     }
     return {};
+}
+
+} // namespace
+
+std::string OwnShowFiles::Why(const std::string& path)
+{
+    const std::vector<std::string> components = PathComponents(path);
+    if (components.empty()) {
+        return {};
+    }
+    for (std::size_t i = 0; i + 1 < components.size(); ++i) {
+        if (const std::string what = WhatNameIs(LowerAscii(components[i])); !what.empty()) {
+            return "under " + components[i] + ", the name of " + what;
+        }
+    }
+    return WhatNameIs(LowerAscii(components.back()));
 }
 
 bool OwnShowFiles::ReadsAsChangeLog(const std::string& path)

@@ -22,19 +22,25 @@ namespace cmn {
 // and written by the download alone; the packer writes a root's own from the show folder's.
 //
 // Names are compared in any letter case (on a file system that ignores case, "LogLineage.JSON"
-// is the record), by their last component only, wherever in the folder they lie.
+// is the record), component by component, wherever in the folder they lie: a folder of one of
+// these names is as much in the way as a file of it. Made by the download, "loglineage.json/x"
+// would leave a folder where the record is to be written (or fail every start where the record
+// is a file already), and "lanterns-5.0.logdata/x" one where a share writes its log.
 class OwnShowFiles
 {
 public:
     static constexpr const char* kLogLineage = "loglineage.json";
     static constexpr const char* kOutputPathDevices = "outputpathdevices.json";
 
-    // Why `path` (a name, or a path inside a show folder: only its last component is read) must
-    // never be written by anything but the program's own writer of it, in plain words for a log
-    // line ("this machine's descent record of its change logs"); empty when it may be.
+    // Why `path` (a name, or a path inside a show folder, either separator) must never be
+    // written by anything but the program's own writer of it, in plain words that read after
+    // "is" in a log line; empty when it may be. Every component is read: the outermost folder of
+    // an own name gives "under <that folder as written>, the name of <what it is>"; otherwise the
+    // last component's own words ("this machine's own output-path device map").
     static std::string Why(const std::string& path);
     static bool IsOwn(const std::string& path) { return !Why(path).empty(); }
     // True for a name that reads as a change-log file in any letter case: ".logdata" ends it.
+    // Only the last component of a path is read.
     static bool ReadsAsChangeLog(const std::string& path);
 };
 

@@ -23,27 +23,57 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("own");
+        // The folder on the way the reason names, for a path that is own by a folder on it.
+        QTest::addColumn<QString>("underFolder");
         const char* const own[] = {
             "loglineage.json", "LogLineage.JSON", "outputpathdevices.json", "audio/loglineage.json",
             "sub\\outputpathdevices.json", "outputpathdevices.json.broken-20261214-101010-2", "show.json.tmp-4294967295",
             "lanterns-1.0.logdata", "LANTERNS-3.0.LOGDATA", "notes.logdata", "audio/old-1.0.logdata",
         };
+        // Made by a download, each would leave a folder where the program writes its own file.
+        const struct {
+            const char* name;
+            const char* folder;
+        } ownFolders[] = {
+            {"loglineage.json/x", "loglineage.json"},
+            {"LogLineage.JSON\\x", "LogLineage.JSON"},
+            {"x-3.0.logdata/x", "x-3.0.logdata"},
+            {"audio/outputpathdevices.json/y.wav", "outputpathdevices.json"},
+            {"loglineage.json.broken-20261214-101010/x", "loglineage.json.broken-20261214-101010"},
+            {"show.json.tmp-12/x", "show.json.tmp-12"},
+            {".x-3.0.logdata.fetch-0123abcd/x", ".x-3.0.logdata.fetch-0123abcd"},
+            {"a\\b/NOTES.LogData/c/d.wav", "NOTES.LogData"},
+            // The outermost own name is the one in the way, whatever lies under it.
+            {"loglineage.json/outputpathdevices.json", "loglineage.json"},
+        };
         const char* const theShows[] = {
             "show.json", "credential.json", "AlbumArtwork.jpg", "audio/song 1.wav", "lanterns.score",
             "loglineage.json.bak", "my-loglineage.json", "outputpathdevices.jsonx", "lanterns-2.0.logdata.enc",
             "show.json.tmp-012", "show.json.tmp-", "logdata", "sfx/bell.wav",
+            "loglineage.json.bak/x", "my-loglineage.json/x", "outputpathdevices.jsonx\\y.wav", "logdata/x",
+            "lanterns-2.0.logdata.enc/x", "show.json.tmp-012/x", "credential.json/x", "audio//song.wav",
         };
         for (const char* name : own)
-            QTest::newRow(name) << QString::fromLatin1(name) << true;
+            QTest::newRow(name) << QString::fromLatin1(name) << true << QString();
+        for (const auto& row : ownFolders)
+            QTest::newRow(row.name) << QString::fromLatin1(row.name) << true << QString::fromLatin1(row.folder);
         for (const char* name : theShows)
-            QTest::newRow(name) << QString::fromLatin1(name) << false;
+            QTest::newRow(name) << QString::fromLatin1(name) << false << QString();
     }
     void names()
     {
         QFETCH(QString, name);
         QFETCH(bool, own);
+        QFETCH(QString, underFolder);
+        const QString why = QString::fromStdString(OwnShowFiles::Why(name.toStdString()));
         QCOMPARE(OwnShowFiles::IsOwn(name.toStdString()), own);
-        QCOMPARE(OwnShowFiles::Why(name.toStdString()).empty(), !own);
+        QCOMPARE(why.isEmpty(), !own);
+        // Read after "is" in a log line: a folder on the way is named as written, the last
+        // component goes by what it is.
+        if (!underFolder.isEmpty())
+            QVERIFY2(why.startsWith("under " + underFolder + ", the name of "), qPrintable(why));
+        else
+            QVERIFY2(!why.startsWith(QLatin1String("under ")), qPrintable(why));
     }
 
     // The names the program's own writers give are caught as they make them.
