@@ -41,21 +41,23 @@ std::unique_ptr<DownloadPlan> GetDownloadPlan(const ShowFileList& files);
 
 // Keeps the entries the show folder lacks: a file that is missing or differs in size or
 // SHA-256, and a "LOG" whose version has no local change-log file. An entry that would land on
-// one of the program's own files (IsOwnFileEntry) is left out whatever the folder holds, with
-// one line on std::cerr naming it; the rest of the show downloads. A misnamed "LOG"
+// or under one of the program's own names (IsOwnFileEntry) is left out whatever the folder
+// holds, with one line on std::cerr naming it; the rest of the show downloads. A misnamed "LOG"
 // (IsMisnamedLog) is kept whatever the folder holds, so that the download refuses it and the
 // operator reads why. Fills in absolute destinations inside showFolder. Throws
 // std::invalid_argument, before looking at any file, when an entry's path would leave the
 // show folder.
 std::unique_ptr<DownloadPlan> ValidateDownloadPlan(std::unique_ptr<DownloadPlan> plan, const std::string& showFolder);
 
-// True for an entry of any kind but "LOG" whose file is one the program keeps for itself in a
-// show folder (cmn::OwnShowFiles): its descent record, its device map, their set-aside copies,
-// its temporaries, or a name that reads as a change log in any letter case. A server root
-// packed before the packer left them out lists some; written, they would pass another
-// machine's records and logs for this one's.
+// True for an entry of any kind but "LOG" whose path, in any of its components, names a file the
+// program keeps for itself in a show folder (cmn::OwnShowFiles): its descent record, its device
+// map, their set-aside copies, its temporaries, or a name that reads as a change log in any
+// letter case. A server root packed before the packer left them out lists some; written, they
+// would pass another machine's records and logs for this one's, and a folder of such a name
+// ("loglineage.json/x") would stand where the program writes its own file.
 bool IsOwnFileEntry(const DownloadPlanEntry& entry);
-// Says on std::cerr that `entry` (IsOwnFileEntry) is not downloaded, and why.
+// Says on std::cerr, in one line, that `entry` (IsOwnFileEntry) is not downloaded, and why:
+// "Not downloaded: <path>, listed by the show's server as <kind>, is <cmn::OwnShowFiles::Why>".
 void SayOwnFileLeftOut(const DownloadPlanEntry& entry);
 
 // True for a "LOG" entry whose path is not a change-log name of the version the list gives it

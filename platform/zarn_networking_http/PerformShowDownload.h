@@ -25,8 +25,8 @@ namespace zarn_download {
 // wrong (no answer, a damaged file, no room on the disk, anything else); files finished before stay.
 // The whole plan is refused, before anything is written, when an entry would leave the show
 // folder or a "LOG" entry's name is not one of the version the list gives it (IsMisnamedLog).
-// An entry that would land on one of the program's own files (IsOwnFileEntry) is left out, said
-// on std::cerr, and the rest is fetched.
+// An entry that would land on or under one of the program's own names (IsOwnFileEntry) is left
+// out, said on std::cerr, and the rest is fetched.
 // A "LOG" file the download placed is recorded as the server version of its entry
 // (cmn::LogLineage); a record that cannot be written is said on std::cerr and fails nothing.
 // The fifth argument is unused and kept for the callers' shape. Returns the show's record.

@@ -328,14 +328,19 @@ private slots:
     // the console, and the rest of the show downloads. A root packed from an operator's own
     // folder before the packer left them out lists them as plain show files. Both ways in are
     // tried: the plan as ValidateDownloadPlan leaves it, and a plan that still holds the entry.
+    // An own name as a folder on the way is as much in the way: made, the folder would stand
+    // where the program writes its own file, or fail every start where that file is.
     void ownFilesAreNeverWritten_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("localFile"); // the show folder has a file of that name
+        // The own name the entry's path reaches first: the whole path, or a folder on the way.
+        QTest::addColumn<QString>("ownName");
+        QTest::addColumn<bool>("localFile"); // the show folder has a file at ownName
         const struct {
             const char* kind;
             const char* name;
+            const char* ownName = nullptr; // the name itself
         } entries[] = {
             {"SHOW", "loglineage.json"},
             {"SHOW", "LogLineage.JSON"},
@@ -348,11 +353,16 @@ private slots:
             {"SHOW", "audio/y-1.0.logdata"},
             {"SHOW", "show.json.tmp-12"},
             {"SHOW", ".x-3.0.logdata.fetch-0123abcd"},
+            {"SHOW", "loglineage.json/x", "loglineage.json"},
+            {"AUDIO", "LogLineage.JSON/x.wav", "LogLineage.JSON"},
+            {"SHOW", "outputpathdevices.json/x", "outputpathdevices.json"},
+            {"SHOW", "x-3.0.logdata/x", "x-3.0.logdata"},
+            {"ART", "audio/Lanterns-5.0.LogData/x/y.png", "audio/Lanterns-5.0.LogData"},
         };
         for (const auto& entry : entries) {
             for (const bool local : {true, false}) {
                 QTest::addRow("%s %s, %s", entry.kind, entry.name, local ? "a local file" : "none here")
-                    << entry.kind << entry.name << local;
+                    << entry.kind << entry.name << (entry.ownName ? entry.ownName : entry.name) << local;
             }
         }
     }
@@ -360,6 +370,7 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(QString, name);
+        QFETCH(QString, ownName);
         QFETCH(bool, localFile);
         ServerRootFixture root;
         // Served for real, so that an entry taken in would be written, not fail.
@@ -378,10 +389,11 @@ private slots:
         for (const bool byHand : {false, true}) {
             QTemporaryDir folder;
             const QString local = QDir(folder.path()).filePath(name);
+            const QString localOwn = QDir(folder.path()).filePath(ownName);
             const QByteArray mine = R"({"from":"this machine"})";
             if (localFile) {
-                QVERIFY(QDir().mkpath(QFileInfo(local).absolutePath()));
-                Write(local, mine);
+                QVERIFY(QDir().mkpath(QFileInfo(localOwn).absolutePath()));
+                Write(localOwn, mine);
             }
             std::unique_ptr<DownloadPlan> plan;
             QString saidByPlan;
@@ -397,12 +409,19 @@ private slots:
                 plan->entries.push_back(own);
             }
             Recorder recorder;
-            const QString saidByDownload = DownloadSaying(*plan, recorder);
+            QString saidByDownload;
+            try {
+                saidByDownload = DownloadSaying(*plan, recorder);
+            } catch (const DownloadException& error) {
+                // Taken in, a folder entry fails on the own file it meets: the start that fails.
+                QFAIL(error.what());
+            }
 
             if (localFile) {
-                QCOMPARE(ReadAll(local), mine);
+                QVERIFY2(QFileInfo(localOwn).isFile(), qPrintable(localOwn));
+                QCOMPARE(ReadAll(localOwn), mine);
             } else {
-                QVERIFY2(!QFileInfo::exists(local), qPrintable(local));
+                QVERIFY2(!QFileInfo::exists(localOwn), qPrintable(localOwn));
             }
             // Left out of the plan, and said once at each step that met it.
             QCOMPARE(planned, std::size_t(1));
@@ -417,7 +436,7 @@ private slots:
             QCOMPARE(recorder.expectedTotals, std::vector<int32_t>{int32_t(QFileInfo(show).size())});
             QCOMPARE(recorder.statuses.back(), std::string("Downloaded 1 file"));
             QStringList leftovers = LeftoverParts(folder.path());
-            leftovers.removeAll(QDir::cleanPath(local));
+            leftovers.removeAll(QDir::cleanPath(localOwn));
             QVERIFY2(leftovers.isEmpty(), qPrintable(leftovers.join(", ")));
         }
     }
