@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include "TestRegistry.h"
@@ -212,7 +213,9 @@ private slots:
     }
 
     // An operator's own show folder packs into a root without what the program wrote there for
-    // that machine alone: served, every machine's next start would take it for its own.
+    // that machine alone: served, every machine's next start would take it for its own. A folder
+    // of such a name stays out with all it holds: downloaded, it would stand where the program
+    // writes its own file. Whatever stays out is named, with why, by the packer and its command.
     void ownFilesStayOutOfTheRoot()
     {
         QTemporaryDir dir;
@@ -222,15 +225,63 @@ private slots:
         for (const char* name : {"loglineage.json", "outputpathdevices.json",
                                  "outputpathdevices.json.broken-20261214-101010", "loglineage.json.broken-20261214-1",
                                  "show.json.tmp-7", ".lanterns-2.0.logdata.fetch-0123abcd", "LANTERNS-4.0.LOGDATA",
-                                 "Notes.LogData", "audio/old-1.0.logdata", "audio/loglineage.json"}) {
+                                 "Notes.LogData", "audio/old-1.0.logdata", "audio/loglineage.json",
+                                 "LogLineage.JSON/x", "art/loglineage.json/cover.png", "lanterns-5.0.logdata/x",
+                                 "sfx/loglineage.json", ".DS_Store", "old.score", "audio/credential.json"}) {
             ServerRootFixture::WriteFile(source.filePath(name), mine);
         }
+        cmn::ShowCredential credential;
+        credential.showId = "lanterns";
+        credential.WriteToFolder(source.path().toStdString());
         ServerRootFixture::WriteFile(source.filePath("show.json"), "{\"songs\": []}");
         ServerRootFixture::WriteFile(source.filePath("audio/one.wav"), ServerRootFixture::Pattern(1000, 1));
         ServerRootFixture::WriteFile(source.filePath("lanterns-1.0.logdata"), "{\"modified\": 100}");
         ServerRootFixture::WriteFile(source.filePath("lanterns-3.0.logdata"), "{\"modified\": 300}");
+        ServerRootFixture::WriteFile(source.filePath("sfx/old.wav"), ServerRootFixture::Pattern(100, 4));
+        QVERIFY(QFile::link(dir.filePath("nowhere"), source.filePath("dangling")));
+        QVERIFY(QFile::link(sfx.path(), source.filePath("more-sfx")));
         ServerRootFixture::WriteFile(sfx.filePath("bell.wav"), ServerRootFixture::Pattern(100, 3));
         ServerRootFixture::WriteFile(sfx.filePath("outputpathdevices.json"), mine);
+        ServerRootFixture::WriteFile(sfx.filePath("loglineage.json/bell.wav"), mine);
+        ServerRootFixture::WriteFile(sfx.filePath(".hidden.wav"), mine);
+
+        const QString lineage = "this machine's own record of what its change logs descend from";
+        const QString devices = "this machine's own output-path device map";
+        const QString hidden = "a hidden file";
+        const QString capitals =
+            "a change log whose extension is not \".logdata\" in lower case, which the download would refuse as misnamed";
+        // Sorted as the packer reports them; the top credential.json is the root's own, not left out.
+        const QStringList showFolderLeftOut{
+            "show folder's .DS_Store: " + hidden,
+            "show folder's .lanterns-2.0.logdata.fetch-0123abcd: " + hidden,
+            "show folder's LANTERNS-4.0.LOGDATA: " + capitals,
+            "show folder's LogLineage.JSON/x: under LogLineage.JSON, the name of " + lineage,
+            "show folder's Notes.LogData: " + capitals,
+            "show folder's art/loglineage.json/cover.png: under loglineage.json, the name of " + lineage,
+            "show folder's audio/credential.json: a credential below the top folder; a root's credential is written "
+            "from the top folder's alone",
+            "show folder's audio/loglineage.json: " + lineage,
+            "show folder's audio/old-1.0.logdata: a change log below the top folder; a root serves the top folder's "
+            "change logs alone",
+            "show folder's dangling: not a regular file (a link to nothing, a pipe or a device)",
+            "show folder's lanterns-5.0.logdata/x: under lanterns-5.0.logdata, the name of a change log, which only "
+            "a change-log entry may bring",
+            "show folder's loglineage.json: " + lineage,
+            "show folder's loglineage.json.broken-20261214-1: " + lineage,
+            "show folder's more-sfx: a link to a folder, which the packer does not follow",
+            "show folder's old.score: a score; a root's score is packed from the pages folder alone",
+            "show folder's outputpathdevices.json: " + devices,
+            "show folder's outputpathdevices.json.broken-20261214-101010: " + devices,
+            "show folder's sfx/loglineage.json: " + lineage,
+            "show folder's show.json.tmp-7: a temporary file of the program's own",
+        };
+        // Given a sound-effects folder, the show folder's own sfx/ gives way to it.
+        const QString replaced = "show folder's sfx/old.wav: replaced by the sound-effects folder";
+        const QStringList sfxLeftOut{
+            "sound-effects folder's .hidden.wav: " + hidden,
+            "sound-effects folder's loglineage.json/bell.wav: under loglineage.json, the name of " + lineage,
+            "sound-effects folder's outputpathdevices.json: " + devices,
+        };
 
         ShowRootOptions options;
         options.showFolder = source.path().toStdString();
@@ -238,7 +289,13 @@ private slots:
         options.outputRoot = dir.filePath("root").toStdString();
         options.authHash = "c0ffee";
         options.showId = "lanterns";
-        ShowRootPacker::Pack(options);
+        QStringList report;
+        for (const auto& file : ShowRootPacker::Pack(options))
+            report << QString::fromStdString(file.folder + "'s " + file.path + ": " + file.why);
+        // In the show folder's order, sfx/old.wav comes last but one.
+        QStringList expected = showFolderLeftOut;
+        expected.insert(expected.size() - 1, replaced);
+        QCOMPARE(report, expected + sfxLeftOut);
 
         QStringList packed;
         QDirIterator it(dir.filePath("root"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -247,6 +304,24 @@ private slots:
         QCOMPARE(packed, (QStringList{"changelogs/lanterns-1.0.logdata", "changelogs/lanterns-3.0.logdata",
                                       "server.json", "show/audio/one.wav", "show/credential.json", "show/sfx/bell.wav",
                                       "show/show.json"}));
+
+        // The command says each on a line of its own, before what it packed; without a
+        // sound-effects folder, the show folder's sfx/ goes in.
+        QProcess command;
+        const QString commandRoot = dir.filePath("command root");
+        command.start(QString::fromUtf8(CORVANE_SHOW_PACKER), {"--show", source.path(), "--out", commandRoot, "--auth",
+                                                            "c0ffee", "--id", "lanterns"});
+        QVERIFY(command.waitForFinished(60000));
+        QCOMPARE(command.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(command.exitCode() == 0, command.readAllStandardError().constData());
+        QStringList said;
+        for (const QString& line : QString::fromUtf8(command.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+            said << line;
+        QStringList expectedSaid;
+        for (const QString& line : showFolderLeftOut) expectedSaid << "Left out: " + line;
+        expectedSaid << "Packed " + commandRoot;
+        QCOMPARE(said, expectedSaid);
+        QCOMPARE(ReadAll(QDir(commandRoot).filePath("show/sfx/old.wav")), ReadAll(source.filePath("sfx/old.wav")));
 
         // Asked for by name, such a file is refused, and no root is made.
         ServerRootFixture::WriteFile(dir.filePath("extra/LogLineage.json"), mine);

@@ -3,6 +3,7 @@
 #include "HexText.h"
 #include "ScorePacker.h"
 #include "TwoFishCipher.h"
+#include "zarn_core/ChangeLogName.h"
 #include "zarn_core/OwnShowFiles.h"
 #include "zarn_core/ShowCredential.h"
 
@@ -16,6 +17,7 @@
 #include <iterator>
 #include <random>
 #include <stdexcept>
+#include <tuple>
 
 namespace zarn::tools {
 namespace {
@@ -42,7 +44,31 @@ void Key(rapidjson::PrettyWriter<rapidjson::StringBuffer>& writer, const char* n
     writer.String(value.c_str(), static_cast<rapidjson::SizeType>(value.size()));
 }
 
-void Build(const ShowRootOptions& options, const fs::path& root)
+constexpr const char* kShowFolder = "show folder";
+constexpr const char* kSfxFolder = "sound-effects folder";
+
+// Why an entry of a folder the packer walks is not a file it can copy, or empty for a file. A
+// folder's files come one by one; a link to a folder is not followed, so that a root holds no
+// copy of what lies elsewhere.
+std::string WhyNotAFile(const fs::directory_entry& item)
+{
+    if (item.is_directory()) {
+        return item.is_symlink() ? "a link to a folder, which the packer does not follow" : std::string();
+    }
+    return item.is_regular_file() ? std::string() : "not a regular file (a link to nothing, a pipe or a device)";
+}
+
+// Why a file that lies under a folder of one of the program's own names stays out
+// ("under loglineage.json, the name of ..."), or empty.
+std::string WhyUnderOwnFolder(const fs::path& relative)
+{
+    if (cmn::OwnShowFiles::Why(relative.parent_path().generic_string()).empty()) {
+        return {};
+    }
+    return cmn::OwnShowFiles::Why(relative.generic_string());
+}
+
+void Build(const ShowRootOptions& options, const fs::path& root, std::vector<LeftOutFile>& leftOut)
 {
     const fs::path show = root / "show";
     const fs::path logs = root / "changelogs";
@@ -66,16 +92,54 @@ void Build(const ShowRootOptions& options, const fs::path& root)
     }
     std::vector<std::string> storedEnciphered;
     for (const auto& item : fs::recursive_directory_iterator(options.showFolder)) {
+        const fs::path relative = item.path().lexically_relative(options.showFolder);
+        const auto leaveOut = [&](const std::string& why) {
+            leftOut.push_back({kShowFolder, relative.generic_string(), why});
+        };
+        if (const std::string why = WhyNotAFile(item); !why.empty()) {
+            leaveOut(why);
+            continue;
+        }
         if (!item.is_regular_file()) {
             continue;
         }
-        const fs::path relative = item.path().lexically_relative(options.showFolder);
         const std::string name = item.path().filename().string();
-        if (name == cmn::ShowCredential::kFileName || name.front() == '.' || EndsWith(name, ".score")) {
+        const bool topFolder = !relative.has_parent_path();
+        // The root's own credential is written from this one.
+        if (topFolder && name == cmn::ShowCredential::kFileName) {
             continue;
         }
-        if (EndsWith(name, ".logdata")) {
-            if (relative.has_parent_path()) {
+        // The folder may be an operator's own: what the program wrote there for that machine
+        // alone (its descent record, its device map, their set-aside copies, temporaries) would
+        // become every downloading machine's, and a change log outside changelogs/ would be
+        // served as a plain file. A folder of such a name counts as the file would: downloaded,
+        // it would stand where the program writes its own.
+        if (const std::string why = WhyUnderOwnFolder(relative); !why.empty()) {
+            leaveOut(why);
+            continue;
+        }
+        if (name.front() == '.') {
+            leaveOut("a hidden file");
+            continue;
+        }
+        if (EndsWith(name, ".score")) {
+            leaveOut("a score; a root's score is packed from the pages folder alone");
+            continue;
+        }
+        if (name == cmn::ShowCredential::kFileName) {
+            leaveOut("a credential below the top folder; a root's credential is written from the top folder's alone");
+            continue;
+        }
+        if (cmn::OwnShowFiles::ReadsAsChangeLog(name)) {
+            if (!topFolder) {
+                leaveOut("a change log below the top folder; a root serves the top folder's change logs alone");
+                continue;
+            }
+            // The program reads a version only from a lower-case extension: served under this
+            // name, the download would refuse the log as misnamed.
+            if (!EndsWith(name, CL::ChangeLogName::kExtension)) {
+                leaveOut("a change log whose extension is not \".logdata\" in lower case, which the download would "
+                         "refuse as misnamed");
                 continue;
             }
             const bool encipher = std::find(options.encipheredLogs.begin(), options.encipheredLogs.end(), name)
@@ -89,11 +153,13 @@ void Build(const ShowRootOptions& options, const fs::path& root)
             }
             continue;
         }
-        // The folder may be an operator's own: what the program wrote there for that machine
-        // alone (its descent record, its device map, their set-aside copies, temporaries) would
-        // become every downloading machine's, and a change log outside changelogs/ would be
-        // served as a plain file.
-        if (cmn::OwnShowFiles::IsOwn(name)) {
+        if (const std::string why = cmn::OwnShowFiles::Why(relative.generic_string()); !why.empty()) {
+            leaveOut(why);
+            continue;
+        }
+        // The sound effects replace any sfx/ the show folder brought along: one source of them.
+        if (!options.sfxFolder.empty() && *relative.begin() == "sfx") {
+            leaveOut("replaced by the sound-effects folder");
             continue;
         }
         fs::create_directories((show / relative).parent_path());
@@ -114,16 +180,33 @@ void Build(const ShowRootOptions& options, const fs::path& root)
         fs::copy_file(extra, show / extra.filename(), fs::copy_options::overwrite_existing);
     }
     if (!options.sfxFolder.empty()) {
-        // The sound effects replace any sfx/ the show folder brought along: one source of them.
         const fs::path sfx = show / "sfx";
         fs::remove_all(sfx);
         fs::create_directories(sfx);
         for (const auto& item : fs::recursive_directory_iterator(options.sfxFolder)) {
-            const std::string name = item.path().filename().string();
-            if (!item.is_regular_file() || name.front() == '.' || cmn::OwnShowFiles::IsOwn(name)) {
+            const fs::path relative = item.path().lexically_relative(options.sfxFolder);
+            const auto leaveOut = [&](const std::string& why) {
+                leftOut.push_back({kSfxFolder, relative.generic_string(), why});
+            };
+            if (const std::string why = WhyNotAFile(item); !why.empty()) {
+                leaveOut(why);
                 continue;
             }
-            const fs::path relative = item.path().lexically_relative(options.sfxFolder);
+            if (!item.is_regular_file()) {
+                continue;
+            }
+            if (const std::string why = WhyUnderOwnFolder(relative); !why.empty()) {
+                leaveOut(why);
+                continue;
+            }
+            if (item.path().filename().string().front() == '.') {
+                leaveOut("a hidden file");
+                continue;
+            }
+            if (const std::string why = cmn::OwnShowFiles::Why(relative.generic_string()); !why.empty()) {
+                leaveOut(why);
+                continue;
+            }
             fs::create_directories((sfx / relative).parent_path());
             fs::copy_file(item.path(), sfx / relative);
         }
@@ -175,7 +258,7 @@ fs::path MakeWorkFolder(const fs::path& target)
 
 } // namespace
 
-void ShowRootPacker::Pack(const ShowRootOptions& options)
+std::vector<LeftOutFile> ShowRootPacker::Pack(const ShowRootOptions& options)
 {
     std::error_code ec;
     if (!fs::is_directory(options.showFolder, ec)) {
@@ -200,8 +283,9 @@ void ShowRootPacker::Pack(const ShowRootOptions& options)
     const fs::path work = MakeWorkFolder(target);
     const fs::path building = work / "root";
     const fs::path old = work / "previous";
+    std::vector<LeftOutFile> leftOut;
     try {
-        Build(options, building);
+        Build(options, building, leftOut);
     } catch (...) {
         fs::remove_all(work, ec);
         throw;
@@ -230,6 +314,11 @@ void ShowRootPacker::Pack(const ShowRootOptions& options)
                                  + (restored ? "; the old root is kept at " + old.string() : std::string()));
     }
     fs::remove_all(work, ec);
+    // The walk's order is the file system's: sorted, a report reads the same on every machine.
+    std::sort(leftOut.begin(), leftOut.end(), [](const LeftOutFile& a, const LeftOutFile& b) {
+        return std::tie(a.folder, a.path) < std::tie(b.folder, b.path);
+    });
+    return leftOut;
 }
 
 } // namespace zarn::tools

@@ -1,7 +1,9 @@
 // show_packer --show DIR --out ROOT --auth HEX --id ID [--name TEXT] [--customer TEXT]
 //             [--pages DIR] [--score-name STEM] [--account TEXT] [--encipher LOGNAME]... [--add FILE]...
 //             [--replace]
-// Makes a show server root for the reference server or a file:// base address.
+// Makes a show server root for the reference server or a file:// base address. Names on
+// standard output, one line each before "Packed <root>", every file it left out and why:
+// "Left out: <folder>'s <path in that folder>: <why>".
 #include "ShowRootPacker.h"
 
 #include <cstdio>
@@ -39,7 +41,9 @@ int main(int argc, char* argv[])
         }
     }
     try {
-        zarn::tools::ShowRootPacker::Pack(options);
+        for (const auto& file : zarn::tools::ShowRootPacker::Pack(options)) {
+            std::printf("Left out: %s's %s: %s\n", file.folder.c_str(), file.path.c_str(), file.why.c_str());
+        }
         std::printf("Packed %s\n", options.outputRoot.string().c_str());
         return 0;
     } catch (const std::exception& error) {
