@@ -35,6 +35,7 @@
 #include "QmlModuleLoader.h"
 #include "ScriptedShowServer.h"
 #include "ShowInstaller.h"
+#include "TempoToolController.h"
 #include "TestFiles.h"
 #include "ShowManager.h"
 #include "WaitWindows.h"
@@ -340,6 +341,11 @@ private slots:
     // every opening: a slider's value popup, the OSC Manager's New Network window.
     void typedAtEveryOpening_data();
     void typedAtEveryOpening();
+    // A tool's own keys after its popups: Return and Escape close the Caesura tool after its
+    // value popup, however that closed; Scale Tempo's percent edited through the field's own
+    // menu is the percent typed, not the range's floor or ceiling.
+    void toolKeysAfterTheirPopups_data();
+    void toolKeysAfterTheirPopups();
 
 private:
     // The rows' parts, one per kind of thing done meanwhile.
@@ -2443,6 +2449,120 @@ void TestServerWaits::typedAtEveryOpening()
     }
     QVERIFY(x_.Click(FindItem(manager, "managerCancelButton")));
     QVERIFY(Until([&] { return !manager || !manager->isVisible(); }, 5000));
+}
+
+void TestServerWaits::toolKeysAfterTheirPopups_data()
+{
+    QTest::addColumn<QString>("way");
+    // Where in the first song the tool opens, a place a row, so that none opens on an earlier
+    // row's event: the caesuras on the first bar's beats, the tempo scales a beat each in the third.
+    QTest::addColumn<int>("at");
+    QTest::newRow("Caesura: its value popup taken by Return, then Return makes the caesura")
+        << QStringLiteral("return") << 960;
+    QTest::newRow("Caesura: its value popup left by Escape, then Escape closes the tool")
+        << QStringLiteral("escape") << 1920;
+    QTest::newRow("Caesura: its value popup left by a click outside, then Return makes the caesura")
+        << QStringLiteral("outside") << 2880;
+    QTest::newRow("Scale Tempo: 8, the percent's menu left by Escape, 4, Return")
+        << QStringLiteral("tempo escape") << 7680;
+    QTest::newRow("Scale Tempo: 84 copied by the percent's menu, cleared, the menu's Paste, Return")
+        << QStringLiteral("tempo paste") << 8640;
+}
+
+void TestServerWaits::toolKeysAfterTheirPopups()
+{
+    QFETCH(QString, way);
+    QFETCH(int, at);
+    // The events of a kind in the change log; with `percent`, only the tempo scales of it.
+    const auto count = [&](char code, int percent = -1) {
+        int found = 0;
+        for (const auto& event : engine_->GetChangeLogPanelEvents()) {
+            found += event && event->code() == code
+                    && (percent < 0 || zarn::qt::TempoToolController::PercentOf(event->float_value()) == percent)
+                ? 1 : 0;
+        }
+        return found;
+    };
+    const std::uint32_t song = controller_->GetEditController()->GetShowManager()->GetSongStartTickIndex("1");
+    const int tick = static_cast<int>(song) + at;
+
+    if (way.startsWith(QLatin1String("tempo"))) {
+        const int before = count(codes::TempoScale);
+        const int before84 = count(codes::TempoScale, 84);
+        QVERIFY(QMetaObject::invokeMethod(window_, "tempoButtonPressed", Q_ARG(int, tick), Q_ARG(int, tick + 960)));
+        zarn::qt::EditToolController* tempo = controller_->GetEventTool(codes::TempoScale);
+        QPointer<QWindow> tool = tempo ? qobject_cast<QWindow*>(tempo->GetQmlObject()) : nullptr;
+        QVERIFY2(tool && Until([&] { return HasKeys(tool); }, 5000), "Scale Tempo did not take the keys");
+        QQuickItem* box = FindItem(tool, "tempoScaleInput");
+        auto* input = box ? box->property("input").value<QQuickItem*>() : nullptr;
+        QPointer<QObject> field = input ? input->property("field").value<QObject*>() : nullptr;
+        auto* menu = input ? input->property("contextMenu").value<QObject*>() : nullptr;
+        QVERIFY(field && menu);
+        QVERIFY2(Until([&] { return field->property("activeFocus").toBool()
+                                    && field->property("selectedText").toString() == QLatin1String("100"); }, 5000),
+                 qPrintable(QStringLiteral("the percent did not take the keys with its 100 selected: ")
+                            + field->property("text").toString() + QStringLiteral(" / ")
+                            + field->property("selectedText").toString()));
+        const auto throughMenu = [&](const QString& entry) {
+            QVERIFY(x_.Click(input, nullptr, 3));
+            QVERIFY2(Until([&] { return menu->property("opened").toBool(); }, 5000), "the percent's menu did not open");
+            if (entry.isEmpty())
+                QVERIFY(x_.Key(QStringLiteral("Escape")));
+            else
+                QVERIFY(x_.Click(MenuEntry(menu, entry), menu));
+            QVERIFY2(Until([&] { return !menu->property("visible").toBool(); }, 5000), "the percent's menu stayed");
+            QVERIFY2(Until([&] { return field->property("activeFocus").toBool(); }, 5000),
+                     "the keys did not come back to the percent");
+        };
+        if (way == QLatin1String("tempo escape")) {
+            QVERIFY(x_.Key(QStringLiteral("8")));
+            throughMenu(QString());
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(x_.Key(QStringLiteral("4")));
+        } else {
+            TypeKeys({QStringLiteral("8"), QStringLiteral("4"), QStringLiteral("ctrl+a")});
+            throughMenu(QStringLiteral("Copy"));
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(x_.Key(QStringLiteral("BackSpace")));
+            QCOMPARE(field->property("text").toString(), QString());
+            throughMenu(QStringLiteral("Paste"));
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QCOMPARE(field->property("text").toString(), QStringLiteral("84"));
+        QVERIFY(x_.Key(QStringLiteral("Return")));
+        QVERIFY2(Until([&] { return !tool || !tool->isVisible(); }, 5000), "Return left Scale Tempo open");
+        QVERIFY2(Until([&] { return count(codes::TempoScale) == before + 1; }, 5000), "no tempo scale was made");
+        QVERIFY2(count(codes::TempoScale, 84) == before84 + 1, "the tempo scale made is not the 84 % typed");
+        return;
+    }
+
+    const int before = count(codes::Caesura);
+    QVERIFY(QMetaObject::invokeMethod(window_, "caesuraButtonPressed", Q_ARG(int, tick)));
+    zarn::qt::EditToolController* caesura = controller_->GetEventTool(codes::Caesura);
+    QPointer<QWindow> tool = caesura ? qobject_cast<QWindow*>(caesura->GetQmlObject()) : nullptr;
+    QVERIFY2(tool && Until([&] { return HasKeys(tool); }, 5000), "the Caesura tool did not take the keys");
+    QQuickItem* slider = FindItem(tool, "inShiftSlider");
+    QVERIFY(slider);
+    auto* popup = slider->property("valuePopup").value<QObject*>();
+    QVERIFY(popup);
+    QVERIFY(x_.Click(slider, nullptr, 3));
+    QVERIFY2(Until([&] { return popup->property("opened").toBool(); }, 5000), "the value popup did not open");
+    QVERIFY(x_.Key(QStringLiteral("6")));
+    if (way == QLatin1String("return"))
+        QVERIFY(x_.Key(QStringLiteral("Return")));
+    else if (way == QLatin1String("escape"))
+        QVERIFY(x_.Key(QStringLiteral("Escape")));
+    else
+        QVERIFY(x_.Click(FindItem(tool, "inBarLabel")));
+    QVERIFY2(Until([&] { return !popup->property("visible").toBool(); }, 5000), "the value popup stayed");
+    QCOMPARE(slider->property("value").toDouble(), way == QLatin1String("return") ? 6.0 : 0.0);
+    QVERIFY2(tool->isVisible(), "the popup's key reached the tool");
+    QVERIFY(x_.Key(way == QLatin1String("escape") ? QStringLiteral("Escape") : QStringLiteral("Return")));
+    QVERIFY2(Until([&] { return !tool || !tool->isVisible(); }, 5000), "the tool's own key did not close it");
+    QCOMPARE(count(codes::Caesura), way == QLatin1String("escape") ? before : before + 1);
 }
 
 void TestServerWaits::CloseUnsaved()
