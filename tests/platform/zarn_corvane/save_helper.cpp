@@ -11,13 +11,15 @@
 //       Fetches version 2.0 as the program does up to its last step: its temporary made and the
 //       download written into it, not yet moved to its place. Prints "fetching" and waits there
 //       to be killed.
-//   corvane_save_helper confined full-disk|read-only <work folder>
+//   corvane_save_helper confined [--no-mounts] full-disk|read-only <work folder>
 //       Copies <work>/source to <work>/disk/show, takes the disk away (a full tmpfs, else a
-//       file-size limit; a read-only mount, else a folder without write permission), starts the
-//       engine there and saves 1.1 (a new file) and 1.0 (over the old one), printing
-//       "confined <how>", then "failed <error>" or "saved <file>" for each save. It gives the
-//       disk back and copies the show folder to <work>/after, where the caller can read it.
-//       Exits 77 with the reason on standard error when the disk cannot be taken away here.
+//       file-size limit on the saves; a read-only mount, else a folder without write
+//       permission), starts the engine there and saves 1.1 (a new file) and 1.0 (over the old
+//       one), printing "confined <how>", then "failed <error>" or "saved <file>" for each save.
+//       It gives the disk back and copies the show folder to <work>/after, where the caller can
+//       read it. Exits 77 with the reason on standard error when the disk cannot be taken away
+//       here. --no-mounts goes without private mounts, as where they are refused (a container
+//       with the usual limits), so that the other ways are tried on every machine.
 
 #include "AudioInterface.h"
 #include "FakeMidiInputBackend.h"
@@ -27,6 +29,7 @@
 #include "zarn_core/FetchTemporary.h"
 #include "zarn_core/Marker.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -34,7 +37,9 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <fcntl.h>
@@ -50,6 +55,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kCannotConfine = 77;
+// Less than any change log, more than nothing: a save's temporary file is made, its writing fails.
+constexpr rlim_t kConfinedFileSize = 64;
 
 std::unique_ptr<AudioInterface> StartEngine(const fs::path& show, const fs::path& data)
 {
@@ -154,6 +161,31 @@ bool MountReadOnly(const fs::path& folder)
     return ::mount(nullptr, folder.c_str(), nullptr, flags, nullptr) == 0;
 }
 
+// Past the soft file-size limit a write fails with EFBIG, as it fails with ENOSPC on a full disk
+// (SIGXFSZ ignored). The limit holds for every regular file the process writes, its standard
+// output too when the caller reads that from a file, and a pipe instead could lose the last
+// lines: so it holds only while one save runs, and what the save says is printed after.
+class FileSizeLimit
+{
+public:
+    FileSizeLimit()
+    {
+        if (::getrlimit(RLIMIT_FSIZE, &before_) != 0)
+            throw std::system_error(errno, std::generic_category(), "getrlimit");
+        rlimit limited = before_;
+        limited.rlim_cur = std::min(kConfinedFileSize, before_.rlim_cur);
+        if (::setrlimit(RLIMIT_FSIZE, &limited) != 0)
+            throw std::system_error(errno, std::generic_category(), "setrlimit");
+    }
+    // The soft limit goes back to what it was, which the hard limit always allows.
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &before_); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit before_{};
+};
+
 // Writes into the disk until it takes no more.
 void Fill(const fs::path& file)
 {
@@ -181,36 +213,36 @@ bool CanCreateIn(const fs::path& folder)
     return true;
 }
 
-int Confined(const std::string& how, const fs::path& work)
+int Confined(const std::string& how, const fs::path& work, bool mounts)
 {
     const fs::path disk = work / "disk";
     const fs::path show = disk / "show";
     fs::create_directories(disk);
     std::string confinement;
-    rlimit unlimited{};
-    ::getrlimit(RLIMIT_FSIZE, &unlimited);
+    bool limitSaves = false;
     bool permissionsTaken = false;
 
     if (how == "full-disk") {
-        const bool mounted = EnterPrivateMounts() && ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") == 0;
+        const bool mounted =
+            mounts && EnterPrivateMounts() && ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") == 0;
         fs::copy(work / "source", show, fs::copy_options::recursive);
         if (mounted) {
             Fill(disk / "filler");
             confinement = "a full tmpfs";
         } else {
-            // Past the limit a write fails with EFBIG, as it fails with ENOSPC on a full disk.
             std::signal(SIGXFSZ, SIG_IGN);
-            rlimit limited = unlimited;
-            limited.rlim_cur = 64;
-            if (::setrlimit(RLIMIT_FSIZE, &limited) != 0) {
-                std::cerr << "neither a private tmpfs nor a file-size limit: " << std::strerror(errno) << std::endl;
+            try {
+                const FileSizeLimit probe;
+            } catch (const std::system_error& error) {
+                std::cerr << "neither a private tmpfs nor a file-size limit: " << error.what() << std::endl;
                 return kCannotConfine;
             }
+            limitSaves = true;
             confinement = "a file-size limit";
         }
     } else if (how == "read-only") {
         fs::copy(work / "source", show, fs::copy_options::recursive);
-        if (EnterPrivateMounts() && MountReadOnly(show)) {
+        if (mounts && EnterPrivateMounts() && MountReadOnly(show)) {
             confinement = "a read-only mount";
         } else {
             fs::permissions(show, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
@@ -234,17 +266,20 @@ int Confined(const std::string& how, const fs::path& work)
         auto engine = StartEngine(show, work / "data");
         AddMarker(*engine, 1);
         for (int minor : {1, 0}) {
+            std::string said;
             try {
-                const std::string saved = engine->SaveChangelog(1, minor);
-                std::cout << "saved " << saved << std::endl;
+                std::optional<FileSizeLimit> limit;
+                if (limitSaves)
+                    limit.emplace();
+                said = "saved " + engine->SaveChangelog(1, minor);
             } catch (const std::exception& error) {
-                std::cout << "failed " << error.what() << std::endl;
+                said = std::string("failed ") + error.what();
             }
+            std::cout << said << std::endl;
         }
         engine->Shutdown();
     }
 
-    ::setrlimit(RLIMIT_FSIZE, &unlimited);
     if (permissionsTaken)
         fs::permissions(show, fs::perms::owner_write, fs::perm_options::add);
     fs::copy(show, work / "after", fs::copy_options::recursive);
@@ -264,12 +299,15 @@ int main(int argc, char** argv)
         if (arguments.size() == 2 && arguments[0] == "fetch")
             return Fetch(arguments[1]);
         if (arguments.size() == 3 && arguments[0] == "confined")
-            return Confined(arguments[1], arguments[2]);
+            return Confined(arguments[1], arguments[2], true);
+        if (arguments.size() == 4 && arguments[0] == "confined" && arguments[1] == "--no-mounts")
+            return Confined(arguments[2], arguments[3], false);
     } catch (const std::exception& error) {
         std::cerr << "corvane_save_helper: " << error.what() << std::endl;
         return 1;
     }
-    std::cerr << "usage: corvane_save_helper loop|hold|fetch <show folder> | confined full-disk|read-only <work folder>"
+    std::cerr << "usage: corvane_save_helper loop|hold|fetch <show folder>"
+                 " | confined [--no-mounts] full-disk|read-only <work folder>"
               << std::endl;
     return 2;
 }

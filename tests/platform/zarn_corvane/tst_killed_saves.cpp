@@ -239,17 +239,31 @@ private slots:
         QCOMPARE(f.engine->GetLogVersion(), std::string("1.0"));
     }
 
+    // The first of each pair takes the disk away as the machine allows, by a private mount where
+    // it can; the second as a machine that refuses private mounts (a container with the usual
+    // limits) must, so that this way is tried on every machine too.
     void aDiskThatTakesNothingKeepsTheOldFiles_data()
     {
-        QTest::addColumn<QString>("confinement");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("confinedBy"); // empty: whichever the helper could
         QTest::addColumn<QStringList>("reasons"); // one of them names the failure
-        QTest::newRow("full disk") << "full-disk" << QStringList{"No space left on device", "File too large"};
-        QTest::newRow("read-only show folder") << "read-only"
+        const QString full = QStringLiteral("full-disk");
+        const QString readOnly = QStringLiteral("read-only");
+        const QString noMounts = QStringLiteral("--no-mounts");
+        QTest::newRow("full disk") << QStringList{full} << QString()
+                                   << QStringList{"No space left on device", "File too large"};
+        QTest::newRow("full disk, no private mounts")
+            << QStringList{noMounts, full} << QStringLiteral("a file-size limit") << QStringList{"File too large"};
+        QTest::newRow("read-only show folder") << QStringList{readOnly} << QString()
                                                << QStringList{"Read-only file system", "Permission denied"};
+        QTest::newRow("read-only show folder, no private mounts")
+            << QStringList{noMounts, readOnly} << QStringLiteral("a folder without write permission")
+            << QStringList{"Permission denied"};
     }
     void aDiskThatTakesNothingKeepsTheOldFiles()
     {
-        QFETCH(QString, confinement);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, confinedBy);
         QFETCH(QStringList, reasons);
         EngineFixture f;
         f.WriteShow();
@@ -263,7 +277,7 @@ private slots:
         QTemporaryDir output;
         QVERIFY(output.isValid());
         const QString saidFile = output.filePath(QStringLiteral("said.txt"));
-        Helper helper({QStringLiteral("confined"), confinement, work.path()}, saidFile);
+        Helper helper(QStringList{QStringLiteral("confined")} + arguments + QStringList{work.path()}, saidFile);
         const int ended = helper.Finish();
         const QStringList said = QString::fromUtf8(ReadAll(saidFile)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         if (said.isEmpty() && ended == 77)
@@ -271,6 +285,8 @@ private slots:
         QVERIFY2(said.size() == 3 && said.front().startsWith(QStringLiteral("confined ")),
                  qPrintable(said.join(QLatin1Char('\n'))));
         qInfo("%s", qPrintable(said.front()));
+        if (!confinedBy.isEmpty())
+            QCOMPARE(said.front(), QStringLiteral("confined ") + confinedBy);
         for (int index : {1, 2}) {
             const QString& line = said[index];
             const char* file = index == 1 ? "fixture-1.1.logdata" : "fixture-1.0.logdata";
