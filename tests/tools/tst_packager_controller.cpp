@@ -342,6 +342,10 @@ private slots:
         const QString body = Run(controller);
         QVERIFY2(body.startsWith("Packed Cased into "), qPrintable(body));
         QVERIFY2(body.contains(QString(" MB, score of %1 pages.").arg(demoPages.size())), qPrintable(body));
+        // Left out of the root, and said so: the download would refuse it as a misnamed log.
+        QVERIFY2(body.split('\n').contains("Left out: show folder's NOTES.LOGDATA: a change log whose extension is not "
+                                           "\".logdata\" in lower case, which the download would refuse as misnamed"),
+                 qPrintable(body));
     }
 
     void aSecondRequestWhileOneRunsIsRefused()

@@ -112,6 +112,7 @@ QString PackShow(const ShowPackageRequest& request)
                          .arg(root));
 
     QStringList warnings;
+    std::vector<LeftOutFile> leftOut;
     ShowRootOptions options;
     options.showFolder = PathOf(request.sourceDirectory);
     options.outputRoot = PathOf(root);
@@ -139,7 +140,7 @@ QString PackShow(const ShowPackageRequest& request)
         options.authHash = credential && !credential->authHash.empty() ? credential->authHash : NewAuthHash();
         if (!QDir().mkpath(request.destinationDirectory))
             return Error(QStringLiteral("the destination directory %1 cannot be made.").arg(request.destinationDirectory));
-        ShowRootPacker::Pack(options);
+        leftOut = ShowRootPacker::Pack(options);
     } catch (const std::exception& error) {
         return Error(QString::fromStdString(error.what()));
     }
@@ -154,6 +155,13 @@ QString PackShow(const ShowPackageRequest& request)
                  .arg(QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1))
                  .arg(pages);
     lines << warnings;
+    // What the show folder held that the root does not, as show_packer says it: nothing goes
+    // missing unsaid.
+    for (const auto& file : leftOut) {
+        lines << QStringLiteral("Left out: %1's %2: %3")
+                     .arg(QString::fromStdString(file.folder), QString::fromStdString(file.path),
+                          QString::fromStdString(file.why));
+    }
     return lines.join(QLatin1Char('\n'));
 }
 
