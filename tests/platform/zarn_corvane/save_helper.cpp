@@ -43,11 +43,13 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -186,6 +188,20 @@ private:
     rlimit before_{};
 };
 
+// Root, and the root of a user namespace over its own files, write into a folder whatever its
+// permissions say; without the effective capabilities they are held to them as any user is. Per
+// thread: the engine's threads, started after, inherit the set.
+bool DropEffectiveCapabilities()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    for (auto& word : data)
+        word.effective = 0;
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
 // Writes into the disk until it takes no more.
 void Fill(const fs::path& file)
 {
@@ -248,6 +264,7 @@ int Confined(const std::string& how, const fs::path& work, bool mounts)
             fs::permissions(show, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                             fs::perm_options::remove);
             permissionsTaken = true;
+            DropEffectiveCapabilities(); // where it cannot, the probe below tells
             confinement = "a folder without write permission";
         }
         if (CanCreateIn(show)) {
