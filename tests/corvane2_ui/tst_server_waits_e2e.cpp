@@ -379,6 +379,10 @@ private:
     // The Marker tool opened from the edit panel in the first song, its name field with the
     // keys; null with the test failed otherwise.
     QObject* OpenMarkerTool(QPointer<QWindow>* tool);
+    // The Caesura tool opened as the edit panel opens it, at `tick` of the show, once it has the
+    // keys; its Microshift slider and that slider's value popup. False with the test failed
+    // otherwise.
+    bool OpenCaesuraTool(int tick, QPointer<QWindow>* tool, QQuickItem** slider, QObject** popup);
     // The OSC Manager from its shortcut, with the keys.
     QQuickWindow* OpenOscManager();
     // Each key typed, waiting until it was handled.
@@ -1900,6 +1904,25 @@ QObject* TestServerWaits::OpenMarkerTool(QPointer<QWindow>* tool)
     return field;
 }
 
+bool TestServerWaits::OpenCaesuraTool(int tick, QPointer<QWindow>* tool, QQuickItem** slider, QObject** popup)
+{
+    if (!QMetaObject::invokeMethod(window_, "caesuraButtonPressed", Q_ARG(int, tick)))
+        return false;
+    zarn::qt::EditToolController* caesura = controller_->GetEventTool(codes::Caesura);
+    *tool = caesura ? qobject_cast<QWindow*>(caesura->GetQmlObject()) : nullptr;
+    if (!*tool || !Until([&] { return HasKeys(*tool); }, 5000)) {
+        QTest::qFail("the Caesura tool did not take the keys", __FILE__, __LINE__);
+        return false;
+    }
+    *slider = FindItem(*tool, "inShiftSlider");
+    *popup = *slider ? (*slider)->property("valuePopup").value<QObject*>() : nullptr;
+    if (!*popup) {
+        QTest::qFail("the Caesura tool has no Microshift slider with a value popup", __FILE__, __LINE__);
+        return false;
+    }
+    return true;
+}
+
 QQuickWindow* TestServerWaits::OpenOscManager()
 {
     QQuickWindow* manager = nullptr;
@@ -2380,14 +2403,11 @@ void TestServerWaits::typedAtEveryOpening()
     };
     if (opening.startsWith(QLatin1String("popup"))) {
         const std::uint32_t tick = controller_->GetEditController()->GetShowManager()->GetSongStartTickIndex("1");
-        QVERIFY(QMetaObject::invokeMethod(window_, "caesuraButtonPressed", Q_ARG(int, static_cast<int>(tick) + 3840)));
-        zarn::qt::EditToolController* caesura = controller_->GetEventTool(codes::Caesura);
-        QPointer<QWindow> tool = caesura ? qobject_cast<QWindow*>(caesura->GetQmlObject()) : nullptr;
-        QVERIFY2(tool && Until([&] { return HasKeys(tool); }, 5000), "the Caesura tool did not take the keys");
-        QQuickItem* slider = FindItem(tool, "inShiftSlider");
-        QVERIFY(slider);
-        auto* popup = slider->property("valuePopup").value<QObject*>();
-        QVERIFY(popup);
+        QPointer<QWindow> tool;
+        QQuickItem* slider = nullptr;
+        QObject* popup = nullptr;
+        if (!OpenCaesuraTool(static_cast<int>(tick) + 3840, &tool, &slider, &popup))
+            return;
         QVERIFY2(slider->property("to").toDouble() >= 20, "the microshift's range is too small for the row");
         // The keys typed at each opening; where one is empty, the field's menu is opened on it
         // by the right button and left by Escape, and the keys go on in the field.
@@ -2540,14 +2560,11 @@ void TestServerWaits::toolKeysAfterTheirPopups()
     }
 
     const int before = count(codes::Caesura);
-    QVERIFY(QMetaObject::invokeMethod(window_, "caesuraButtonPressed", Q_ARG(int, tick)));
-    zarn::qt::EditToolController* caesura = controller_->GetEventTool(codes::Caesura);
-    QPointer<QWindow> tool = caesura ? qobject_cast<QWindow*>(caesura->GetQmlObject()) : nullptr;
-    QVERIFY2(tool && Until([&] { return HasKeys(tool); }, 5000), "the Caesura tool did not take the keys");
-    QQuickItem* slider = FindItem(tool, "inShiftSlider");
-    QVERIFY(slider);
-    auto* popup = slider->property("valuePopup").value<QObject*>();
-    QVERIFY(popup);
+    QPointer<QWindow> tool;
+    QQuickItem* slider = nullptr;
+    QObject* popup = nullptr;
+    if (!OpenCaesuraTool(tick, &tool, &slider, &popup))
+        return;
     QVERIFY(x_.Click(slider, nullptr, 3));
     QVERIFY2(Until([&] { return popup->property("opened").toBool(); }, 5000), "the value popup did not open");
     QVERIFY(x_.Key(QStringLiteral("6")));
