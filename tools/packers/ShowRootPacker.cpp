@@ -68,6 +68,34 @@ std::string WhyUnderOwnFolder(const fs::path& relative)
     return cmn::OwnShowFiles::Why(relative.generic_string());
 }
 
+// Walks `folder`'s files: what is not a file, lies under a folder of one of the program's own
+// names or is hidden is left out here, in that order, for every folder the packer reads; each
+// other file goes to `take(item, relative)`, which packs it (or passes it over unsaid) and
+// returns empty, or returns why it stays out.
+template <typename Take>
+void WalkFiles(const fs::path& folder, const char* label, std::vector<LeftOutFile>& leftOut, Take take)
+{
+    for (const auto& item : fs::recursive_directory_iterator(folder)) {
+        const fs::path relative = item.path().lexically_relative(folder);
+        std::string why = WhyNotAFile(item);
+        if (why.empty() && item.is_regular_file()) {
+            // The folder may be an operator's own: a folder of one of the program's own names
+            // counts as the file would, since downloaded it would stand where the program
+            // writes its own.
+            why = WhyUnderOwnFolder(relative);
+            if (why.empty() && item.path().filename().string().front() == '.') {
+                why = "a hidden file";
+            }
+            if (why.empty()) {
+                why = take(item, relative);
+            }
+        }
+        if (!why.empty()) {
+            leftOut.push_back({label, relative.generic_string(), why});
+        }
+    }
+}
+
 void Build(const ShowRootOptions& options, const fs::path& root, std::vector<LeftOutFile>& leftOut)
 {
     const fs::path show = root / "show";
@@ -91,56 +119,30 @@ void Build(const ShowRootOptions& options, const fs::path& root, std::vector<Lef
         logKey = zarn_sec::RandomBytes(32);
     }
     std::vector<std::string> storedEnciphered;
-    for (const auto& item : fs::recursive_directory_iterator(options.showFolder)) {
-        const fs::path relative = item.path().lexically_relative(options.showFolder);
-        const auto leaveOut = [&](const std::string& why) {
-            leftOut.push_back({kShowFolder, relative.generic_string(), why});
-        };
-        if (const std::string why = WhyNotAFile(item); !why.empty()) {
-            leaveOut(why);
-            continue;
-        }
-        if (!item.is_regular_file()) {
-            continue;
-        }
+    WalkFiles(options.showFolder, kShowFolder, leftOut, [&](const fs::directory_entry& item, const fs::path& relative) {
         const std::string name = item.path().filename().string();
         const bool topFolder = !relative.has_parent_path();
         // The root's own credential is written from this one.
         if (topFolder && name == cmn::ShowCredential::kFileName) {
-            continue;
-        }
-        // The folder may be an operator's own: what the program wrote there for that machine
-        // alone (its descent record, its device map, their set-aside copies, temporaries) would
-        // become every downloading machine's, and a change log outside changelogs/ would be
-        // served as a plain file. A folder of such a name counts as the file would: downloaded,
-        // it would stand where the program writes its own.
-        if (const std::string why = WhyUnderOwnFolder(relative); !why.empty()) {
-            leaveOut(why);
-            continue;
-        }
-        if (name.front() == '.') {
-            leaveOut("a hidden file");
-            continue;
+            return std::string();
         }
         if (EndsWith(name, ".score")) {
-            leaveOut("a score; a root's score is packed from the pages folder alone");
-            continue;
+            return std::string("a score; a root's score is packed from the pages folder alone");
         }
         if (name == cmn::ShowCredential::kFileName) {
-            leaveOut("a credential below the top folder; a root's credential is written from the top folder's alone");
-            continue;
+            return std::string(
+                "a credential below the top folder; a root's credential is written from the top folder's alone");
         }
         if (cmn::OwnShowFiles::ReadsAsChangeLog(name)) {
             if (!topFolder) {
-                leaveOut("a change log below the top folder; a root serves the top folder's change logs alone");
-                continue;
+                return std::string(
+                    "a change log below the top folder; a root serves the top folder's change logs alone");
             }
             // The program reads a version only from a lower-case extension: served under this
             // name, the download would refuse the log as misnamed.
             if (!EndsWith(name, CL::ChangeLogName::kExtension)) {
-                leaveOut("a change log whose extension is not \".logdata\" in lower case, which the download would "
-                         "refuse as misnamed");
-                continue;
+                return std::string("a change log whose extension is not \".logdata\" in lower case, which the "
+                                   "download would refuse as misnamed");
             }
             const bool encipher = std::find(options.encipheredLogs.begin(), options.encipheredLogs.end(), name)
                 != options.encipheredLogs.end();
@@ -151,20 +153,21 @@ void Build(const ShowRootOptions& options, const fs::path& root, std::vector<Lef
             } else {
                 fs::copy_file(item.path(), logs / name);
             }
-            continue;
+            return std::string();
         }
-        if (const std::string why = cmn::OwnShowFiles::Why(relative.generic_string()); !why.empty()) {
-            leaveOut(why);
-            continue;
+        // What the program wrote there for that machine alone (its descent record, its device
+        // map, their set-aside copies, temporaries) would become every downloading machine's.
+        if (std::string why = cmn::OwnShowFiles::Why(relative.generic_string()); !why.empty()) {
+            return why;
         }
         // The sound effects replace any sfx/ the show folder brought along: one source of them.
         if (!options.sfxFolder.empty() && *relative.begin() == "sfx") {
-            leaveOut("replaced by the sound-effects folder");
-            continue;
+            return std::string("replaced by the sound-effects folder");
         }
         fs::create_directories((show / relative).parent_path());
         fs::copy_file(item.path(), show / relative);
-    }
+        return std::string();
+    });
     for (const std::string& wanted : options.encipheredLogs) {
         if (std::find(storedEnciphered.begin(), storedEnciphered.end(), wanted) == storedEnciphered.end()) {
             throw std::runtime_error("No change log " + wanted + " in " + options.showFolder.string());
@@ -183,33 +186,14 @@ void Build(const ShowRootOptions& options, const fs::path& root, std::vector<Lef
         const fs::path sfx = show / "sfx";
         fs::remove_all(sfx);
         fs::create_directories(sfx);
-        for (const auto& item : fs::recursive_directory_iterator(options.sfxFolder)) {
-            const fs::path relative = item.path().lexically_relative(options.sfxFolder);
-            const auto leaveOut = [&](const std::string& why) {
-                leftOut.push_back({kSfxFolder, relative.generic_string(), why});
-            };
-            if (const std::string why = WhyNotAFile(item); !why.empty()) {
-                leaveOut(why);
-                continue;
-            }
-            if (!item.is_regular_file()) {
-                continue;
-            }
-            if (const std::string why = WhyUnderOwnFolder(relative); !why.empty()) {
-                leaveOut(why);
-                continue;
-            }
-            if (item.path().filename().string().front() == '.') {
-                leaveOut("a hidden file");
-                continue;
-            }
-            if (const std::string why = cmn::OwnShowFiles::Why(relative.generic_string()); !why.empty()) {
-                leaveOut(why);
-                continue;
+        WalkFiles(options.sfxFolder, kSfxFolder, leftOut, [&](const fs::directory_entry& item, const fs::path& relative) {
+            if (std::string why = cmn::OwnShowFiles::Why(relative.generic_string()); !why.empty()) {
+                return why;
             }
             fs::create_directories((sfx / relative).parent_path());
             fs::copy_file(item.path(), sfx / relative);
-        }
+            return std::string();
+        });
     }
     if (!options.pagesFolder.empty()) {
         ScorePacker::Pack(options.pagesFolder, show / (options.scoreName + ".score"), credential.scoreKey,
